@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Corvenna needs to build and test, skipping those already present.
+# Idempotent: a second run installs nothing. Debian's repositories are the only source.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config ninja-build
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libzip-dev zlib1g-dev libpugixml-dev libexpat1-dev libpcre2-dev
+  libgtest-dev libgmock-dev
+  libxlsxwriter-dev libcli11-dev nlohmann-json3-dev libdeflate-dev
+  python3 python3-openpyxl libxml2-utils
+  libreoffice-calc-nogui
+  xvfb xauth fonts-dejavu-core
+  clang-14 libclang-rt-14-dev
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,1 @@
+#include "common/cell_forms.h"

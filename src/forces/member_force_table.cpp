@@ -1,0 +1,1 @@
+#include "forces/member_force_table.h"

@@ -1,0 +1,44 @@
+// The rows of the member forces sheet, cleaned and converted to kN/kNm in the target's axes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forces {
+
+/// One member section under one load combination. Forces in kN and kNm, target axes and signs.
+struct ForceRow {
+    std::int64_t LC = 0;
+    std::uint32_t member = 0;  ///< index into MemberForceTable::member_labels
+    std::int64_t Sec = 0;
+    double N_kN = 0, Vy_kN = 0, Vz_kN = 0, Mx_kNm = 0, My_kNm = 0, Mz_kNm = 0;
+};
+
+/// The member force table: rows in sheet order; member labels interned once each.
+class MemberForceTable {
+public:
+    std::vector<ForceRow> rows;
+    /// Distinct member labels in order of first appearance; ForceRow::member indexes it.
+    std::vector<std::string> member_labels;
+
+    std::string force_unit = "k";
+    std::string torque_unit = "k-in";
+    std::string bending_unit = "k-in";
+    /// Distinct flagged combination numbers, ascending.
+    std::vector<std::int64_t> flagged_lcs;
+
+    std::size_t size() const noexcept { return rows.size(); }
+    bool empty() const noexcept { return rows.empty(); }
+    const std::string& member_of(const ForceRow& row) const { return member_labels[row.member]; }
+
+    /// Interns a label, returning its index.
+    std::uint32_t intern_member(std::string_view label);
+
+private:
+    struct LabelIndex;
+    std::vector<std::uint32_t> hash_slots_;  // open-addressing index into member_labels
+};
+
+}  // namespace forces

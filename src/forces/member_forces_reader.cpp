@@ -1,0 +1,1 @@
+#include "forces/member_forces_reader.h"

@@ -1,0 +1,30 @@
+// Reads the sheet "Sections" of RISA-3D's member section forces export, streaming.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "forces/member_force_table.h"
+#include "xlsx/cell_value.h"
+
+namespace forces {
+
+inline constexpr double KIP_TO_KN = 4.4482216;
+inline constexpr double KIP_IN_TO_KNM = 0.112984829;
+
+/// Reads and transforms "Sections". Throws corvenna::MissingDataError when a field has no
+/// column; reader failures (xlsx::NotZipError, IoError, FormatError) pass on unchanged.
+MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path);
+
+/// Force unit (normalized) → kN factor.
+double _force_factor(std::string_view unit);
+/// Moment unit (normalized) → kNm factor.
+double _moment_factor(std::string_view unit);
+/// First digit run of the value's text form as a non-negative integer; nothing without digits
+/// or when the run does not fit in 64 bits.
+std::optional<std::int64_t> _extract_int(const xlsx::CellValue& value);
+/// A text holding a digit and a character that is no digit, whitespace or '.'.
+bool _is_flagged(const xlsx::CellValue& value);
+
+}  // namespace forces

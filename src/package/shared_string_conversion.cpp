@@ -1,0 +1,1 @@
+#include "package/shared_string_conversion.h"

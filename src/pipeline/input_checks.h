@@ -1,0 +1,36 @@
+// Checks both inputs before any work, turning reader failures into messages the user can act on.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "xlsx/workbook.h"
+
+namespace pipeline {
+
+/// An input file the user can fix; its message is a finished multi-line text shown unchanged.
+class InputFileError : public std::runtime_error {
+public:
+    explicit InputFileError(const std::string& message) : std::runtime_error(message) {}
+};
+
+inline constexpr const char* SAF_ROLE = "RISA SAF file";
+inline constexpr const char* FORCES_ROLE = "Member Section Forces file";
+
+using StatusSink = std::function<void(const std::string&)>;
+
+/// Loads the SAF workbook in full and checks both inputs' sheets; returns the SAF workbook.
+/// Throws InputFileError; other reader failures pass on unchanged.
+xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
+                                const std::filesystem::path& forces_path,
+                                const StatusSink& status_cb = {});
+
+/// Loads a workbook in full, mapping "not a ZIP" and OS errors to InputFileError.
+xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role);
+
+/// Guidance text for a file whose content is not a workbook package.
+std::string _describe_unreadable_file(const std::filesystem::path& path, const std::string& role);
+
+}  // namespace pipeline

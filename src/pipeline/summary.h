@@ -1,0 +1,28 @@
+// The summary block a finished run shows, and the warning dialog it may call for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pipeline/run_pipeline.h"
+
+namespace pipeline {
+
+/// Summary lines (head, five counts, WARNING blocks) as the log shows them, without the
+/// "✔ Saved:" line.
+std::vector<std::string> summary_lines(const RunResult& result);
+
+/// Native path text of a path (backslashes on Windows).
+std::string native_path_text(const std::filesystem::path& path);
+
+/// A warning dialog to raise after the run.
+struct PostRunWarning {
+    std::string title;
+    std::string text;
+};
+
+/// At most one warning: the renumbering one first, else a large unmatched share.
+std::optional<PostRunWarning> post_run_warning(const RunResult& result);
+
+}  // namespace pipeline

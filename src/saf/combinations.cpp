@@ -1,0 +1,1 @@
+#include "saf/combinations.h"

@@ -1,0 +1,34 @@
+// Turns every load combination into a load case and removes "StructuralLoadCombination".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "xlsx/workbook.h"
+
+namespace saf {
+
+/// Combination number (first digit run of its name) → combination name, ascending.
+using CombinationLookup = std::map<std::int64_t, std::string>;
+
+using StatusSink = std::function<void(const std::string&)>;
+
+/// Appends one "StructuralLoadCase" row per combination (formula as description, "Permanent",
+/// the chosen load group, "Others"), deletes the combination sheet and returns the lookup.
+/// `status_cb` may be empty. Throws corvenna::MissingDataError for a missing sheet or "Name".
+CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb, const StatusSink& status_cb);
+
+/// Formula text of one combination row (values of columns 1..n) given the header map.
+std::string _build_combination_key(const std::vector<xlsx::CellValue>& row,
+                                   const std::map<std::string, std::uint32_t>& header_to_col);
+
+/// A factor magnitude as written in formulas: 1.0 → "1", 0.333333333 → "0.333333".
+std::string _format_factor(double magnitude);
+
+/// Name of the load group the new load cases reference; may append the fallback row "LG1".
+std::string _find_permanent_load_group(xlsx::Workbook& wb);
+
+}  // namespace saf

@@ -1,0 +1,1 @@
+#include "saf/member_sheet.h"

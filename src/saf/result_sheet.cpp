@@ -1,0 +1,1 @@
+#include "saf/result_sheet.h"

@@ -1,0 +1,50 @@
+// Writes the sheet "ResultInternalForce1D": every placeable section force, compactly held and
+// serialized straight into the package when the workbook is saved.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "forces/member_force_table.h"
+#include "saf/combinations.h"
+#include "saf/member_sheet.h"
+#include "xlsx/workbook.h"
+
+namespace saf {
+
+inline constexpr std::int64_t DEFAULT_SECTION_COUNT = 5;
+inline constexpr std::array<const char*, 15> RESULT_HEADERS = {
+    "Result on", "Member",       "Member rib",  "Result for", "Load case",
+    "Load combination", "Combination key", "Section at [m]", "Index", "N [kN]",
+    "Vy [kN]",   "Vz [kN]",      "Mx [kNm]",    "My [kNm]",   "Mz [kNm]"};
+inline constexpr const char* RESULT_SHEET_NAME = "ResultInternalForce1D";
+inline constexpr const char* RESULT_TABLE_NAME = "tblResultInternalForce1D";
+
+/// (cur, tot) row counts.
+using ProgressSink = std::function<void(std::size_t cur, std::size_t tot)>;
+
+/// Section number → fraction of member length, evenly spaced with both ends; n < 2 → {1: 0.0}.
+std::map<std::int64_t, double> build_section_fractions(std::int64_t max_sec);
+
+struct ResultSheetOutcome {
+    std::size_t rows_written = 0;
+    std::set<std::string> missing_members;
+    std::set<std::int64_t> missing_lcs;
+    std::set<std::int64_t> missing_secs;
+    std::int64_t detected_max_sec = DEFAULT_SECTION_COUNT;
+};
+
+/// Replaces any sheet of that name with a new last sheet holding the placeable rows, wrapped in
+/// "tblResultInternalForce1D". `progress_cb` may be empty.
+ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
+                                                      const forces::MemberForceTable& forces,
+                                                      const MemberLengths& member_lengths,
+                                                      const CombinationLookup& lcomb_lookup,
+                                                      const ProgressSink& progress_cb = {});
+
+}  // namespace saf

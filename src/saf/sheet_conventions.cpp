@@ -1,0 +1,1 @@
+#include "saf/sheet_conventions.h"

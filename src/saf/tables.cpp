@@ -1,0 +1,1 @@
+#include "saf/tables.h"

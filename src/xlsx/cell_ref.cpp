@@ -1,0 +1,1 @@
+#include "xlsx/cell_ref.h"

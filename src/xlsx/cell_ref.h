@@ -1,0 +1,32 @@
+// A1-style cell references and XML text escaping shared by every part writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xlsx {
+
+inline constexpr std::uint32_t MAX_ROWS = 1048576;
+inline constexpr std::uint32_t MAX_COLUMNS = 16384;
+
+/// Column letters of a 1-based column: 1 → "A", 27 → "AA", 16384 → "XFD".
+std::string column_letters(std::uint32_t column);
+
+/// "A1" style reference of a 1-based row and column.
+std::string cell_reference(std::uint32_t row, std::uint32_t column);
+
+struct CellPosition {
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+};
+
+/// Parses "B12" (also "$B$12"); nothing when malformed or beyond XFD1048576.
+std::optional<CellPosition> parse_cell_reference(std::string_view ref);
+
+/// Appends text escaped for XML character data or attribute values (&, <, >, ", and
+/// characters XML 1.0 forbids dropped).
+void append_xml_escaped(std::string& out, std::string_view text);
+
+}  // namespace xlsx

@@ -1,0 +1,31 @@
+// The file-system calls of the core, in one seam: portable (std::filesystem, wide paths on
+// Windows) and open to tests that force a failure such as "disk full" or "permission denied".
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace xlsx::fs {
+
+/// Opens a file for binary reading. Throws IoError with the system's text (missing file, no
+/// permission, a folder).
+std::FILE* open_for_reading(const std::filesystem::path& path);
+
+/// A path in the same folder as `target` that does not exist yet (hidden, ".tmp" suffix).
+std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target);
+
+/// Moves `from` over `to`, replacing it. Throws IoError with the system's text.
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Removes a file if it exists; never throws.
+void remove_quietly(const std::filesystem::path& path) noexcept;
+
+/// Operations a test may make fail.
+enum class Operation { open_for_reading, replace_file };
+
+/// Installs a hook called before each operation; it may throw to simulate a failure. Pass an
+/// empty function to remove it. For tests only.
+void set_fault_hook(std::function<void(Operation, const std::filesystem::path&)> hook);
+
+}  // namespace xlsx::fs

@@ -1,0 +1,1 @@
+#include "xlsx/row_reader.h"

@@ -1,0 +1,33 @@
+// Streams one worksheet of a workbook row by row with expat, without building a DOM: the way to
+// read a sheet of a million rows.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace xlsx {
+
+enum class StreamCellKind : std::uint8_t { number, text, boolean, error };
+
+/// One non-empty cell as the stream sees it. `text` is the resolved string for text cells, the
+/// stored number text for numbers ("12", "12.5", "1E-3"), "0"/"1" for booleans. Views are valid
+/// only during the callback.
+struct StreamCell {
+    std::uint32_t column = 0;
+    StreamCellKind kind = StreamCellKind::text;
+    std::string_view text;
+};
+
+/// Called once per row that holds at least one cell, in sheet order, with its cells in column
+/// order. Rows without cells are not reported.
+using RowCallback = std::function<void(std::uint32_t row, std::span<const StreamCell> cells)>;
+
+/// Reads the worksheet named `sheet_name` (exact name) of the workbook at `path`.
+/// Throws NotZipError, IoError or FormatError (no such sheet, malformed XML, bad reference).
+void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_name,
+                     const RowCallback& on_row);
+
+}  // namespace xlsx

@@ -1,0 +1,173 @@
+// An xlsx workbook held in memory: sheets in order, their cells and Excel tables, and a
+// lossless, atomic save. Parts the conversion does not edit go back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xlsx/cell_value.h"
+
+namespace xlsx {
+
+class Workbook;
+struct WorkbookImpl;
+struct WorksheetImpl;
+struct TableImpl;
+
+/// Last row and column that hold a value (0, 0 for a sheet without values). Cells that carry
+/// only formatting, or an empty value, do not count.
+struct Extent {
+    std::uint32_t last_row = 0;
+    std::uint32_t last_column = 0;
+    bool operator==(const Extent&) const = default;
+};
+
+/// A header cell of row 1: its 1-based column and its value.
+struct HeaderCell {
+    std::uint32_t column = 0;
+    CellValue value;
+};
+
+/// Style of a table the program creates.
+struct TableStyle {
+    std::string name = "TableStyleMedium2";
+    bool show_first_column = false;
+    bool show_last_column = false;
+    bool show_row_stripes = true;
+    bool show_column_stripes = false;
+};
+
+/// An Excel table (ListObject) of a worksheet.
+class Table {
+public:
+    const std::string& name() const;
+    const std::string& display_name() const;
+    /// Range text such as "A1:O321".
+    const std::string& ref() const;
+    /// Sets the range; the auto-filter follows it, and columns gained are added to tableColumns
+    /// named after their header texts (unique within the table). Throws FormatError on a bad ref.
+    void set_ref(const std::string& ref);
+
+private:
+    friend class Worksheet;
+    friend class Workbook;
+    explicit Table(std::unique_ptr<TableImpl> impl);
+    std::unique_ptr<TableImpl> impl_;
+
+public:
+    ~Table();
+    Table(Table&&) noexcept;
+    Table& operator=(Table&&) noexcept;
+};
+
+/// Rows that a worksheet produces only while it is saved (the result sheet): serialized straight
+/// into the package from a compact store, never held as cells. They follow the sheet's cell rows.
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    /// Number of rows the stream writes; they occupy consecutive sheet rows.
+    virtual std::size_t row_count() const = 0;
+    /// Number of columns of the widest row (for the extent); 0 when there are no rows.
+    virtual std::uint32_t column_count() const = 0;
+    /// Appends the `<row>` elements of stream rows [first, last) (0-based) to `out`; the first
+    /// stream row is sheet row `first_sheet_row`. Text cells are written as inline strings.
+    virtual void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
+                            std::string& out) const = 0;
+};
+
+/// One worksheet: a sparse grid of cells addressed by 1-based row and column.
+class Worksheet {
+public:
+    const std::string& name() const;
+
+    /// Last row and column holding a value, the attached row stream included.
+    Extent extent() const;
+
+    /// The value at (row, column); an empty value when the cell does not exist.
+    const CellValue& value(std::uint32_t row, std::uint32_t column) const;
+    /// Formula text (without '=') of a formula cell, or nothing.
+    std::optional<std::string> formula(std::uint32_t row, std::uint32_t column) const;
+
+    /// Writes a value, keeping the cell's style; a formula there is removed.
+    void set_value(std::uint32_t row, std::uint32_t column, CellValue value);
+
+    /// Cells of row 1 from column 1 to the extent's last column (empty cells included).
+    std::vector<HeaderCell> header_cells() const;
+
+    /// Rows `first_row` .. extent's last row, each as its values in columns 1 .. last column.
+    std::vector<std::vector<CellValue>> rows_from(std::uint32_t first_row) const;
+
+    /// Appends values into columns 1, 2, ... of the row below the extent's last row; an empty
+    /// value leaves its cell empty. An existing row element there (formatting only) is reused.
+    void append_row(const std::vector<CellValue>& values);
+
+    /// Attaches rows produced at save time below the current extent's last row.
+    void attach_row_stream(std::unique_ptr<RowStream> stream);
+
+    /// The sheet's tables in the order the sheet lists them.
+    std::vector<Table*> tables();
+    /// Adds a table over `ref` with one header row taken from the sheet's row 1; the name and id
+    /// are made unique in the workbook. Returns the new table.
+    Table& add_table(const std::string& name, const std::string& ref, const TableStyle& style = {});
+
+    ~Worksheet();
+
+private:
+    friend class Workbook;
+    explicit Worksheet(std::unique_ptr<WorksheetImpl> impl);
+    std::unique_ptr<WorksheetImpl> impl_;
+};
+
+/// Options of Workbook::save.
+struct SaveOptions {
+    /// Deflate level of the parts written; the pipeline saves fast and compresses once later.
+    enum class Level { store, fast, normal } level = Level::normal;
+};
+
+/// A whole xlsx workbook.
+class Workbook {
+public:
+    /// Loads every sheet, cell and table. Throws NotZipError, IoError or FormatError.
+    static Workbook load(const std::filesystem::path& path);
+
+    /// Light open: the sheet names in workbook order, no cells loaded.
+    /// Throws NotZipError, IoError or FormatError.
+    static std::vector<std::string> read_sheet_names(const std::filesystem::path& path);
+
+    Workbook(Workbook&&) noexcept;
+    Workbook& operator=(Workbook&&) noexcept;
+    ~Workbook();
+
+    /// Sheet names in workbook order (worksheets and other sheet kinds).
+    std::vector<std::string> sheet_names() const;
+    bool has_sheet(std::string_view name) const;
+
+    /// The worksheet of that exact name, or nullptr (also for a chartsheet of that name).
+    Worksheet* find_sheet(std::string_view name);
+    /// The worksheet of that exact name; throws FormatError when absent.
+    Worksheet& sheet(std::string_view name);
+
+    /// Every worksheet in workbook order.
+    std::vector<Worksheet*> worksheets();
+
+    /// Removes a sheet with its tables, relationships, content types and sheet-scoped names.
+    void delete_sheet(std::string_view name);
+
+    /// Creates an empty worksheet of that name at the end of the workbook.
+    Worksheet& create_sheet(const std::string& name);
+
+    /// Writes the workbook to `path` atomically (temporary file beside it, then renamed).
+    /// Every text cell is written as an inline string. Throws IoError or FormatError.
+    void save(const std::filesystem::path& path, const SaveOptions& options = {}) const;
+
+private:
+    Workbook();
+    std::unique_ptr<WorkbookImpl> impl_;
+};
+
+}  // namespace xlsx

@@ -1,0 +1,295 @@
+#include "xlsx/zip_archive.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+#include "xlsx/errors.h"
+#include "xlsx/file_system.h"
+
+namespace xlsx {
+
+namespace {
+
+std::string libzip_message(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+std::string archive_message(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
+
+std::string utf8_path(const std::filesystem::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ZipReader
+
+struct ZipReader::Handle {
+    zip_t* archive = nullptr;
+    ~Handle() {
+        if (archive != nullptr) zip_discard(archive);
+    }
+};
+
+ZipReader::ZipReader(const std::filesystem::path& path) : handle_(std::make_unique<Handle>()), path_(path) {
+    // The file is opened here rather than by libzip so an operating-system failure keeps the
+    // system's own wording, apart from content that is no ZIP package.
+    std::FILE* file = fs::open_for_reading(path);  // throws IoError
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+    if (source == nullptr) {
+        std::fclose(file);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw IoError("Cannot read " + utf8_path(path) + ": " + text, text);
+    }
+    handle_->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (handle_->archive == nullptr) {
+        const int code = zip_error_code_zip(&error);
+        const int sys = zip_error_code_system(&error);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        zip_source_free(source);
+        if (code == ZIP_ER_READ || code == ZIP_ER_OPEN || code == ZIP_ER_SEEK) {
+            const std::string sys_text = std::system_category().message(sys);
+            throw IoError("Cannot read " + utf8_path(path) + ": " + sys_text, sys_text);
+        }
+        throw NotZipError(utf8_path(path) + " is not a ZIP package: " + text);
+    }
+    zip_error_fini(&error);
+    const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
+    names_.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (name == nullptr) {
+            throw FormatError(utf8_path(path) + ": unreadable entry name: " +
+                              archive_message(handle_->archive));
+        }
+        names_.emplace_back(name);
+    }
+}
+
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+ZipReader::~ZipReader() = default;
+
+bool ZipReader::contains(std::string_view name) const noexcept {
+    for (const auto& n : names_) {
+        if (n == name) return true;
+    }
+    return false;
+}
+
+namespace {
+
+struct EntryFile {
+    zip_file_t* file = nullptr;
+    ~EntryFile() {
+        if (file != nullptr) zip_fclose(file);
+    }
+};
+
+}  // namespace
+
+void ZipReader::stream(std::string_view name, const std::function<void(std::string_view)>& sink,
+                       std::size_t chunk_size) const {
+    if (!handle_ || handle_->archive == nullptr) {
+        throw FormatError(utf8_path(path_) + ": the package is closed");
+    }
+    const std::string entry(name);
+    const zip_int64_t index = zip_name_locate(handle_->archive, entry.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) {
+        throw FormatError(utf8_path(path_) + ": the package has no part " + entry);
+    }
+    EntryFile ef;
+    ef.file = zip_fopen_index(handle_->archive, static_cast<zip_uint64_t>(index), 0);
+    if (ef.file == nullptr) {
+        throw FormatError(utf8_path(path_) + ": cannot open part " + entry + ": " +
+                          archive_message(handle_->archive));
+    }
+    std::string buffer(chunk_size, '\0');
+    for (;;) {
+        const zip_int64_t n = zip_fread(ef.file, buffer.data(), buffer.size());
+        if (n < 0) {
+            throw FormatError(utf8_path(path_) + ": part " + entry + " is damaged: " +
+                              zip_error_strerror(zip_file_get_error(ef.file)));
+        }
+        if (n == 0) break;
+        sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+}
+
+std::string ZipReader::read(std::string_view name) const {
+    std::string content;
+    stream(name, [&](std::string_view chunk) { content.append(chunk); });
+    return content;
+}
+
+void ZipReader::close() noexcept { handle_.reset(); }
+
+// ---------------------------------------------------------------------------------------------
+// ZipWriter
+
+namespace {
+
+// Feeds libzip an entry produced chunk by chunk while the archive is being closed. libzip calls
+// back from C, so an exception is parked here and rethrown once zip_close() returns.
+struct StreamSource {
+    ZipWriter::ChunkProducer next;
+    std::string buffer;
+    std::size_t offset = 0;
+    bool finished = false;
+    std::exception_ptr failure;
+    zip_error_t error;
+
+    StreamSource() { zip_error_init(&error); }
+    ~StreamSource() { zip_error_fini(&error); }
+};
+
+zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* src = static_cast<StreamSource*>(userdata);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            src->buffer.clear();
+            src->offset = 0;
+            src->finished = false;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            auto* out = static_cast<char*>(data);
+            zip_uint64_t written = 0;
+            try {
+                while (written < len) {
+                    if (src->offset == src->buffer.size()) {
+                        if (src->finished) break;
+                        src->buffer.clear();
+                        src->offset = 0;
+                        if (!src->next(src->buffer)) src->finished = true;
+                        continue;
+                    }
+                    const std::size_t take = std::min<std::size_t>(
+                        src->buffer.size() - src->offset, static_cast<std::size_t>(len - written));
+                    std::memcpy(out + written, src->buffer.data() + src->offset, take);
+                    src->offset += take;
+                    written += take;
+                }
+            } catch (...) {
+                src->failure = std::current_exception();
+                zip_error_set(&src->error, ZIP_ER_READ, 0);
+                return -1;
+            }
+            return static_cast<zip_int64_t>(written);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&src->error, data, len);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  -1);
+        default:
+            zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+void set_compression(zip_t* za, zip_int64_t index, Compression compression) {
+    int rc = 0;
+    switch (compression) {
+        case Compression::store: rc = zip_set_file_compression(za, index, ZIP_CM_STORE, 0); break;
+        case Compression::fast: rc = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 1); break;
+        case Compression::normal: rc = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 6); break;
+    }
+    if (rc != 0) throw FormatError("Cannot set compression: " + archive_message(za));
+}
+
+}  // namespace
+
+struct ZipWriter::Handle {
+    zip_t* archive = nullptr;
+    std::vector<std::unique_ptr<std::string>> buffers;
+    std::vector<std::unique_ptr<StreamSource>> streams;
+    ~Handle() {
+        if (archive != nullptr) zip_discard(archive);
+    }
+};
+
+ZipWriter::ZipWriter(std::filesystem::path target, std::filesystem::path temp_path)
+    : handle_(std::make_unique<Handle>()), target_(std::move(target)), temp_path_(std::move(temp_path)) {
+    if (temp_path_.empty()) temp_path_ = fs::unique_temp_path_beside(target_);
+    int code = 0;
+    handle_->archive = zip_open(utf8_path(temp_path_).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (handle_->archive == nullptr) {
+        const std::string text = libzip_message(code);
+        throw IoError("Cannot create " + utf8_path(temp_path_) + ": " + text, text);
+    }
+}
+
+ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
+ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
+
+ZipWriter::~ZipWriter() {
+    if (handle_ && !committed_) {
+        handle_.reset();  // discards the unwritten archive
+        if (!keep_temp_) fs::remove_quietly(temp_path_);
+    }
+}
+
+void ZipWriter::add(const std::string& name, std::string data, Compression compression) {
+    auto& stored = handle_->buffers.emplace_back(std::make_unique<std::string>(std::move(data)));
+    zip_source_t* source = zip_source_buffer(handle_->archive, stored->data(), stored->size(), 0);
+    if (source == nullptr) throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
+    const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
+    }
+    set_compression(handle_->archive, index, compression);
+}
+
+void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compression compression) {
+    auto& src = handle_->streams.emplace_back(std::make_unique<StreamSource>());
+    src->next = std::move(next);
+    zip_source_t* source = zip_source_function(handle_->archive, stream_callback, src.get());
+    if (source == nullptr) throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
+    const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
+    }
+    set_compression(handle_->archive, index, compression);
+}
+
+void ZipWriter::commit() {
+    if (zip_close(handle_->archive) != 0) {
+        for (const auto& src : handle_->streams) {
+            if (src->failure) std::rethrow_exception(src->failure);
+        }
+        const std::string text = archive_message(handle_->archive);
+        throw IoError("Cannot write " + utf8_path(temp_path_) + ": " + text, text);
+    }
+    handle_->archive = nullptr;
+    fs::replace_file(temp_path_, target_);  // throws IoError; the temporary file then stays
+    committed_ = true;
+}
+
+}  // namespace xlsx

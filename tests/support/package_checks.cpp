@@ -1,0 +1,1 @@
+#include "support/package_checks.h"

@@ -1,0 +1,41 @@
+// Checks of a saved package through independent means: the ECMA-376 schemas, openpyxl, and the
+// consistency rules Excel enforces beyond the schemas.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace checks {
+
+/// Every XML part validates against the ECMA-376 transitional schemas.
+::testing::AssertionResult validates_against_schemas(const std::filesystem::path& xlsx);
+
+/// Excel's rules beyond the schemas: table ref width = tableColumns count; column names unique
+/// (case-insensitively) and equal to the header cells; at least one data row; autoFilter inside
+/// ref; table names and ids unique; worksheet children in schema order; every relationship
+/// target present; every part has a content type.
+::testing::AssertionResult package_consistent(const std::filesystem::path& xlsx);
+
+/// No cell of any worksheet is an inline string (every text cell refers to the shared strings).
+::testing::AssertionResult all_text_cells_shared(const std::filesystem::path& xlsx);
+
+/// A sheet as openpyxl reads it: rows of cell texts (numbers in Python repr, None as "").
+using SheetValues = std::vector<std::vector<std::string>>;
+struct OpenpyxlView {
+    std::vector<std::string> sheet_names;
+    std::map<std::string, SheetValues> sheets;
+    std::map<std::string, std::string> table_refs;  ///< table name → ref
+};
+
+/// Opens the workbook with /usr/bin/python3 + openpyxl; fails the test when openpyxl refuses it.
+OpenpyxlView read_with_openpyxl(const std::filesystem::path& xlsx);
+
+/// Names of the entries of a ZIP package in archive order, and one entry's text.
+std::vector<std::string> entry_names(const std::filesystem::path& xlsx);
+std::string entry_text(const std::filesystem::path& xlsx, const std::string& name);
+
+}  // namespace checks
