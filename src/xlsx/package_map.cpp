@@ -1,0 +1,1 @@
+#include "xlsx/package_map.h"
