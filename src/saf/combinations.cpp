@@ -1,1 +1,217 @@
 #include "saf/combinations.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+
+#include "common/cell_forms.h"
+#include "common/errors.h"
+#include "common/format.h"
+#include "saf/sheet_conventions.h"
+
+namespace saf {
+namespace {
+
+constexpr const char* COMBINATION_SHEET = "StructuralLoadCombination";
+constexpr const char* LOAD_CASE_SHEET = "StructuralLoadCase";
+constexpr const char* LOAD_GROUP_SHEET = "StructuralLoadGroup";
+constexpr const char* FALLBACK_GROUP = "LG1";
+constexpr int TERM_COUNT = 6;
+
+const xlsx::CellValue EMPTY_CELL;
+
+/// The row's value in a 1-based column; empty beyond the row's end.
+const xlsx::CellValue& cell_at(const std::vector<xlsx::CellValue>& row, std::uint32_t column) {
+    return column >= 1 && column <= row.size() ? row[column - 1] : EMPTY_CELL;
+}
+
+const xlsx::CellValue* column_value(const std::vector<xlsx::CellValue>& row,
+                                    const std::map<std::string, std::uint32_t>& header_to_col,
+                                    const std::string& header) {
+    const auto found = header_to_col.find(header);
+    return found == header_to_col.end() ? nullptr : &cell_at(row, found->second);
+}
+
+bool is_empty_or_empty_text(const xlsx::CellValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return xlsx::is_empty(value) || (text != nullptr && text->empty());
+}
+
+/// Integer of the first run of ASCII digits; nothing without digits or when it overflows.
+std::optional<std::int64_t> combination_number(const std::string& name) {
+    const auto first = name.find_first_of("0123456789");
+    if (first == std::string::npos) return std::nullopt;
+    auto last = name.find_first_not_of("0123456789", first);
+    if (last == std::string::npos) last = name.size();
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(name.data() + first, name.data() + last, number);
+    if (error != std::errc() || end != name.data() + last) return std::nullopt;
+    return number;
+}
+
+/// Factor times multiplier of one term; 1.0 when either has no number form.
+double term_product(const xlsx::CellValue& factor, const xlsx::CellValue* multiplier,
+                    const std::string& combination, int term) {
+    const std::optional<double> f =
+        xlsx::is_empty(factor) ? std::optional<double>(1.0) : corvenna::number_form(factor);
+    const std::optional<double> m = multiplier == nullptr || is_empty_or_empty_text(*multiplier)
+                                        ? std::optional<double>(1.0)
+                                        : corvenna::number_form(*multiplier);
+    if (!f || !m) return 1.0;
+    const double product = *f * *m;
+    if (!std::isfinite(product)) {
+        const std::string index = std::to_string(term);
+        throw std::runtime_error(
+            "Load combination '" + combination + "', term " + index + ": Load Factor " + index +
+            " '" + corvenna::text_form(factor) + "' times Multiplier " + index + " '" +
+            (multiplier == nullptr ? std::string("1") : corvenna::text_form(*multiplier)) +
+            "' is not a finite number. Correct the term in sheet " + COMBINATION_SHEET + ".");
+    }
+    return product;
+}
+
+/// The chosen group's row: "LG1", "Permanent" and "Standard" under their headers.
+void append_fallback_group(xlsx::Worksheet& sheet, std::uint32_t name_column,
+                           std::uint32_t type_column) {
+    constexpr std::uint32_t USUAL_RELATION_COLUMN = 3;
+    std::uint32_t relation_column =
+        find_column(sheet, "Relation", Match::first).value_or(USUAL_RELATION_COLUMN);
+    // Without a "Relation" header, column 3 takes "Standard" only when it is no other value's.
+    if (relation_column == name_column || relation_column == type_column) relation_column = 0;
+    std::vector<xlsx::CellValue> row(std::max({name_column, type_column, relation_column}));
+    row[name_column - 1] = std::string(FALLBACK_GROUP);
+    row[type_column - 1] = std::string("Permanent");
+    if (relation_column != 0) row[relation_column - 1] = std::string("Standard");
+    sheet.append_row(row);
+}
+
+}  // namespace
+
+std::string _format_factor(double magnitude) {
+    if (magnitude == std::trunc(magnitude)) {
+        char digits[400];
+        std::snprintf(digits, sizeof digits, "%.0f", magnitude);
+        return digits;
+    }
+    return corvenna::general_number(magnitude, 6);
+}
+
+std::string _build_combination_key(const std::vector<xlsx::CellValue>& row,
+                                   const std::map<std::string, std::uint32_t>& header_to_col) {
+    const xlsx::CellValue* name = column_value(row, header_to_col, "Name");
+    const std::string combination = name == nullptr ? std::string() : corvenna::text_form(*name);
+    std::string formula;
+    for (int term = 1; term <= TERM_COUNT; ++term) {
+        const std::string index = std::to_string(term);
+        const xlsx::CellValue* factor = column_value(row, header_to_col, "Load Factor " + index);
+        const xlsx::CellValue* load_case =
+            column_value(row, header_to_col, "Load Case name " + index);
+        if (factor == nullptr || load_case == nullptr || is_empty_or_empty_text(*load_case)) {
+            continue;
+        }
+        const xlsx::CellValue* multiplier =
+            column_value(row, header_to_col, "Multiplier " + index);
+        const double product = term_product(*factor, multiplier, combination, term);
+        // A negative zero counts as "+": the test is on the value, not on its sign bit.
+        if (product < 0) {
+            formula += '-';
+        } else if (!formula.empty()) {
+            formula += '+';
+        }
+        formula += _format_factor(std::fabs(product));
+        formula += '*';
+        formula += corvenna::text_form(*load_case);
+    }
+    return formula;
+}
+
+std::string _find_permanent_load_group(xlsx::Workbook& wb) {
+    xlsx::Worksheet* sheet = wb.find_sheet(LOAD_GROUP_SHEET);
+    if (sheet == nullptr) return FALLBACK_GROUP;
+    const auto name_column = find_column(*sheet, "Name", Match::first);
+    const auto type_column = find_column(*sheet, "Load group type", Match::first);
+    if (!name_column || !type_column) return FALLBACK_GROUP;
+
+    std::optional<std::string> first_name;
+    const std::uint32_t last_row = sheet->extent().last_row;
+    for (std::uint32_t row = 2; row <= last_row; ++row) {
+        const xlsx::CellValue& name = sheet->value(row, *name_column);
+        if (corvenna::is_blank(name)) continue;
+        std::string name_text = corvenna::text_form(name);
+        if (corvenna::text_form(sheet->value(row, *type_column)) == "Permanent") return name_text;
+        if (!first_name) first_name = std::move(name_text);
+    }
+    if (first_name) return *first_name;
+    append_fallback_group(*sheet, *name_column, *type_column);
+    return FALLBACK_GROUP;
+}
+
+CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb, const StatusSink& status_cb) {
+    xlsx::Worksheet* combinations = wb.find_sheet(COMBINATION_SHEET);
+    if (combinations == nullptr) {
+        throw corvenna::MissingDataError(
+            "SAF file is missing the 'StructuralLoadCombination' sheet.");
+    }
+    xlsx::Worksheet* load_cases = wb.find_sheet(LOAD_CASE_SHEET);
+    if (load_cases == nullptr) {
+        throw corvenna::MissingDataError("SAF file is missing the 'StructuralLoadCase' sheet.");
+    }
+
+    const std::map<std::string, std::uint32_t> header_to_col = header_map(*combinations);
+    const auto name_entry = header_to_col.find("Name");
+    if (name_entry == header_to_col.end()) {
+        throw corvenna::MissingDataError("StructuralLoadCombination must have a 'Name' column.");
+    }
+
+    std::vector<std::string> ordered_names;
+    std::map<std::string, std::string> formula_by_name;
+    CombinationLookup lookup_by_index;
+    for (const std::vector<xlsx::CellValue>& row : combinations->rows_from(2)) {
+        const xlsx::CellValue& name_value = cell_at(row, name_entry->second);
+        if (corvenna::is_blank(name_value)) continue;
+        std::string name = corvenna::text_form(name_value);
+        if (const auto number = combination_number(name)) lookup_by_index[*number] = name;
+        formula_by_name[name] = _build_combination_key(row, header_to_col);
+        ordered_names.push_back(std::move(name));
+    }
+
+    const auto case_name_column = find_column(*load_cases, "Name", Match::first);
+    if (!case_name_column) {
+        throw corvenna::MissingDataError("StructuralLoadCase must have a 'Name' column.");
+    }
+    const auto description_column = find_column(*load_cases, "Description", Match::first);
+    const auto action_type_column = find_column(*load_cases, "Action type", Match::first);
+    const auto load_group_column = find_column(*load_cases, "Load group", Match::first);
+    const auto load_type_column = find_column(*load_cases, "Load type", Match::first);
+
+    const std::string group = _find_permanent_load_group(wb);
+
+    const std::uint32_t width = load_cases->extent().last_column;
+    std::vector<xlsx::CellValue> case_row;
+    for (const std::string& name : ordered_names) {
+        case_row.assign(width, xlsx::CellValue());
+        case_row[*case_name_column - 1] = name;
+        const std::string& formula = formula_by_name[name];
+        if (description_column && !formula.empty()) case_row[*description_column - 1] = formula;
+        if (action_type_column) case_row[*action_type_column - 1] = std::string("Permanent");
+        if (load_group_column) case_row[*load_group_column - 1] = group;
+        if (load_type_column) case_row[*load_type_column - 1] = std::string("Others");
+        load_cases->append_row(case_row);
+    }
+
+    wb.delete_sheet(COMBINATION_SHEET);
+
+    if (status_cb) {
+        status_cb("  Converted " + std::to_string(ordered_names.size()) +
+                  " combination(s) into StructuralLoadCase entries (with formula in Description, "
+                  "Action type='Permanent', Load group='" +
+                  group + "', Load type='Others').");
+        status_cb("  Deleted StructuralLoadCombination sheet (its contents are now load cases).");
+    }
+    return lookup_by_index;
+}
+
+}  // namespace saf

@@ -1,1 +1,71 @@
 #include "saf/member_sheet.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "common/cell_forms.h"
+#include "common/errors.h"
+#include "saf/sheet_conventions.h"
+#include "xlsx/cell_ref.h"
+
+namespace saf {
+namespace {
+
+constexpr const char* MEMBER_SHEET = "StructuralCurveMember";
+
+std::runtime_error length_not_a_number(std::uint32_t row, std::uint32_t column,
+                                       const xlsx::CellValue& value) {
+    return std::runtime_error("The member length in cell " + xlsx::cell_reference(row, column) +
+                              " of sheet '" + MEMBER_SHEET + "' is not a number: '" +
+                              corvenna::text_form(value) + "'. Enter the length in metres.");
+}
+
+}  // namespace
+
+std::size_t update_structural_curve_member_lcs(xlsx::Workbook& wb) {
+    xlsx::Worksheet* sheet = wb.find_sheet(MEMBER_SHEET);
+    if (sheet == nullptr) {
+        throw corvenna::MissingDataError("SAF file is missing the 'StructuralCurveMember' sheet.");
+    }
+    const auto lcs_column = find_column(*sheet, "LCS", Match::first);
+    if (!lcs_column) {
+        throw corvenna::MissingDataError(
+            "Could not find 'LCS' header in row 1 of StructuralCurveMember.");
+    }
+    std::size_t changed = 0;
+    const std::uint32_t last_row = sheet->extent().last_row;
+    for (std::uint32_t row = 2; row <= last_row; ++row) {
+        const auto* text = std::get_if<std::string>(&sheet->value(row, *lcs_column));
+        if (text != nullptr && *text == "Y by vector") {
+            sheet->set_value(row, *lcs_column, std::string("Z by vector"));
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+MemberLengths build_member_length_lookup(xlsx::Workbook& wb) {
+    const xlsx::Worksheet& sheet = wb.sheet(MEMBER_SHEET);
+    const auto name_column = find_column(sheet, "Name", Match::last);
+    const auto length_column = find_column(sheet, "Length [m]", Match::last);
+    if (!name_column || !length_column) {
+        throw corvenna::MissingDataError(
+            "StructuralCurveMember must have 'Name' and 'Length [m]' columns.");
+    }
+    MemberLengths lengths;
+    const std::uint32_t last_row = sheet.extent().last_row;
+    for (std::uint32_t row = 2; row <= last_row; ++row) {
+        const xlsx::CellValue& name = sheet.value(row, *name_column);
+        const xlsx::CellValue& length = sheet.value(row, *length_column);
+        if (corvenna::is_blank(name) || xlsx::is_empty(length)) continue;
+        const std::optional<double> metres = corvenna::number_form(length);
+        // A length that is no finite number could only place forces at meaningless positions.
+        if (!metres || !std::isfinite(*metres)) {
+            throw length_not_a_number(row, *length_column, length);
+        }
+        lengths.insert_or_assign(corvenna::text_form(name), *metres);
+    }
+    return lengths;
+}
+
+}  // namespace saf

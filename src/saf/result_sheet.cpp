@@ -1,1 +1,275 @@
 #include "saf/result_sheet.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/format.h"
+#include "saf/tables.h"
+#include "xlsx/cell_ref.h"
+
+namespace saf {
+namespace {
+
+/// Fraction of the member length at which section `sec` of `count` sections lies, if any.
+std::optional<double> section_fraction(std::int64_t sec, std::int64_t count) {
+    if (count < 2) return sec == 1 ? std::optional<double>(0.0) : std::nullopt;
+    if (sec < 1 || sec > count) return std::nullopt;
+    return static_cast<double>(sec - 1) / static_cast<double>(count - 1);
+}
+
+/// One written data row, kept compact: the forces stay in the caller's table.
+struct WrittenRow {
+    double position = 0;           ///< section position along the member [m]
+    std::uint32_t force_row = 0;   ///< index into MemberForceTable::rows
+    std::uint32_t index = 0;       ///< running index within member and load case, from 1
+    std::uint32_t load_case = 0;   ///< index into the stream's load case cells
+};
+
+/// The `<is>` element of an inline-string cell holding `text`, escaped once and reused per row.
+std::string inline_string_content(std::string_view text) {
+    constexpr std::string_view WHITESPACE = " \t\r\n";
+    const bool keep_blanks =
+        !text.empty() && (WHITESPACE.find(text.front()) != std::string_view::npos ||
+                          WHITESPACE.find(text.back()) != std::string_view::npos);
+    std::string content = keep_blanks ? "<is><t xml:space=\"preserve\">" : "<is><t>";
+    xlsx::append_xml_escaped(content, text);
+    content += "</t></is>";
+    return content;
+}
+
+/// Serializes the data rows of the result sheet at save time straight from the compact store.
+/// Every call only reads, so parts of the sheet may be written concurrently.
+class ResultRowStream final : public xlsx::RowStream {
+public:
+    ResultRowStream(const forces::MemberForceTable& forces, std::vector<std::string> member_cells,
+                    std::vector<std::string> load_case_cells, std::vector<WrittenRow> rows)
+        : forces_(forces),
+          member_cells_(std::move(member_cells)),
+          load_case_cells_(std::move(load_case_cells)),
+          rows_(std::move(rows)) {}
+
+    std::size_t row_count() const override { return rows_.size(); }
+    std::uint32_t column_count() const override {
+        return rows_.empty() ? 0 : static_cast<std::uint32_t>(RESULT_HEADERS.size());
+    }
+
+    void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
+                    std::string& out) const override {
+        constexpr std::size_t TYPICAL_ROW_BYTES = 640;
+        out.reserve(out.size() + (last - first) * TYPICAL_ROW_BYTES);
+        for (std::size_t k = first; k < last; ++k) {
+            write_row(rows_[k], first_sheet_row + static_cast<std::uint32_t>(k - first), out);
+        }
+    }
+
+private:
+    void write_row(const WrittenRow& written, std::uint32_t sheet_row, std::string& out) const {
+        char row_digits[16];
+        const auto row_end = std::to_chars(row_digits, row_digits + sizeof row_digits, sheet_row).ptr;
+        const std::string_view row_number(row_digits, static_cast<std::size_t>(row_end - row_digits));
+        const forces::ForceRow& force = forces_.rows[written.force_row];
+
+        const auto open_cell = [&](char column, bool inline_text) {
+            out += "<c r=\"";
+            out += column;
+            out += row_number;
+            out += inline_text ? "\" t=\"inlineStr\">" : "\">";
+        };
+        const auto text_cell = [&](char column, std::string_view content) {
+            open_cell(column, true);
+            out += content;
+            out += "</c>";
+        };
+        const auto number_cell = [&](char column, auto number) {
+            if constexpr (std::is_floating_point_v<decltype(number)>) {
+                // An xlsx number is finite; a cell without a value is the only honest form.
+                if (!std::isfinite(number)) return;
+            }
+            char digits[32];
+            const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+            open_cell(column, false);
+            out += "<v>";
+            out.append(digits, end);
+            out += "</v></c>";
+        };
+
+        out += "<row r=\"";
+        out += row_number;
+        out += "\">";
+        text_cell('A', "<is><t>On beam</t></is>");
+        text_cell('B', member_cells_[force.member]);
+        text_cell('D', "<is><t>Load case</t></is>");
+        text_cell('E', load_case_cells_[written.load_case]);
+        number_cell('H', written.position);
+        number_cell('I', written.index);
+        number_cell('J', force.N_kN);
+        number_cell('K', force.Vy_kN);
+        number_cell('L', force.Vz_kN);
+        number_cell('M', force.Mx_kNm);
+        number_cell('N', force.My_kNm);
+        number_cell('O', force.Mz_kNm);
+        out += "</row>";
+    }
+
+    const forces::MemberForceTable& forces_;
+    std::vector<std::string> member_cells_;     ///< per member label index
+    std::vector<std::string> load_case_cells_;  ///< per load case met
+    std::vector<WrittenRow> rows_;
+};
+
+/// Row indices sorted by member label (character codes), LC and Sec; ties keep table order.
+std::vector<std::uint32_t> sorted_row_order(const forces::MemberForceTable& forces) {
+    const std::vector<std::string>& labels = forces.member_labels;
+    std::vector<std::uint32_t> by_label(labels.size());
+    for (std::uint32_t l = 0; l < by_label.size(); ++l) by_label[l] = l;
+    std::sort(by_label.begin(), by_label.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return labels[a] < labels[b]; });
+    std::vector<std::uint32_t> rank(labels.size());
+    for (std::uint32_t r = 0; r < by_label.size(); ++r) rank[by_label[r]] = r;
+
+    struct Key {
+        std::int64_t lc;
+        std::int64_t sec;
+        std::uint32_t member_rank;
+        std::uint32_t row;
+    };
+    std::vector<Key> keys(forces.rows.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        const forces::ForceRow& row = forces.rows[i];
+        keys[i] = Key{row.LC, row.Sec, rank[row.member], i};
+    }
+    // The row index as last key makes the order stable without the cost of a stable sort.
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.member_rank != b.member_rank) return a.member_rank < b.member_rank;
+        if (a.lc != b.lc) return a.lc < b.lc;
+        if (a.sec != b.sec) return a.sec < b.sec;
+        return a.row < b.row;
+    });
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
+    return order;
+}
+
+std::int64_t detected_section_count(const forces::MemberForceTable& forces) {
+    if (forces.empty()) return DEFAULT_SECTION_COUNT;
+    std::int64_t largest = forces.rows.front().Sec;
+    for (const forces::ForceRow& row : forces.rows) largest = std::max(largest, row.Sec);
+    return largest;
+}
+
+void throw_if_too_many_rows(std::size_t rows_written) {
+    if (rows_written < xlsx::MAX_ROWS) return;  // row 1 holds the headers
+    throw std::runtime_error("The sheet " + std::string(RESULT_SHEET_NAME) + " would need " +
+                             corvenna::with_thousands(static_cast<std::int64_t>(rows_written) + 1) +
+                             " rows, more than the " +
+                             corvenna::with_thousands(xlsx::MAX_ROWS) +
+                             " an xlsx sheet can hold. Export fewer load combinations, members "
+                             "or sections from RISA-3D.");
+}
+
+}  // namespace
+
+std::map<std::int64_t, double> build_section_fractions(std::int64_t max_sec) {
+    std::map<std::int64_t, double> fractions;
+    const std::int64_t last = std::max<std::int64_t>(max_sec, 1);
+    for (std::int64_t sec = 1; sec <= last; ++sec) {
+        fractions.emplace_hint(fractions.end(), sec, *section_fraction(sec, max_sec));
+    }
+    return fractions;
+}
+
+ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
+                                                      const forces::MemberForceTable& forces,
+                                                      const MemberLengths& member_lengths,
+                                                      const CombinationLookup& lcomb_lookup,
+                                                      const ProgressSink& progress_cb) {
+    ResultSheetOutcome outcome;
+    outcome.detected_max_sec = detected_section_count(forces);
+
+    // Per member label: its length, looked up once instead of once per row.
+    const std::size_t label_count = forces.member_labels.size();
+    std::vector<std::optional<double>> length_of(label_count);
+    std::vector<std::string> member_cells(label_count);
+    for (std::size_t l = 0; l < label_count; ++l) {
+        const auto found = member_lengths.find(forces.member_labels[l]);
+        if (found == member_lengths.end()) continue;
+        length_of[l] = found->second;
+        member_cells[l] = inline_string_content(forces.member_labels[l]);
+    }
+    std::vector<bool> reported_missing(label_count, false);
+
+    // Sorted rows meet each combination in runs, so a lookup is needed only when LC changes.
+    std::vector<std::string> load_case_cells;
+    std::unordered_map<std::int64_t, std::uint32_t> load_case_slot;
+    std::optional<std::int64_t> cached_lc;
+    std::optional<std::uint32_t> cached_slot;
+
+    std::vector<WrittenRow> written;
+    const std::size_t total = forces.size();
+    const std::size_t step = std::max<std::size_t>(1, total / 100);
+    std::optional<std::pair<std::uint32_t, std::int64_t>> current_pair;
+    std::uint32_t index = 0;
+
+    const std::vector<std::uint32_t> order = sorted_row_order(forces);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const forces::ForceRow& row = forces.rows[order[i]];
+        if (!length_of[row.member]) {
+            if (!reported_missing[row.member]) {
+                reported_missing[row.member] = true;
+                outcome.missing_members.insert(forces.member_labels[row.member]);
+            }
+            continue;
+        }
+        if (cached_lc != row.LC) {
+            cached_lc = row.LC;
+            cached_slot.reset();
+            if (const auto name = lcomb_lookup.find(row.LC); name != lcomb_lookup.end()) {
+                const auto [slot, added] = load_case_slot.try_emplace(
+                    row.LC, static_cast<std::uint32_t>(load_case_cells.size()));
+                if (added) load_case_cells.push_back(inline_string_content(name->second));
+                cached_slot = slot->second;
+            }
+        }
+        if (!cached_slot) {
+            outcome.missing_lcs.insert(row.LC);
+            continue;
+        }
+        const std::optional<double> fraction = section_fraction(row.Sec, outcome.detected_max_sec);
+        if (!fraction) {
+            outcome.missing_secs.insert(row.Sec);
+            continue;
+        }
+        const std::pair<std::uint32_t, std::int64_t> pair{row.member, row.LC};
+        if (current_pair != pair) {
+            current_pair = pair;
+            index = 0;
+        }
+        ++index;
+        written.push_back(WrittenRow{*fraction * *length_of[row.member], order[i], index,
+                                     *cached_slot});
+        if (progress_cb && i % step == 0) progress_cb(i, total);
+    }
+    if (progress_cb) progress_cb(total, total);
+
+    outcome.rows_written = written.size();
+    throw_if_too_many_rows(outcome.rows_written);
+
+    if (wb.has_sheet(RESULT_SHEET_NAME)) wb.delete_sheet(RESULT_SHEET_NAME);
+    xlsx::Worksheet& sheet = wb.create_sheet(RESULT_SHEET_NAME);
+    std::vector<xlsx::CellValue> headers;
+    for (const char* header : RESULT_HEADERS) headers.emplace_back(std::string(header));
+    sheet.append_row(headers);
+    sheet.attach_row_stream(std::make_unique<ResultRowStream>(
+        forces, std::move(member_cells), std::move(load_case_cells), std::move(written)));
+    _ensure_table(sheet, RESULT_TABLE_NAME);
+    return outcome;
+}
+
+}  // namespace saf

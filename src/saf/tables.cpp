@@ -1,1 +1,57 @@
 #include "saf/tables.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "xlsx/cell_ref.h"
+#include "xlsx/errors.h"
+
+namespace saf {
+namespace {
+
+/// Whether a range text begins at cell A1 (also written $A$1).
+bool starts_at_a1(std::string_view ref) {
+    const auto position = xlsx::parse_cell_reference(ref.substr(0, ref.find(':')));
+    return position && position->row == 1 && position->column == 1;
+}
+
+}  // namespace
+
+std::string _ref_for_range(std::uint32_t last_column, std::uint32_t last_row) {
+    return "A1:" + xlsx::column_letters(last_column) + std::to_string(last_row);
+}
+
+std::string table_ref_for_extent(const xlsx::Extent& extent) {
+    return _ref_for_range(std::max<std::uint32_t>(extent.last_column, 1),
+                          std::max<std::uint32_t>(extent.last_row, 2));
+}
+
+void _ensure_table(xlsx::Worksheet& sheet, const std::string& table_name) {
+    sheet.add_table(table_name, table_ref_for_extent(sheet.extent()), xlsx::TableStyle{});
+}
+
+std::size_t resync_existing_tables(xlsx::Workbook& wb) {
+    std::size_t handled = 0;
+    for (xlsx::Worksheet* sheet : wb.worksheets()) {
+        const std::vector<xlsx::Table*> tables = sheet->tables();
+        // Stretching one of several tables over the whole extent would make them overlap, which
+        // Excel refuses; such sheets, and tables placed away from A1, keep the ranges they had.
+        const bool sheet_sized = tables.size() == 1 && starts_at_a1(tables.front()->ref());
+        for (xlsx::Table* table : tables) {
+            if (sheet_sized) {
+                const std::string ref = table_ref_for_extent(sheet->extent());
+                if (table->ref() != ref) {
+                    try {
+                        table->set_ref(ref);
+                    } catch (const xlsx::FormatError&) {
+                        continue;  // a table that cannot take the range is skipped, not counted
+                    }
+                }
+            }
+            ++handled;
+        }
+    }
+    return handled;
+}
+
+}  // namespace saf
