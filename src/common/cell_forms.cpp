@@ -1,1 +1,183 @@
 #include "common/cell_forms.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace corvenna {
+
+namespace {
+
+// A real's shortest round-trip digits and decimal exponent: value = ±d.ddd × 10^exponent.
+struct ShortestDigits {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+ShortestDigits shortest_digits(double value) {
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::scientific);
+    const std::string_view text(buffer.data(),
+                                static_cast<std::size_t>(result.ptr - buffer.data()));
+    ShortestDigits out;
+    std::size_t i = 0;
+    if (text[i] == '-') {
+        out.negative = true;
+        ++i;
+    }
+    for (; i < text.size() && text[i] != 'e'; ++i) {
+        if (text[i] != '.') out.digits += text[i];
+    }
+    // to_chars writes the exponent as e+XX / e-XX.
+    const bool exponent_negative = text[i + 1] == '-';
+    int exponent = 0;
+    std::from_chars(text.data() + i + 2, text.data() + text.size(), exponent);
+    out.exponent = exponent_negative ? -exponent : exponent;
+    return out;
+}
+
+// The smallest and largest decimal exponents written in fixed notation, as a text form of a
+// real reads in the SAF sheets (0.0001 stays fixed, 1e-05 and 1e+16 do not).
+constexpr int FIXED_MIN_EXPONENT = -4;
+constexpr int FIXED_MAX_EXPONENT = 15;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skip_digits(std::string_view text, std::size_t i) {
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return i;
+}
+
+// Decimal exponent of the leading significant digit of a mantissa text such as "0.0012" or
+// "120.5" (before its own exponent is applied); only used to tell overflow from underflow.
+long long leading_digit_exponent(std::string_view mantissa) {
+    const std::size_t point = mantissa.find('.');
+    const std::size_t int_end = point == std::string_view::npos ? mantissa.size() : point;
+    for (std::size_t i = 0; i < int_end; ++i) {
+        if (mantissa[i] != '0') return static_cast<long long>(int_end - i) - 1;
+    }
+    for (std::size_t i = int_end + 1; i < mantissa.size(); ++i) {
+        if (mantissa[i] != '0') return -static_cast<long long>(i - int_end);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool is_blank(const xlsx::CellValue& value) {
+    if (xlsx::is_empty(value)) return true;
+    if (const auto* text = std::get_if<std::string>(&value)) return text->empty();
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer == 0;
+    if (const auto* real = std::get_if<double>(&value)) return *real == 0.0;
+    return !std::get<bool>(value);
+}
+
+std::string real_text_form(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+
+    const ShortestDigits d = shortest_digits(value);
+    std::string out = d.negative ? "-" : "";
+    const int count = static_cast<int>(d.digits.size());
+    if (d.exponent < FIXED_MIN_EXPONENT || d.exponent > FIXED_MAX_EXPONENT) {
+        out += d.digits[0];
+        if (count > 1) out += "." + d.digits.substr(1);
+        out += d.exponent < 0 ? "e-" : "e+";
+        const int magnitude = d.exponent < 0 ? -d.exponent : d.exponent;
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
+    } else if (d.exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+        out += d.digits;
+    } else if (count <= d.exponent + 1) {
+        out += d.digits;
+        out.append(static_cast<std::size_t>(d.exponent + 1 - count), '0');
+        out += ".0";
+    } else {
+        out += d.digits.substr(0, static_cast<std::size_t>(d.exponent + 1));
+        out += '.';
+        out += d.digits.substr(static_cast<std::size_t>(d.exponent + 1));
+    }
+    return out;
+}
+
+std::string text_form(const xlsx::CellValue& value) {
+    if (xlsx::is_empty(value)) return {};
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+    if (const auto* real = std::get_if<double>(&value)) return real_text_form(*real);
+    return std::get<bool>(value) ? "True" : "False";
+}
+
+std::optional<double> number_form(const xlsx::CellValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return parse_decimal(*text);
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        return static_cast<double>(*integer);
+    }
+    if (const auto* real = std::get_if<double>(&value)) return *real;
+    if (const auto* boolean = std::get_if<bool>(&value)) return *boolean ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+
+    // Grammar: [+-] (digits [. [digits]] | . digits) [(e|E) [+-] digits]
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t mantissa_begin = i;
+    const std::size_t int_end = skip_digits(text, i);
+    std::size_t mantissa_end = int_end;
+    bool has_digit = int_end > mantissa_begin;
+    if (mantissa_end < text.size() && text[mantissa_end] == '.') {
+        const std::size_t frac_end = skip_digits(text, mantissa_end + 1);
+        has_digit = has_digit || frac_end > mantissa_end + 1;
+        mantissa_end = frac_end;
+    }
+    if (!has_digit) return std::nullopt;
+    std::size_t end = mantissa_end;
+    long long exponent = 0;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t j = end + 1;
+        bool exponent_negative = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            exponent_negative = text[j++] == '-';
+        const std::size_t digits_end = skip_digits(text, j);
+        if (digits_end == j) return std::nullopt;
+        // Clamped: any exponent this large already decides between overflow and underflow.
+        for (std::size_t k = j; k < digits_end && exponent < 100000; ++k) {
+            exponent = exponent * 10 + (text[k] - '0');
+        }
+        if (exponent_negative) exponent = -exponent;
+        end = digits_end;
+    }
+    if (end != text.size()) return std::nullopt;
+
+    // from_chars takes no leading '+' and never depends on the locale.
+    const std::string_view unsigned_text = text.substr(mantissa_begin);
+    double magnitude = 0;
+    const auto result = std::from_chars(unsigned_text.data(),
+                                        unsigned_text.data() + unsigned_text.size(), magnitude);
+    if (result.ec == std::errc::result_out_of_range) {
+        const std::string_view mantissa =
+            text.substr(mantissa_begin, mantissa_end - mantissa_begin);
+        const bool overflow = leading_digit_exponent(mantissa) + exponent > 0;
+        magnitude = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+}  // namespace corvenna

@@ -1,7 +1,10 @@
-// How numbers and lists are written in status lines, summaries and formulas.
+// How numbers, lists and paths are written in status lines, summaries, formulas and messages.
+// Every conversion here ignores the process locale: a window toolkit may set one whose decimal
+// separator is a comma, and the texts must not change with it.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +23,17 @@ std::string with_thousands(std::int64_t value);
 std::string bracket_list(const std::vector<std::int64_t>& numbers);
 
 /// Texts in bracket form, each in single quotes: ['M12', 'M7']. A quote, backslash or control
-/// character inside a text is written as a backslash escape so the list stays readable.
+/// character inside a text is written as a backslash escape (\', \\, \n, \r, \t, \x07) so the
+/// list stays readable on one line; other characters, non-ASCII letters included, stay as they are.
 std::string bracket_list(const std::vector<std::string>& texts);
 
 /// Shortest decimal text that reads back to the same double (to_chars), as Excel stores numbers.
 std::string shortest_number(double value);
+
+/// A path as UTF-8 text, exactly as it is held (separators unchanged).
+std::string path_text(const std::filesystem::path& path);
+
+/// A path from UTF-8 text (on Windows not through the ANSI code page).
+std::filesystem::path path_from_text(std::string_view utf8);
 
 }  // namespace corvenna
