@@ -1,1 +1,138 @@
 #include "pipeline/run_pipeline.h"
+
+#include <set>
+#include <vector>
+
+#include "common/format.h"
+#include "forces/member_forces_reader.h"
+#include "package/shared_string_conversion.h"
+#include "pipeline/input_checks.h"
+#include "saf/combinations.h"
+#include "saf/member_sheet.h"
+#include "saf/result_sheet.h"
+#include "saf/tables.h"
+#include "xlsx/workbook.h"
+
+namespace pipeline {
+
+namespace {
+
+// Up to this many section positions are listed one by one; more are described by their step.
+constexpr std::size_t MAX_LISTED_POSITIONS = 7;
+
+std::string units_line(const forces::MemberForceTable& forces) {
+    return "  Detected RISA units: forces=[" + forces.force_unit + "] torque=[" +
+           forces.torque_unit + "] bending=[" + forces.bending_unit + "]";
+}
+
+std::string flag_note(const std::vector<std::int64_t>& flagged_lcs) {
+    return "  NOTE: RISA marked " + std::to_string(flagged_lcs.size()) +
+           " load combination(s) with a '*' in the export. In RISA this usually flags a "
+           "combination containing an overstrength (seismic amplified) term, and can also "
+           "indicate other RISA solution notes. The '*' was ignored and the combination imported "
+           "by its number: " +
+           corvenna::bracket_list(flagged_lcs);
+}
+
+std::string renumbering_warning(const RenumberFinding& finding) {
+    const std::string saf_count = std::to_string(finding.saf_count);
+    return "  *** WARNING: possible RISA SAF renumbering. The SAF contains a gapless run of " +
+           saf_count + " load combination(s) numbered 1.." + saf_count +
+           ", but the forces file references LC numbers up to " +
+           std::to_string(finding.max_force_lc) +
+           ". RISA's SAF exporter has been seen to drop combinations and renumber the survivors "
+           "into a compact 1..N list, in which case the SAF's 'LComb1' is NOT the model's "
+           "combination 1 and forces will be attached to the WRONG combination. Check the SAF's "
+           "combination Descriptions against the RISA Load Combinations spreadsheet before using "
+           "these results. ***";
+}
+
+template <typename T>
+std::vector<T> ascending(const std::set<T>& items) {
+    return std::vector<T>(items.begin(), items.end());
+}
+
+}  // namespace
+
+std::string describe_section_count(std::int64_t detected_max_sec) {
+    // Keyed by section number, so the fractions come in ascending order.
+    std::vector<double> fractions;
+    for (const auto& [section, fraction] : saf::build_section_fractions(detected_max_sec)) {
+        fractions.push_back(fraction);
+    }
+
+    if (fractions.size() > MAX_LISTED_POSITIONS) {
+        return "evenly spaced every " + corvenna::general_number(fractions[1], 4) +
+               " of member length, end to end";
+    }
+    std::string out = "positions ";
+    for (std::size_t i = 0; i < fractions.size(); ++i) {
+        if (i > 0) out += '/';
+        out += corvenna::general_number(fractions[i], 6);
+    }
+    return out + " of member length";
+}
+
+RunResult run_pipeline(const std::filesystem::path& saf_path,
+                       const std::filesystem::path& forces_path,
+                       const std::filesystem::path& out_path, const StatusCallback& status_cb,
+                       const ProgressCallback& progress_cb) {
+    RunResult result;
+    result.out_path = out_path;
+
+    xlsx::Workbook wb = preflight_checks(saf_path, forces_path, status_cb);
+
+    status_cb("Updating StructuralCurveMember LCS column...");
+    result.lcs_changed = static_cast<std::int64_t>(saf::update_structural_curve_member_lcs(wb));
+
+    status_cb("Building member and load-combination lookups...");
+    const saf::MemberLengths member_lengths = saf::build_member_length_lookup(wb);
+    const saf::CombinationLookup lcomb_lookup =
+        saf::extract_and_convert_combinations(wb, status_cb);
+    result.members_in_saf = static_cast<std::int64_t>(member_lengths.size());
+    result.lcombs_in_saf = static_cast<std::int64_t>(lcomb_lookup.size());
+
+    status_cb("Reading and transforming member forces...");
+    // The result sheet's rows are serialized from this table during the save, so it lives until
+    // the run returns.
+    const forces::MemberForceTable forces = forces::load_and_transform_member_forces(forces_path);
+    result.force_rows = static_cast<std::int64_t>(forces.size());
+    status_cb(units_line(forces));
+    if (!forces.flagged_lcs.empty()) status_cb(flag_note(forces.flagged_lcs));
+
+    result.renumber = detect_compacted_numbering(lcomb_lookup, &forces);
+    if (result.renumber.suspected) status_cb(renumbering_warning(result.renumber));
+
+    status_cb("Writing ResultInternalForce1D sheet (" +
+              corvenna::with_thousands(result.force_rows) + " rows)...");
+    const saf::ResultSheetOutcome outcome = saf::append_result_internal_force_sheet(
+        wb, forces, member_lengths, lcomb_lookup, progress_cb);
+    result.rows_written = static_cast<std::int64_t>(outcome.rows_written);
+    result.missing_members = ascending(outcome.missing_members);
+    result.missing_lcs = ascending(outcome.missing_lcs);
+    result.missing_secs = ascending(outcome.missing_secs);
+    result.detected_max_sec = outcome.detected_max_sec;
+    status_cb("  Detected " + std::to_string(result.detected_max_sec) + " section(s) per member (" +
+              describe_section_count(result.detected_max_sec) + ").");
+
+    status_cb("Resyncing Excel table ranges...");
+    const std::size_t n_tables = saf::resync_existing_tables(wb);
+    status_cb("  " + std::to_string(n_tables) + " table(s) verified.");
+
+    status_cb("Saving combined SAF file to " + corvenna::path_text(out_path.filename()) + "...");
+    // Stored without compression: the shared-string rewrite reads it back at once and
+    // compresses the final package a single time.
+    xlsx::SaveOptions save_options;
+    save_options.level = xlsx::SaveOptions::Level::store;
+    wb.save(out_path, save_options);
+
+    status_cb("Converting string cells to shared-string format (required by KIRV Lorvane)...");
+    const std::size_t n_cells = package::convert_inline_strings_to_shared(out_path, status_cb);
+    status_cb("  Converted " + corvenna::with_thousands(static_cast<std::int64_t>(n_cells)) +
+              " string cells.");
+
+    status_cb("Done.");
+    return result;
+}
+
+}  // namespace pipeline

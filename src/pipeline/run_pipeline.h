@@ -19,9 +19,9 @@ struct RunResult {
     std::int64_t lcombs_in_saf = 0;
     std::int64_t force_rows = 0;
     std::int64_t rows_written = 0;
-    std::vector<std::string> missing_members;   ///< ascending by character code
-    std::vector<std::int64_t> missing_lcs;      ///< ascending
-    std::vector<std::int64_t> missing_secs;     ///< ascending
+    std::vector<std::string> missing_members;  ///< ascending by character code
+    std::vector<std::int64_t> missing_lcs;     ///< ascending
+    std::vector<std::int64_t> missing_secs;    ///< ascending
     std::int64_t detected_max_sec = 0;
     RenumberFinding renumber;
     std::filesystem::path out_path;

@@ -1,1 +1,183 @@
 #include "pipeline/run_request.h"
+
+#include <cwctype>
+#include <string>
+#include <system_error>
+
+#include "common/format.h"
+
+namespace pipeline {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* INVALID_INPUT_TITLE = "Missing or invalid input";
+constexpr const char* OVERWRITE_TITLE = "Cannot overwrite the SAF file";
+constexpr const char* FOLDER_TITLE = "Cannot create folder";
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim_chars(std::string_view text, bool (*strip)(char)) {
+    while (!text.empty() && strip(text.front())) text.remove_prefix(1);
+    while (!text.empty() && strip(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool is_regular_file(const std::string& text) {
+    std::error_code ec;
+    return fs::is_regular_file(corvenna::path_from_text(text), ec);
+}
+
+// A path a user cannot mean as an output file: nothing after the last separator, or a name
+// that only steps through folders.
+bool has_file_name(const fs::path& path) {
+    const fs::path name = path.filename();
+    return !name.empty() && name != "." && name != "..";
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Absolute with links resolved; for a path that cannot be resolved, its absolute, normal form.
+fs::path resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path out = fs::weakly_canonical(path, ec);
+    if (ec) out = fs::absolute(path, ec).lexically_normal();
+    return out;
+}
+
+std::string overwrite_message(const char* role) {
+    return std::string("The output path is the same as the input ") + role +
+           ". Choose a different output filename so your original RISA export isn't "
+           "overwritten.";
+}
+
+RequestCheck refused(std::string title, std::string message) {
+    return RequestCheck{std::nullopt, RequestRefusal{std::move(title), std::move(message)}};
+}
+
+}  // namespace
+
+std::string clean_path_text(std::string_view text) {
+    text = trim_chars(text, is_space);
+    text = trim_chars(text, [](char c) { return c == '"'; });
+    text = trim_chars(text, [](char c) { return c == '\''; });
+    return std::string(text);
+}
+
+std::vector<std::string> input_problems(const std::string& saf, const std::string& forces,
+                                        const std::string& out) {
+    std::vector<std::string> problems;
+    if (saf.empty()) {
+        problems.emplace_back("Please select the RISA SAF file.");
+    } else if (!is_regular_file(saf)) {
+        problems.push_back("SAF file does not exist:\n  " + saf);
+    }
+    if (forces.empty()) {
+        problems.emplace_back("Please select the Member Section Forces file.");
+    } else if (!is_regular_file(forces)) {
+        problems.push_back("Member Forces file does not exist:\n  " + forces);
+    }
+    if (out.empty()) {
+        problems.emplace_back("Please choose where to save the combined SAF file.");
+    } else if (!has_file_name(corvenna::path_from_text(out))) {
+        problems.push_back(
+            "The output path names a folder, not a file. Please add a file name such as "
+            "Combined_SAF.xlsx:\n  " +
+            out);
+    }
+    return problems;
+}
+
+std::optional<fs::path> force_xlsx_extension(const std::string& out) {
+    fs::path path = corvenna::path_from_text(out);
+    if (!has_file_name(path)) return std::nullopt;
+    if (!equals_ignoring_ascii_case(corvenna::path_text(path.extension()), ".xlsx")) {
+        path.replace_extension(".xlsx");
+    }
+    return path;
+}
+
+bool same_file_path(const fs::path& a, const fs::path& b) {
+    // An existing file reached through two different spellings (a hard link, a case-insensitive
+    // file system) is the same file even when the texts differ.
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+
+    const fs::path left = resolved(a);
+    const fs::path right = resolved(b);
+#ifdef _WIN32
+    const std::wstring& l = left.native();
+    const std::wstring& r = right.native();
+    if (l.size() != r.size()) return false;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (std::towlower(l[i]) != std::towlower(r[i])) return false;
+    }
+    return true;
+#else
+    return left == right;
+#endif
+}
+
+std::optional<fs::path> suggested_output(const std::string& saf_text) {
+    if (saf_text.empty()) return std::nullopt;
+    fs::path saf = corvenna::path_from_text(saf_text);
+    // "models/Tower/" names the folder's own name, as a path library that drops the trailing
+    // separator reads it.
+    if (!saf.has_filename() && saf.has_parent_path()) saf = saf.parent_path();
+    fs::path name = saf.stem();
+    name += "_Combined.xlsx";
+    return saf.parent_path() / name;
+}
+
+RequestCheck prepare_run_request(std::string_view saf_text, std::string_view forces_text,
+                                 std::string_view out_text) {
+    const std::string saf = clean_path_text(saf_text);
+    const std::string forces = clean_path_text(forces_text);
+    const std::string out = clean_path_text(out_text);
+
+    const std::vector<std::string> problems = input_problems(saf, forces, out);
+    if (!problems.empty()) {
+        std::string message;
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            if (i > 0) message += "\n\n";
+            message += problems[i];
+        }
+        return refused(INVALID_INPUT_TITLE, message);
+    }
+
+    RunRequest request{corvenna::path_from_text(saf), corvenna::path_from_text(forces),
+                       *force_xlsx_extension(out)};
+    if (same_file_path(request.saf, request.out)) {
+        return refused(OVERWRITE_TITLE, overwrite_message("SAF file"));
+    }
+    // Overwriting the forces export would lose the user's data just the same.
+    if (same_file_path(request.forces, request.out)) {
+        return refused(OVERWRITE_TITLE, overwrite_message("Member Section Forces file"));
+    }
+
+    const fs::path folder = request.out.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        // A file in the folder's place is not reported by every library as a failure.
+        if (!ec && !fs::is_directory(folder, ec)) {
+            ec = std::make_error_code(std::errc::not_a_directory);
+        }
+        if (ec) {
+            return refused(FOLDER_TITLE, ec.message() + ": " + corvenna::path_text(folder));
+        }
+    }
+    return RequestCheck{std::move(request), std::nullopt};
+}
+
+}  // namespace pipeline

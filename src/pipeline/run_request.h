@@ -12,7 +12,8 @@ namespace pipeline {
 /// Trims surrounding white space, then double quotes at either end, then single quotes.
 std::string clean_path_text(std::string_view text);
 
-/// The problems of the three cleaned texts, in order (empty fields, inputs that are no file).
+/// The problems of the three cleaned texts, in order: an empty field, an input that names no
+/// existing regular file, an output text without a file-name part.
 std::vector<std::string> input_problems(const std::string& saf, const std::string& forces,
                                         const std::string& out);
 
@@ -46,8 +47,8 @@ struct RequestCheck {
     std::optional<RequestRefusal> refusal;
 };
 
-/// Cleans and checks the three texts, forces ".xlsx", refuses an output equal to an input and
-/// creates a missing output folder.
+/// Cleans and checks the three texts, forces ".xlsx", refuses an output equal to either input
+/// and creates a missing output folder (with every missing folder above it).
 RequestCheck prepare_run_request(std::string_view saf_text, std::string_view forces_text,
                                  std::string_view out_text);
 

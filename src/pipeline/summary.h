@@ -9,12 +9,15 @@
 
 namespace pipeline {
 
-/// Summary lines (head, five counts, WARNING blocks) as the log shows them, without the
-/// "✔ Saved:" line.
+/// Summary lines as the log shows them: an empty line, the head, five counts and the WARNING
+/// blocks; the empty line and the saved_line() that follow them are not included.
 std::vector<std::string> summary_lines(const RunResult& result);
 
 /// Native path text of a path (backslashes on Windows).
 std::string native_path_text(const std::filesystem::path& path);
+
+/// The line naming the saved file: "✔ Saved: {out_path}" in native path form.
+std::string saved_line(const RunResult& result);
 
 /// A warning dialog to raise after the run.
 struct PostRunWarning {
