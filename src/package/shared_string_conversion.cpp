@@ -1,1 +1,197 @@
 #include "package/shared_string_conversion.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "package/entry_pipe.h"
+#include "package/inline_cell_scanner.h"
+#include "package/package_registration.h"
+#include "package/shared_string_part.h"
+#include "package/string_table.h"
+#include "package/utf8_check.h"
+#include "xlsx/errors.h"
+#include "xlsx/zip_archive.h"
+
+namespace package {
+
+namespace {
+
+constexpr std::string_view SHARED_STRINGS = "xl/sharedStrings.xml";
+constexpr std::string_view CONTENT_TYPES = "[Content_Types].xml";
+constexpr std::string_view WORKBOOK_RELATIONSHIPS = "xl/_rels/workbook.xml.rels";
+
+constexpr auto COMPRESSION = xlsx::Compression::normal;
+
+bool is_sheet_part(std::string_view name) {
+    return name.starts_with("xl/worksheets/sheet") && name.ends_with(".xml");
+}
+
+std::string display(const std::filesystem::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+// TODO(format): use corvenna::with_thousands once common/format.cpp provides it.
+std::string with_thousands(std::size_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+// Reads one part of the package; every part we decode must be UTF-8, as the XML declaration
+// of every part our writer saves says.
+class PartReader {
+public:
+    explicit PartReader(const std::filesystem::path& path) : zip_(path), path_(path) {}
+
+    const std::vector<std::string>& entry_names() const noexcept { return zip_.entry_names(); }
+    bool contains(std::string_view name) const noexcept { return zip_.contains(name); }
+
+    /// Streams a part that must be UTF-8 text.
+    void stream_text(const std::string& name,
+                     const std::function<void(std::string_view)>& sink) const {
+        Utf8Check utf8;
+        zip_.stream(name, [&](std::string_view chunk) {
+            if (!utf8.feed(chunk)) fail_utf8(name, utf8);
+            sink(chunk);
+        });
+        if (!utf8.finish()) fail_utf8(name, utf8);
+    }
+
+    /// A whole part that must be UTF-8 text.
+    std::string read_text(const std::string& name) const {
+        std::string text;
+        stream_text(name, [&](std::string_view chunk) { text.append(chunk); });
+        return text;
+    }
+
+    /// Streams a part's bytes as they are.
+    void stream(const std::string& name, const std::function<void(std::string_view)>& sink) const {
+        zip_.stream(name, sink);
+    }
+
+    [[noreturn]] void fail(const std::string& problem) const {
+        throw xlsx::FormatError("Cannot convert the text cells of " + display(path_) + ": " +
+                                problem);
+    }
+
+private:
+    [[noreturn]] void fail_utf8(const std::string& name, const Utf8Check& utf8) const {
+        fail("the part " + name + " is not valid UTF-8 text (byte " +
+             std::to_string(utf8.error_offset()) + ").");
+    }
+
+    xlsx::ZipReader zip_;
+    std::filesystem::path path_;
+};
+
+// The items of an existing shared-string part keep their indices, so that cells already in
+// shared-string form keep their texts.
+std::string collect_existing_items(const PartReader& reader, StringTable& table) {
+    SharedItemScanner scanner([&](const SharedItem& item) { table.add_existing(item.text); });
+    reader.stream_text(std::string(SHARED_STRINGS),
+                       [&](std::string_view chunk) { scanner.feed(chunk); });
+    scanner.finish();
+    return scanner.prefix_declarations();
+}
+
+// Adds the texts of a sheet's convertible cells to the table; returns how many cells there are.
+std::size_t collect_sheet_texts(const PartReader& reader, const std::string& name,
+                                StringTable& table) {
+    std::size_t cells = 0;
+    InlineCellScanner scanner([](std::string_view) {},
+                              [&](const InlineCell& cell) {
+                                  table.add(cell.text);
+                                  ++cells;
+                              });
+    reader.stream_text(name, [&](std::string_view chunk) { scanner.feed(chunk); });
+    scanner.finish();
+    return cells;
+}
+
+void rewrite_sheet(const PartReader& reader, const std::string& name, const StringTable& table,
+                   ChunkSink& out) {
+    InlineCellScanner scanner([&](std::string_view text) { out.append(text); },
+                              [&](const InlineCell& cell) {
+                                  const auto index = table.find(cell.text);
+                                  if (!index) reader.fail("the part " + name + " changed while it was converted.");
+                                  append_shared_cell(out.buffer(), cell, *index);
+                                  out.pass_on();
+                              });
+    reader.stream(name, [&](std::string_view chunk) { scanner.feed(chunk); });
+    scanner.finish();
+}
+
+void write_shared_strings(const PartReader& reader, const StringTable& table,
+                          const std::string& prefix_declarations, ChunkSink& out) {
+    out.append(shared_strings_opening(table.size(), prefix_declarations));
+    if (table.existing_count() > 0) {
+        SharedItemScanner scanner([&](const SharedItem& item) { out.append(item.xml); });
+        reader.stream(std::string(SHARED_STRINGS),
+                      [&](std::string_view chunk) { scanner.feed(chunk); });
+        scanner.finish();
+    }
+    for (const std::string& text : table.new_texts()) {
+        append_shared_item(out.buffer(), text);
+        out.pass_on();
+    }
+    out.append(SHARED_STRINGS_CLOSING);
+}
+
+}  // namespace
+
+std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
+                                             const StatusSink& status_cb) {
+    std::filesystem::path temp_path = path;
+    temp_path += ".tmp";
+
+    const PartReader reader(path);
+    const std::vector<std::string>& names = reader.entry_names();
+
+    // Every index is settled before any sheet is rewritten, so a text has one index throughout.
+    StringTable table;
+    std::string prefix_declarations;
+    if (reader.contains(SHARED_STRINGS)) prefix_declarations = collect_existing_items(reader, table);
+    std::vector<std::string> sheets;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(sheets), [](const std::string& n) {
+        return is_sheet_part(n);
+    });
+    std::sort(sheets.begin(), sheets.end());  // sheet10 before sheet2, as plain text orders
+    std::size_t cells = 0;
+    for (const std::string& sheet : sheets) cells += collect_sheet_texts(reader, sheet, table);
+    if (status_cb) {
+        status_cb("  Found " + with_thousands(cells) + " inline string cells in " +
+                  with_thousands(table.size()) + " unique values.");
+    }
+
+    xlsx::ZipWriter writer(path, temp_path);
+    writer.keep_temp_on_failure(true);
+    for (const std::string& name : names) {
+        if (name == SHARED_STRINGS) continue;  // its new version goes last
+        if (name == CONTENT_TYPES) {
+            writer.add(name, register_in_content_types(reader.read_text(name)), COMPRESSION);
+        } else if (name == WORKBOOK_RELATIONSHIPS) {
+            writer.add(name, register_in_workbook_relationships(reader.read_text(name)),
+                       COMPRESSION);
+        } else if (is_sheet_part(name)) {
+            writer.add_stream(name, pipe_entry([&reader, &table, name](ChunkSink& out) {
+                                  rewrite_sheet(reader, name, table, out);
+                              }),
+                              COMPRESSION);
+        } else {
+            writer.add_stream(name, pipe_entry([&reader, name](ChunkSink& out) {
+                                  reader.stream(name, [&](std::string_view c) { out.append(c); });
+                              }),
+                              COMPRESSION);
+        }
+    }
+    writer.add_stream(std::string(SHARED_STRINGS),
+                      pipe_entry([&reader, &table, prefix_declarations](ChunkSink& out) {
+                          write_shared_strings(reader, table, prefix_declarations, out);
+                      }),
+                      COMPRESSION);
+    writer.commit();
+    return cells;
+}
+
+}  // namespace package

@@ -1,0 +1,74 @@
+#include "package/chunked_scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace package::detail {
+
+namespace {
+
+// A held-back candidate grows by at least this much per step, and by doubling beyond it, so
+// that a long element cut by a boundary costs linear time.
+constexpr std::size_t MIN_CARRY_GROWTH = 64 * 1024;
+
+}  // namespace
+
+void ChunkedScanner::feed(std::string_view chunk) {
+    while (!carry_.empty() && !chunk.empty()) {
+        const std::size_t take =
+            std::min(chunk.size(), std::max(carry_.size(), MIN_CARRY_GROWTH));
+        carry_.append(chunk.substr(0, take));
+        chunk.remove_prefix(take);
+        const std::size_t done = scan(carry_, false);
+        carry_.erase(0, done);
+    }
+    if (carry_.empty() && !chunk.empty()) {
+        const std::size_t done = scan(chunk, false);
+        carry_.assign(chunk.substr(done));
+    }
+}
+
+void ChunkedScanner::finish() {
+    scan(carry_, true);
+    carry_.clear();
+}
+
+// Returns how much of `text` is dealt with; the rest starts with an unfinished candidate.
+std::size_t ChunkedScanner::scan(std::string_view text, bool final) {
+    std::size_t emitted = 0;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = find_candidate(text, from);
+        if (at == std::string_view::npos) break;
+        const Attempt attempt = try_match(text, at);
+        if (attempt.kind == Attempt::Kind::matched) {
+            if (at > emitted) on_text(text.substr(emitted, at - emitted));
+            on_match();
+            emitted = from = at + attempt.length;
+            continue;
+        }
+        if (attempt.kind == Attempt::Kind::need_more && !final) {
+            if (at > emitted) on_text(text.substr(emitted, at - emitted));
+            return at;
+        }
+        from = at + 1;
+    }
+    if (text.size() > emitted) on_text(text.substr(emitted));
+    return text.size();
+}
+
+std::size_t find_char(std::string_view text, std::size_t from, char c) noexcept {
+    if (from >= text.size()) return std::string_view::npos;
+    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+Attempt literal_at(std::string_view text, std::size_t at, std::string_view literal) noexcept {
+    const std::size_t available = std::min(literal.size(), text.size() - at);
+    if (text.compare(at, available, literal, 0, available) != 0) return {};
+    if (available < literal.size()) return {Attempt::Kind::need_more};
+    return {Attempt::Kind::matched, literal.size()};
+}
+
+}  // namespace package::detail

@@ -1,0 +1,102 @@
+#include "package/entry_pipe.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace package {
+
+namespace {
+
+// Chunks waiting for the compressing side: enough to ride over uneven speeds, few enough to
+// keep memory small.
+constexpr std::size_t QUEUE_CAPACITY = 4;
+
+// Thrown inside the producer's thread when the pulling side has gone away.
+struct Abandoned {};
+
+}  // namespace
+
+struct PipeState {
+    EntryProducer produce;
+    std::size_t chunk_size;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> chunks;
+    bool finished = false;        ///< the producer has returned or thrown
+    bool abandoned = false;       ///< the pulling side is gone
+    std::exception_ptr failure;
+    std::thread worker;
+
+    PipeState(EntryProducer p, std::size_t size) : produce(std::move(p)), chunk_size(size) {}
+
+    ~PipeState() {
+        {
+            std::lock_guard lock(mutex);
+            abandoned = true;
+        }
+        changed.notify_all();
+        if (worker.joinable()) worker.join();
+    }
+
+    void push(std::string chunk) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return abandoned || chunks.size() < QUEUE_CAPACITY; });
+        if (abandoned) throw Abandoned{};
+        chunks.push_back(std::move(chunk));
+        changed.notify_all();
+    }
+
+    void run() {
+        std::exception_ptr error;
+        try {
+            ChunkSink sink(*this);
+            produce(sink);
+            if (!sink.buffer_.empty()) push(std::move(sink.buffer_));
+        } catch (const Abandoned&) {
+            // nobody is left to tell
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        failure = error;
+        finished = true;
+        changed.notify_all();
+    }
+
+    // Moves the next chunk into `out`; false once the entry is complete.
+    bool pull(std::string& out) {
+        if (!worker.joinable() && !finished) worker = std::thread([this] { run(); });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !chunks.empty() || finished; });
+        if (!chunks.empty()) {
+            out.swap(chunks.front());
+            chunks.pop_front();
+            changed.notify_all();
+            return true;
+        }
+        lock.unlock();
+        if (worker.joinable()) worker.join();
+        if (failure) std::rethrow_exception(failure);
+        return false;
+    }
+};
+
+void ChunkSink::pass_on() {
+    if (buffer_.size() < state_.chunk_size) return;
+    std::string full;
+    full.reserve(state_.chunk_size + state_.chunk_size / 4);
+    full.swap(buffer_);
+    state_.push(std::move(full));
+}
+
+xlsx::ZipWriter::ChunkProducer pipe_entry(EntryProducer produce, std::size_t chunk_size) {
+    auto state = std::make_shared<PipeState>(std::move(produce), chunk_size);
+    return [state](std::string& buffer) { return state->pull(buffer); };
+}
+
+}  // namespace package
