@@ -33,12 +33,14 @@ public:
     bool empty() const noexcept { return rows.empty(); }
     const std::string& member_of(const ForceRow& row) const { return member_labels[row.member]; }
 
-    /// Interns a label, returning its index.
+    /// Index of `label` in member_labels, appending it when new. Labels are added only here,
+    /// so the index below stays in step with member_labels.
     std::uint32_t intern_member(std::string_view label);
 
 private:
-    struct LabelIndex;
-    std::vector<std::uint32_t> hash_slots_;  // open-addressing index into member_labels
+    void grow_index();
+    // Open addressing with linear probing: 0 is a free slot, otherwise a label's index + 1.
+    std::vector<std::uint32_t> hash_slots_;
 };
 
 }  // namespace forces

@@ -1,1 +1,389 @@
 #include "forces/member_forces_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "common/cell_forms.h"
+#include "common/errors.h"
+#include "common/format.h"
+#include "xlsx/cell_ref.h"
+#include "xlsx/row_reader.h"
+
+namespace forces {
+
+namespace {
+
+constexpr std::string_view SHEET = "Sections";
+constexpr std::uint32_t HEADER_ROW = 2;
+
+// The nine fields the reader finds by header; their names are those the missing-columns
+// message lists.
+enum Field : std::uint8_t { LC, MEMBER, SEC, AXIAL, Y_SHEAR, Z_SHEAR, TORQUE, MYY, MZZ, FIELD_COUNT };
+constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
+    "LC", "Member", "Sec", "Axial", "yShear", "zShear", "Torque", "Myy", "Mzz"};
+constexpr std::uint8_t NO_FIELD = FIELD_COUNT;
+
+struct UnitFactor {
+    std::string_view unit;
+    double factor;
+};
+
+constexpr std::array<UnitFactor, 8> FORCE_FACTORS = {{
+    {"k", KIP_TO_KN}, {"kip", KIP_TO_KN}, {"kips", KIP_TO_KN}, {"kn", 1.0},
+    {"lb", 0.0044482216}, {"lbf", 0.0044482216}, {"pound", 0.0044482216}, {"pounds", 0.0044482216},
+}};
+
+constexpr std::array<UnitFactor, 17> MOMENT_FACTORS = {{
+    {"k-in", KIP_IN_TO_KNM}, {"kip-in", KIP_IN_TO_KNM}, {"kip.in", KIP_IN_TO_KNM},
+    {"kipin", KIP_IN_TO_KNM}, {"kin", KIP_IN_TO_KNM},
+    {"k-ft", 1.35581795}, {"kip-ft", 1.35581795}, {"kip.ft", 1.35581795}, {"kipft", 1.35581795},
+    {"kft", 1.35581795},
+    {"kn-m", 1.0}, {"knm", 1.0}, {"kn.m", 1.0},
+    {"lb-in", 0.000112984829}, {"lbin", 0.000112984829},
+    {"lb-ft", 0.001355817}, {"lbft", 0.001355817},
+}};
+
+template <std::size_t N>
+double factor_of(const std::array<UnitFactor, N>& table, std::string_view unit, double fallback) {
+    for (const UnitFactor& entry : table) {
+        if (entry.unit == unit) return entry.factor;
+    }
+    return fallback;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cell values as the key and force columns read them
+
+std::optional<std::int64_t> first_digit_run(std::string_view text) {
+    const auto begin = std::find_if(text.begin(), text.end(), is_digit);
+    if (begin == text.end()) return std::nullopt;
+    const auto end = std::find_if_not(begin, text.end(), is_digit);
+    std::int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(&*begin, &*begin + (end - begin), value);
+    if (ec != std::errc()) return std::nullopt;  // too long for 64 bits
+    return value;
+}
+
+// The integer part of |value|, when it fits in 64 bits.
+std::optional<std::int64_t> integer_part(double value) {
+    const double magnitude = std::trunc(std::fabs(value));
+    // 2^63 is the first double beyond the range of int64_t.
+    if (!(magnitude < 9223372036854775808.0)) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
+bool is_flagged_text(std::string_view text) {
+    text = trim(text);
+    if (std::none_of(text.begin(), text.end(), is_digit)) return false;
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return !is_digit(c) && !is_space(c) && c != '.'; });
+}
+
+// Error cells ("#N/A") read as the texts that they show.
+bool holds_text(const xlsx::StreamCell& cell) {
+    return cell.kind == xlsx::StreamCellKind::text || cell.kind == xlsx::StreamCellKind::error;
+}
+
+std::optional<std::int64_t> key_integer(const xlsx::StreamCell& cell) {
+    if (holds_text(cell)) return first_digit_run(cell.text);
+    if (cell.kind != xlsx::StreamCellKind::number) return std::nullopt;
+    // A stored number in exponent form has digits that are not its integer part.
+    if (cell.text.find_first_of("eE") == std::string_view::npos) return first_digit_run(cell.text);
+    const std::optional<double> value = corvenna::parse_decimal(cell.text);
+    return value ? integer_part(*value) : std::nullopt;
+}
+
+// Empty for the forward fill: no cell, or a text of whitespace alone.
+bool is_fill_blank(const xlsx::StreamCell* cell) {
+    return cell == nullptr || (holds_text(*cell) && trim(cell->text).empty());
+}
+
+// A member label cell's text: texts unchanged, whole numbers as their integer's digits (12,
+// never 12.0) so that they match a SAF member named 12.
+void member_text(const xlsx::StreamCell& cell, std::string& out) {
+    out.clear();
+    if (holds_text(cell)) {
+        out = cell.text;
+    } else if (cell.kind == xlsx::StreamCellKind::boolean) {
+        out = cell.text == "0" ? "False" : "True";
+    } else {
+        const std::optional<double> value = corvenna::parse_decimal(cell.text);
+        if (!value) {
+            out = cell.text;
+        } else if (*value == std::trunc(*value) && std::fabs(*value) < 9223372036854775808.0) {
+            out = std::to_string(static_cast<std::int64_t>(*value));
+        } else {
+            out = corvenna::real_text_form(*value);
+        }
+    }
+}
+
+double force_value(const xlsx::StreamCell* cell) {
+    if (cell == nullptr || (!holds_text(*cell) && cell->kind != xlsx::StreamCellKind::number)) {
+        return 0.0;
+    }
+    return corvenna::parse_decimal(cell->text).value_or(0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headers
+
+// The text between the leftmost '[' and the first ']' at least one character after it.
+std::optional<std::string_view> bracketed_text(std::string_view header) {
+    const std::size_t open = header.find('[');
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::size_t close = header.find(']', open + 2);
+    if (close == std::string_view::npos) return std::nullopt;
+    return header.substr(open + 1, close - open - 1);
+}
+
+std::string normalized_unit(std::string_view bracketed) {
+    std::string unit = lower(trim(bracketed));
+    std::erase(unit, ' ');
+    return unit;
+}
+
+std::uint8_t field_of_header(const std::string& raw) {
+    const std::string_view header = trim(raw);
+    if (header == "LC") return LC;
+    if (header == "Member Label") return MEMBER;
+    if (header == "Sec") return SEC;
+    const std::string low = lower(header);
+    constexpr std::array<std::pair<std::string_view, Field>, 6> PREFIXES = {{
+        {"axial", AXIAL}, {"y shear", Y_SHEAR}, {"z shear", Z_SHEAR},
+        {"torque", TORQUE}, {"y-y", MYY}, {"z-z", MZZ},
+    }};
+    for (const auto& [prefix, field] : PREFIXES) {
+        if (low.starts_with(prefix)) return field;
+    }
+    // Exports with plain field names ("Member", "yShear", "Myy") match on the text as read.
+    for (std::uint8_t field = 0; field < FIELD_COUNT; ++field) {
+        if (raw == FIELD_NAMES[field]) return field;
+    }
+    return NO_FIELD;
+}
+
+struct ColumnMap {
+    std::array<std::uint32_t, FIELD_COUNT> column{};  // 0: no column supplies the field
+    std::vector<std::uint8_t> field_of_column;        // indexed by column; NO_FIELD when unused
+};
+
+// When two headers supply the same field, the leftmost one does.
+ColumnMap map_columns(const std::vector<std::pair<std::uint32_t, std::string>>& headers) {
+    ColumnMap map;
+    for (const auto& [column, text] : headers) {
+        const std::uint8_t field = field_of_header(text);
+        if (field == NO_FIELD || map.column[field] != 0) continue;
+        map.column[field] = column;
+        if (map.field_of_column.size() <= column) map.field_of_column.resize(column + 1, NO_FIELD);
+        map.field_of_column[column] = field;
+    }
+    std::vector<std::string> missing;
+    for (std::uint8_t field = 0; field < FIELD_COUNT; ++field) {
+        if (map.column[field] == 0) missing.emplace_back(FIELD_NAMES[field]);
+    }
+    if (!missing.empty()) {
+        std::sort(missing.begin(), missing.end());
+        throw corvenna::MissingDataError("Member Forces file is missing expected columns: " +
+                                         corvenna::bracket_list(missing));
+    }
+    return map;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pass over the rows
+
+struct Factors {
+    double force;
+    double torque;
+    double bending;
+};
+
+class SectionsReader {
+public:
+    void on_row(std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+        if (row < HEADER_ROW) return;
+        if (!columns_) {
+            std::vector<std::pair<std::uint32_t, std::string>> headers;
+            if (row == HEADER_ROW) {
+                for (const auto& cell : cells) headers.emplace_back(cell.column, std::string(cell.text));
+            }
+            start(headers);
+            if (row == HEADER_ROW) return;
+        }
+        read_data_row(row, cells);
+    }
+
+    MemberForceTable finish() {
+        if (!columns_) start({});
+        std::sort(table_.flagged_lcs.begin(), table_.flagged_lcs.end());
+        table_.flagged_lcs.erase(std::unique(table_.flagged_lcs.begin(), table_.flagged_lcs.end()),
+                                 table_.flagged_lcs.end());
+        return std::move(table_);
+    }
+
+private:
+    void start(const std::vector<std::pair<std::uint32_t, std::string>>& headers) {
+        std::vector<std::string> texts;
+        for (const auto& header : headers) texts.push_back(header.second);
+        HeaderUnits units = _detect_units(texts);
+        factors_ = {_force_factor(units.force), _moment_factor(units.torque),
+                    _moment_factor(units.bending)};
+        table_.force_unit = std::move(units.force);
+        table_.torque_unit = std::move(units.torque);
+        table_.bending_unit = std::move(units.bending);
+        columns_ = map_columns(headers);
+    }
+
+    void read_data_row(std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+        std::array<const xlsx::StreamCell*, FIELD_COUNT> value{};
+        const auto& field_of_column = columns_->field_of_column;
+        for (const xlsx::StreamCell& cell : cells) {
+            if (cell.column >= field_of_column.size()) break;
+            const std::uint8_t field = field_of_column[cell.column];
+            if (field != NO_FIELD) value[field] = &cell;
+        }
+
+        // The combination and the member stand on the first row of their block only: each
+        // later row takes the last one above it.
+        if (!is_fill_blank(value[LC])) {
+            lc_ = key_integer(*value[LC]);
+            lc_flagged_ = holds_text(*value[LC]) && is_flagged_text(value[LC]->text);
+            lc_flag_collected_ = false;
+            has_lc_ = true;
+        }
+        if (!is_fill_blank(value[MEMBER])) {
+            member_text(*value[MEMBER], label_);
+            member_.reset();
+            has_member_ = true;
+        }
+        const xlsx::StreamCell* sec = value[SEC];
+        if (!has_lc_ || !has_member_ || sec == nullptr || (holds_text(*sec) && sec->text.empty())) {
+            return;
+        }
+        // Flags count for every complete row, before rows whose numbers have no digits go.
+        if (lc_flagged_ && !lc_flag_collected_ && lc_) {
+            table_.flagged_lcs.push_back(*lc_);
+            lc_flag_collected_ = true;
+        }
+        const std::optional<std::int64_t> section = key_integer(*sec);
+        if (!lc_ || !section) return;
+
+        // RISA-3D's z shear and z-z moment are the target's y components, its y shear and y-y
+        // moment the z components; axial forces turn from compression to tension positive.
+        // Labels are interned only for rows that are kept, so every label has a row.
+        if (!member_) member_ = table_.intern_member(label_);
+        ForceRow out;
+        out.LC = *lc_;
+        out.member = *member_;
+        out.Sec = *section;
+        out.N_kN = converted(row, value[AXIAL], AXIAL, -factors_.force);
+        out.Vy_kN = converted(row, value[Z_SHEAR], Z_SHEAR, -factors_.force);
+        out.Vz_kN = converted(row, value[Y_SHEAR], Y_SHEAR, factors_.force);
+        out.Mx_kNm = converted(row, value[TORQUE], TORQUE, factors_.torque);
+        out.My_kNm = converted(row, value[MZZ], MZZ, -factors_.bending);
+        out.Mz_kNm = converted(row, value[MYY], MYY, -factors_.bending);
+        table_.rows.push_back(out);
+    }
+
+    // A raw force times its signed factor; +0.0 turns a negative zero into zero. An infinite
+    // result cannot be written to a workbook, so it ends the run naming the cell.
+    double converted(std::uint32_t row, const xlsx::StreamCell* cell, Field field, double factor) const {
+        const double result = force_value(cell) * factor + 0.0;
+        if (!std::isfinite(result)) {
+            const bool moment = field == TORQUE || field == MYY || field == MZZ;
+            throw std::runtime_error(
+                "Member Forces file: the force " + std::string(trim(cell->text)) + " in cell " +
+                xlsx::cell_reference(row, columns_->column[field]) + " of sheet 'Sections' is too " +
+                "large to convert to " + (moment ? "kNm" : "kN") + ". Check that cell in the export.");
+        }
+        return result;
+    }
+
+    MemberForceTable table_;
+    std::optional<ColumnMap> columns_;
+    Factors factors_{};
+
+    // The values the forward fill carries down, read once per block.
+    bool has_lc_ = false;
+    std::optional<std::int64_t> lc_;
+    bool lc_flagged_ = false;
+    bool lc_flag_collected_ = false;
+    bool has_member_ = false;
+    std::string label_;
+    std::optional<std::uint32_t> member_;  // label_'s index once a row has used it
+};
+
+}  // namespace
+
+MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path) {
+    SectionsReader reader;
+    xlsx::read_sheet_rows(forces_path, SHEET,
+                          [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+                              reader.on_row(row, cells);
+                          });
+    return reader.finish();
+}
+
+HeaderUnits _detect_units(const std::vector<std::string>& headers) {
+    HeaderUnits units;
+    for (const std::string& raw : headers) {
+        const std::string_view header = trim(raw);
+        const std::optional<std::string_view> bracketed = bracketed_text(header);
+        if (!bracketed) continue;
+        std::string unit = normalized_unit(*bracketed);
+        const std::string low = lower(header);
+        if (low.starts_with("axial") || low.ends_with("shear[" + unit + "]") ||
+            low.find(" shear[") != std::string::npos) {
+            units.force = std::move(unit);
+        } else if (low.starts_with("torque")) {
+            units.torque = std::move(unit);
+        } else if (low.starts_with("y-y") || low.starts_with("z-z")) {
+            units.bending = std::move(unit);
+        }
+    }
+    return units;
+}
+
+double _force_factor(std::string_view unit) { return factor_of(FORCE_FACTORS, unit, KIP_TO_KN); }
+
+double _moment_factor(std::string_view unit) { return factor_of(MOMENT_FACTORS, unit, KIP_IN_TO_KNM); }
+
+std::optional<std::int64_t> _extract_int(const xlsx::CellValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return first_digit_run(*text);
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        // |INT64_MIN| has no int64_t; its digits are one past the range, so it gives nothing.
+        if (*integer == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+        return *integer < 0 ? -*integer : *integer;
+    }
+    if (const auto* real = std::get_if<double>(&value)) return integer_part(*real);
+    return std::nullopt;
+}
+
+bool _is_flagged(const xlsx::CellValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return text != nullptr && is_flagged_text(*text);
+}
+
+}  // namespace forces

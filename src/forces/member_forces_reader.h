@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "forces/member_force_table.h"
 #include "xlsx/cell_value.h"
@@ -13,9 +15,21 @@ namespace forces {
 inline constexpr double KIP_TO_KN = 4.4482216;
 inline constexpr double KIP_IN_TO_KNM = 0.112984829;
 
-/// Reads and transforms "Sections". Throws corvenna::MissingDataError when a field has no
-/// column; reader failures (xlsx::NotZipError, IoError, FormatError) pass on unchanged.
+/// Reads and transforms "Sections" in one streaming pass. Throws corvenna::MissingDataError
+/// when a field has no column, std::runtime_error naming the cell when a force is too large to
+/// convert; reader failures (xlsx::NotZipError, IoError, FormatError) pass on unchanged.
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path);
+
+/// Normalized unit texts that a header row names; the defaults when no header names one.
+struct HeaderUnits {
+    std::string force = "k";
+    std::string torque = "k-in";
+    std::string bending = "k-in";
+    bool operator==(const HeaderUnits&) const = default;
+};
+
+/// Units from the bracketed texts of the headers, in column order, the last of each class winning.
+HeaderUnits _detect_units(const std::vector<std::string>& headers);
 
 /// Force unit (normalized) → kN factor.
 double _force_factor(std::string_view unit);
