@@ -1,0 +1,117 @@
+#include "saf/tables.h"
+
+#include <gtest/gtest.h>
+
+#include "saf_workbooks.h"
+#include "support/package_checks.h"
+
+namespace {
+
+using fixtures::Row;
+
+TEST(RefForRange, ColumnLettersAreBijectiveBase26) {
+    struct Case {
+        std::uint32_t column;
+        std::uint32_t row;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, 1, "A1:A1"},       {1, 7, "A1:A7"},       {26, 5, "A1:Z5"},
+        {27, 5, "A1:AA5"},     {52, 2, "A1:AZ2"},     {53, 2, "A1:BA2"},
+        {702, 3, "A1:ZZ3"},    {703, 3, "A1:AAA3"},   {15, 321, "A1:O321"},
+        {16384, 1048576, "A1:XFD1048576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(saf::_ref_for_range(c.column, c.row), c.expected);
+    }
+}
+
+TEST(TableRefForExtent, ReachesAtLeastOneDataRowBelowTheHeader) {
+    struct Case {
+        xlsx::Extent extent;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{1, 15}, "A1:O2"}, {{2, 15}, "A1:O2"}, {{400, 15}, "A1:O400"},
+        {{0, 0}, "A1:A2"},  {{1, 1}, "A1:A2"},  {{9, 703}, "A1:AAA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(saf::table_ref_for_extent(c.extent), c.expected);
+    }
+}
+
+TEST(EnsureTable, WrapsTheSheetExtentInATableWithTheStandardStyle) {
+    testsupport::TempDir dir;
+    xlsx::Workbook wb = saftest::load_sheets(dir, {saftest::sheet("First", {{"x"}})});
+    xlsx::Worksheet& sheet = wb.create_sheet("Data");
+    sheet.append_row({std::string("A"), std::string("B"), std::string("C")});
+    sheet.append_row({1.0, 2.0, 3.0});
+    sheet.append_row({4.0, {}, std::string("six")});
+
+    saf::_ensure_table(sheet, "tblData");
+
+    ASSERT_EQ(sheet.tables().size(), 1u);
+    EXPECT_EQ(sheet.tables()[0]->name(), "tblData");
+    EXPECT_EQ(sheet.tables()[0]->display_name(), "tblData");
+    EXPECT_EQ(sheet.tables()[0]->ref(), "A1:C3");
+
+    const std::filesystem::path saved = saftest::save(wb, dir);
+    EXPECT_EQ(checks::read_with_openpyxl(saved).table_refs,
+              (std::map<std::string, std::string>{{"tblData", "A1:C3"}}));
+    std::string table_xml;
+    for (const std::string& entry : checks::entry_names(saved)) {
+        if (entry.starts_with("xl/tables/")) table_xml += checks::entry_text(saved, entry);
+    }
+    EXPECT_NE(table_xml.find("TableStyleMedium2"), std::string::npos) << table_xml;
+    EXPECT_TRUE(checks::package_consistent(saved));
+}
+
+class Resync : public ::testing::Test {
+protected:
+    testsupport::TempDir dir_;
+};
+
+TEST_F(Resync, StretchesEveryTableOverItsSheetAndCountsEachOnce) {
+    xlsx::Workbook wb = saftest::load_sheets(
+        dir_, {saftest::sheet("StructuralLoadCase", {{"Name", "Description"}, {"LC1", "Dead"}, {"LC2", "Live"}}, "tblStructuralLoadCase"),
+               saftest::sheet("NoTable", {{"a", "b"}, {1.0, 2.0}}),
+               saftest::sheet("StructuralLoadGroup", {{"Name", "Load group type", "Relation"}, {"LG1", "Permanent", "Standard"}}, "tblStructuralLoadGroup"),
+               saftest::sheet("Sections", {{"Title"}, {"LC", "Member"}, {1.0, "M1"}}, "tblSections", 1)});
+    xlsx::Worksheet& cases = wb.sheet("StructuralLoadCase");
+    for (int k = 3; k <= 400 - 1; ++k) cases.append_row({"LC" + std::to_string(k), std::string("x")});
+
+    EXPECT_EQ(saf::resync_existing_tables(wb), 3u);
+
+    EXPECT_EQ(cases.tables().at(0)->ref(), "A1:B400");
+    EXPECT_EQ(wb.sheet("StructuralLoadGroup").tables().at(0)->ref(), "A1:C2");
+    // A table that does not start at A1 is not ours to move: it keeps its range.
+    EXPECT_EQ(wb.sheet("Sections").tables().at(0)->ref(), "A2:B3");
+
+    // Unchanged tables stay unchanged on a second pass; the count is the same.
+    EXPECT_EQ(saf::resync_existing_tables(wb), 3u);
+    const std::filesystem::path saved = saftest::save(wb, dir_);
+    const std::map<std::string, std::string> expected{{"tblStructuralLoadCase", "A1:B400"},
+                                                      {"tblStructuralLoadGroup", "A1:C2"},
+                                                      {"tblSections", "A2:B3"}};
+    EXPECT_EQ(checks::read_with_openpyxl(saved).table_refs, expected);
+    EXPECT_TRUE(checks::package_consistent(saved));
+}
+
+TEST_F(Resync, WorkbookWithoutTablesCountsZero) {
+    xlsx::Workbook wb = saftest::load_sheets(dir_, {saftest::sheet("One", {{"a"}, {1.0}}),
+                                                    saftest::sheet("Two", {{"b"}})});
+    EXPECT_EQ(saf::resync_existing_tables(wb), 0u);
+}
+
+TEST_F(Resync, TableGainsTheColumnsItsSheetGained) {
+    xlsx::Workbook wb = saftest::load_sheets(
+        dir_, {saftest::sheet("Loads", {{"Name"}, {"LC1"}}, "tblLoads")});
+    xlsx::Worksheet& sheet = wb.sheet("Loads");
+    sheet.append_row({std::string("LC2"), {}, std::string("wide")});
+    EXPECT_EQ(saf::resync_existing_tables(wb), 1u);
+    EXPECT_EQ(sheet.tables().at(0)->ref(), "A1:C3");
+}
+
+}  // namespace
