@@ -1,0 +1,111 @@
+// corvenna-bench: converts generated input pairs of the given sizes several times, in-process
+// and through corvenna-cli, measures the compression limit of the same data, and prints medians.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path sized(const fs::path& dir, const char* stem, std::int64_t size) {
+    return dir / (std::string(stem) + "_" + std::to_string(size) + ".xlsx");
+}
+
+void log_run(std::int64_t size, const char* front_end, int run, const bench::RunSample& sample) {
+    if (sample.succeeded) {
+        std::fprintf(stderr, "  %lld rows, %s run %d: %.3f s, peak RSS %.0f MB\n",
+                     static_cast<long long>(size), front_end, run, sample.wall_seconds,
+                     sample.peak_rss_mb);
+    } else {
+        std::fprintf(stderr, "  %lld rows, %s run %d failed: %s\n", static_cast<long long>(size),
+                     front_end, run, sample.failure.c_str());
+    }
+}
+
+bench::SizeResult measure_size(const fs::path& dir, std::int64_t size, int runs,
+                               const fs::path& cli, unsigned timeout) {
+    bench::SizeResult result;
+    result.size = size;
+    const bench::ConversionFiles files{sized(dir, "saf", size), sized(dir, "forces", size),
+                                       sized(dir, "combined", size)};
+    for (int run = 1; run <= runs; ++run) {
+        result.in_process.push_back(bench::run_in_process(files, timeout));
+        log_run(size, "in-process", run, result.in_process.back());
+        const auto& sample = result.in_process.back();
+        if (!sample.succeeded) break;
+        if (sample.rows_written != sample.force_rows) {
+            std::fprintf(stderr, "  note: %lld of %lld force rows written\n",
+                         static_cast<long long>(sample.rows_written),
+                         static_cast<long long>(sample.force_rows));
+        }
+    }
+    const bool have_output = fs::exists(files.out);
+    if (!cli.empty()) {
+        bench::ConversionFiles cli_files = files;
+        cli_files.out = sized(dir, "combined_cli", size);
+        const fs::path log = dir / ("cli_" + std::to_string(size) + ".log");
+        for (int run = 1; run <= runs; ++run) {
+            result.cli.push_back(bench::run_cli(cli, cli_files, log, timeout));
+            log_run(size, "corvenna-cli", run, result.cli.back());
+            if (!result.cli.back().succeeded) break;
+        }
+        if (!have_output && fs::exists(cli_files.out)) fs::copy_file(cli_files.out, files.out);
+    }
+    try {
+        if (!fs::exists(files.out)) throw std::runtime_error("no run left an output");
+        result.limit = bench::measure_limit({files.saf, files.forces}, files.out, runs);
+        std::fprintf(stderr, "  %lld rows, limit measure: %.3f s\n", static_cast<long long>(size),
+                     bench::median(result.limit->total_seconds()));
+    } catch (const std::exception& error) {
+        result.limit_failure = error.what();
+        std::fprintf(stderr, "  %lld rows, limit measure failed: %s\n",
+                     static_cast<long long>(size), error.what());
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Times the conversion of generated input pairs against the compression limit"};
+    std::vector<std::int64_t> sizes;
+    fs::path dir = "bench/out";
+    fs::path cli;
+    int runs = 3;
+    unsigned timeout = 900;
+    app.add_option("sizes", sizes, "Force rows of each input pair (files saf_N.xlsx, forces_N.xlsx)")
+        ->required();
+    app.add_option("--dir", dir, "Folder of the input pairs and the outputs")->check(
+        CLI::ExistingDirectory);
+    app.add_option("--cli", cli, "corvenna-cli to time as well")->check(CLI::ExistingFile);
+    app.add_option("--runs", runs, "Runs per size and front end")->check(CLI::Range(1, 50));
+    app.add_option("--timeout", timeout, "Seconds after which a run is stopped");
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        std::vector<bench::SizeResult> results;
+        for (const std::int64_t size : sizes) {
+            for (const char* stem : {"saf", "forces"}) {
+                if (!fs::exists(sized(dir, stem, size))) {
+                    throw std::runtime_error("missing input " + sized(dir, stem, size).string() +
+                                             " (generate it with corvenna-bench-generate)");
+                }
+            }
+            std::fprintf(stderr, "Measuring %lld force rows...\n", static_cast<long long>(size));
+            results.push_back(measure_size(dir, size, runs, cli, timeout));
+        }
+        std::printf("\n");
+        bench::print_report(results, runs);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "corvenna-bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

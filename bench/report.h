@@ -1,0 +1,30 @@
+// The benchmark's printed result: end-to-end medians against the limit, per-stage medians, and
+// the limit measure with the output's size against zlib level 6.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "limit_measure.h"
+#include "pipeline_runs.h"
+
+namespace bench {
+
+/// Everything measured for one input size.
+struct SizeResult {
+    std::int64_t size = 0;  ///< the requested force rows, naming the input files
+    std::vector<RunSample> in_process;
+    std::vector<RunSample> cli;
+    std::optional<LimitMeasure> limit;
+    std::string limit_failure;
+};
+
+/// Median of `values` (mean of the two middle ones for an even count); 0 when empty.
+double median(std::vector<double> values);
+
+/// Prints the machine line and the three tables, as Markdown, to stdout.
+void print_report(const std::vector<SizeResult>& results, int runs);
+
+}  // namespace bench
