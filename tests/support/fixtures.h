@@ -16,14 +16,16 @@ struct Formula {
 };
 
 /// A cell to write: nothing, text, number (libxlsxwriter stores every number as a double, so
-/// 12 is stored as "12" and 12.5 as "12.5"), boolean or formula.
+/// 12 is stored as "12" and 12.5 as "12.5"), boolean or formula. libxlsxwriter writes nothing
+/// for an empty text without a format; a test that needs an empty text cell writes XML itself.
 using Cell = std::variant<std::monostate, std::string, double, bool, Formula>;
 using Row = std::vector<Cell>;
 
 struct SheetSpec {
     std::string name;
     std::vector<Row> rows;           ///< rows[0] is sheet row 1
-    std::string table_name;          ///< non-empty: an Excel table over rows (header = rows[0])
+    std::string table_name;          ///< non-empty: an Excel table from the header row down
+    std::size_t header_row = 0;      ///< index into rows of the header row (bold, table header)
     bool styled_header = true;       ///< bold header cells (a style index on every header cell)
     std::vector<double> column_widths;  ///< optional widths of columns A, B, ...
     bool merge_first_row = false;    ///< merge the first row's first three cells (a title row)
@@ -31,16 +33,22 @@ struct SheetSpec {
 
 struct WorkbookSpec {
     std::vector<SheetSpec> sheets;
-    bool defined_names = false;      ///< add a global and a sheet-scoped defined name
-    bool constant_memory = false;    ///< libxlsxwriter's constant-memory mode (inline strings)
+    bool defined_names = false;      ///< a global name on the first sheet, a sheet-scoped one
+                                     ///< on the last
+    bool constant_memory = false;    ///< libxlsxwriter's constant-memory mode (inline strings;
+                                     ///< libxlsxwriter refuses tables in this mode)
 };
 
 /// Writes the workbook; throws std::runtime_error on a libxlsxwriter failure.
 void write_workbook(const std::filesystem::path& path, const WorkbookSpec& spec);
 
-/// A typical SAF model as RISA-3D exports it: StructuralCurveMember (members M1..M{n}, LCS
-/// "Y by vector", lengths), StructuralLoadCase, StructuralLoadCombination (LComb1..LComb{k}),
-/// StructuralLoadGroup and a few other object sheets, each inside a table tbl{SheetName}.
+/// A typical SAF model as RISA-3D exports it, each object sheet inside a table tbl{SheetName},
+/// in this order: StructuralMaterial (with a formula), StructuralCrossSection,
+/// StructuralPointConnection (nodes N1..N{n+1}), StructuralCurveMember (members M1..M{n} from
+/// N{i} to N{i+1}, LCS "Y by vector", "Length [m]" = member_length), StructuralLoadGroup (LG1
+/// Permanent, LG2 Variable), StructuralLoadCase (LC1..LC{c}; LC1 in LG1, the others in LG2),
+/// StructuralLoadCombination (LComb1..LComb{k}, terms as combination_terms gives them) and
+/// StructuralCurveAction. Defined names, column widths and bold headers included.
 struct SafModel {
     int members = 4;
     int load_cases = 2;
@@ -49,9 +57,21 @@ struct SafModel {
 };
 WorkbookSpec saf_workbook(const SafModel& model = {});
 
-/// A member forces export: sheet "Sections" with a title row, headers in row 2 (units in
-/// brackets, kip and kip-in by default), combination and member labels only on the first row
-/// of each block. Combinations 1..k, members M1..Mn, sections 1..s.
+/// One term of a combination row: load case name, factor, multiplier (0: cell left empty).
+struct CombinationTerm {
+    std::string load_case;
+    double factor = 1;
+    double multiplier = 0;
+};
+/// Terms of combination `number` (1-based) in saf_workbook: LC1 × 1.2, then, with two or more
+/// load cases, LC{2 + (number − 1) mod (load_cases − 1)} × 1.6 with multiplier 0.5 on even numbers.
+std::vector<CombinationTerm> combination_terms(const SafModel& model, int number);
+
+/// A member forces export: sheet "Sections" with a merged title row, headers in row 2 "LC",
+/// "Member Label", "Sec", "Axial[{force_unit}]", "y Shear[..]", "z Shear[..]",
+/// "Torque[{moment_unit}]", "y-y Moment[..]", "z-z Moment[..]", then one block per combination
+/// and member (combinations 1..k outermost, members M1..Mn, sections 1..s) whose combination
+/// number and member label stand only on its first row; flagged numbers as text "{n}*".
 struct ForcesModel {
     int members = 4;
     int combinations = 3;
@@ -61,5 +81,11 @@ struct ForcesModel {
     std::string moment_unit = "k-in";
 };
 WorkbookSpec forces_workbook(const ForcesModel& model = {});
+
+/// The six raw forces of the forces sheet, in its column order.
+enum class Force { axial, y_shear, z_shear, torque, yy_moment, zz_moment };
+/// The raw value that forces_workbook writes for combination `lc`, member M{member}, section
+/// `sec` (multiples of 1/8, so exactly representable; signs vary).
+double section_force(std::int64_t lc, int member, std::int64_t sec, Force force);
 
 }  // namespace fixtures

@@ -23,16 +23,22 @@ namespace checks {
 /// No cell of any worksheet is an inline string (every text cell refers to the shared strings).
 ::testing::AssertionResult all_text_cells_shared(const std::filesystem::path& xlsx);
 
+/// Every table of every worksheet spans exactly A1 to the sheet's last column and last row that
+/// hold a value (at least one row below the header: A1:O2 for a sheet holding only a header).
+::testing::AssertionResult tables_span_sheet_data(const std::filesystem::path& xlsx);
+
 /// A sheet as openpyxl reads it: rows of cell texts (numbers in Python repr, None as "").
 using SheetValues = std::vector<std::vector<std::string>>;
 struct OpenpyxlView {
     std::vector<std::string> sheet_names;
     std::map<std::string, SheetValues> sheets;
     std::map<std::string, std::string> table_refs;  ///< table name → ref
+    std::vector<std::string> warnings;              ///< warnings openpyxl raised while loading
 };
 
 /// Opens the workbook with /usr/bin/python3 + openpyxl; fails the test when openpyxl refuses it.
-OpenpyxlView read_with_openpyxl(const std::filesystem::path& xlsx);
+/// Formula cells read as "=formula", or as their cached values when `cached_values` is set.
+OpenpyxlView read_with_openpyxl(const std::filesystem::path& xlsx, bool cached_values = false);
 
 /// Names of the entries of a ZIP package in archive order, and one entry's text.
 std::vector<std::string> entry_names(const std::filesystem::path& xlsx);

@@ -1,0 +1,154 @@
+// The fixture builders produce what the other tests rely on: the SAF and forces workbooks in
+// RISA-3D's shape, read back by openpyxl, and temp folders with awkward names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/package_checks.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(TempDirTest, NameHasBlankAndNonAsciiLettersAndIsRemoved) {
+    std::filesystem::path kept;
+    {
+        testsupport::TempDir dir;
+        kept = dir.path();
+        const auto name = dir.path().filename().u8string();
+        EXPECT_NE(name.find(u8' '), std::u8string::npos);
+        EXPECT_NE(name.find(u8"é"), std::u8string::npos);
+        testsupport::write_bytes(dir.file("ä b.bin"), std::string("\0\x01\xff", 3));
+        EXPECT_EQ(testsupport::read_bytes(dir.file("ä b.bin")), std::string("\0\x01\xff", 3));
+        EXPECT_EQ(dir.file("ä b.bin").parent_path(), dir.path());
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+TEST(TempDirTest, TwoFoldersDiffer) {
+    testsupport::TempDir first;
+    testsupport::TempDir second;
+    EXPECT_NE(first.path(), second.path());
+}
+
+class FixturesTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir_;
+};
+
+TEST_F(FixturesTest, SafWorkbookHoldsTheObjectSheetsInTables) {
+    const auto path = dir_.file("Tower SAF.xlsx");
+    const fixtures::SafModel model{.members = 3, .load_cases = 3, .combinations = 2, .member_length = 2.5};
+    fixtures::write_workbook(path, fixtures::saf_workbook(model));
+
+    const auto view = checks::read_with_openpyxl(path);
+    EXPECT_EQ(view.sheet_names,
+              (Strings{"StructuralMaterial", "StructuralCrossSection", "StructuralPointConnection",
+                       "StructuralCurveMember", "StructuralLoadGroup", "StructuralLoadCase",
+                       "StructuralLoadCombination", "StructuralCurveAction"}));
+    for (const auto& name : view.sheet_names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(view.table_refs.contains("tbl" + name));
+    }
+    EXPECT_EQ(view.table_refs.at("tblStructuralCurveMember"), "A1:M4");
+    EXPECT_TRUE(view.warnings.empty());
+
+    const auto& members = view.sheets.at("StructuralCurveMember");
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[0][0], "Name");
+    EXPECT_EQ(members[0][7], "Length [m]");
+    EXPECT_EQ(members[0][8], "LCS");
+    EXPECT_EQ(members[3], (Strings{"M3", "Beam", "CS1", "No", "N3;N4", "N3", "N4", "2.5", "Y by vector", "0",
+                                   "1", "0", "Layer 1"}));
+
+    const auto& combinations = view.sheets.at("StructuralLoadCombination");
+    ASSERT_EQ(combinations.size(), 3u);
+    EXPECT_EQ(combinations[0][4], "Load Case name 1");
+    EXPECT_EQ(combinations[0][5], "Load Factor 1");
+    EXPECT_EQ(combinations[0][6], "Multiplier 1");
+    // LComb2: LC1 × 1.2, then LC3 × 1.6 with multiplier 0.5 (even number).
+    EXPECT_EQ(Strings(combinations[2].begin(), combinations[2].begin() + 10),
+              (Strings{"LComb2", "Strength 2", "ULS", "Linear add", "LC1", "1.2", "", "LC3", "1.6", "0.5"}));
+    EXPECT_EQ(view.sheets.at("StructuralLoadGroup")[1][1], "Permanent");
+    EXPECT_EQ(view.sheets.at("StructuralLoadCase").size(), 4u);
+
+    EXPECT_EQ(view.sheets.at("StructuralMaterial")[1][6], "=E2/(2*(1+F2))");
+    EXPECT_EQ(checks::read_with_openpyxl(path, true).sheets.at("StructuralMaterial")[1][6],
+              "80769.23076923077");
+
+    EXPECT_TRUE(checks::all_text_cells_shared(path));
+    EXPECT_TRUE(checks::package_consistent(path));
+    EXPECT_TRUE(checks::validates_against_schemas(path));
+}
+
+TEST_F(FixturesTest, CombinationTermsFollowTheDocumentedPattern) {
+    const fixtures::SafModel one_case{.load_cases = 1};
+    ASSERT_EQ(fixtures::combination_terms(one_case, 2).size(), 1u);
+    const fixtures::SafModel three_cases{.load_cases = 3};
+    const auto terms = fixtures::combination_terms(three_cases, 4);
+    ASSERT_EQ(terms.size(), 2u);
+    EXPECT_EQ(terms[1].load_case, "LC3");
+    EXPECT_EQ(terms[1].multiplier, 0.5);
+    EXPECT_EQ(fixtures::combination_terms(three_cases, 3)[1].load_case, "LC2");
+    EXPECT_EQ(fixtures::combination_terms(three_cases, 3)[1].multiplier, 0);
+}
+
+TEST_F(FixturesTest, ForcesWorkbookHasTitleHeadersAndBlockLabels) {
+    const auto path = dir_.file("Tower Forces ü.xlsx");
+    const fixtures::ForcesModel model{
+        .members = 2, .combinations = 2, .sections = 3, .flagged = {2}, .force_unit = "kN", .moment_unit = "kN-m"};
+    fixtures::write_workbook(path, fixtures::forces_workbook(model));
+
+    const auto view = checks::read_with_openpyxl(path);
+    ASSERT_EQ(view.sheet_names, Strings{"Sections"});
+    const auto& rows = view.sheets.at("Sections");
+    ASSERT_EQ(rows.size(), 2u + 2 * 2 * 3);
+    EXPECT_EQ(rows[0][0], "Member Section Forces");
+    EXPECT_EQ(rows[1], (Strings{"LC", "Member Label", "Sec", "Axial[kN]", "y Shear[kN]", "z Shear[kN]",
+                                "Torque[kN-m]", "y-y Moment[kN-m]", "z-z Moment[kN-m]"}));
+    EXPECT_EQ(Strings(rows[2].begin(), rows[2].begin() + 3), (Strings{"1", "M1", "1"}));
+    EXPECT_EQ(Strings(rows[3].begin(), rows[3].begin() + 3), (Strings{"", "", "2"}));
+    EXPECT_EQ(Strings(rows[5].begin(), rows[5].begin() + 3), (Strings{"1", "M2", "1"}));
+    EXPECT_EQ(Strings(rows[8].begin(), rows[8].begin() + 3), (Strings{"2*", "M1", "1"}));
+    // lc 1, M1, section 1: 10.25 + 1.5 + 0.125 + 100 × component, sign alternating.
+    EXPECT_EQ(rows[2][3], "-11.875");
+    EXPECT_EQ(rows[2][4], "111.875");
+    EXPECT_EQ(fixtures::section_force(1, 1, 1, fixtures::Force::zz_moment), 511.875);
+
+    EXPECT_TRUE(checks::package_consistent(path));
+    EXPECT_TRUE(checks::validates_against_schemas(path));
+    EXPECT_NE(checks::entry_text(path, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"A1:C1\"/>"),
+              std::string::npos);
+}
+
+TEST_F(FixturesTest, ConstantMemoryWorkbookStoresTextInline) {
+    const auto path = dir_.file("constant.xlsx");
+    fixtures::ForcesModel model;
+    model.members = 1;
+    model.combinations = 1;
+    model.sections = 2;
+    auto spec = fixtures::forces_workbook(model);
+    spec.constant_memory = true;
+    fixtures::write_workbook(path, spec);
+    EXPECT_NE(checks::entry_text(path, "xl/worksheets/sheet1.xml").find("t=\"inlineStr\""), std::string::npos);
+    EXPECT_EQ(checks::read_with_openpyxl(path).sheets.at("Sections")[2][1], "M1");
+}
+
+TEST_F(FixturesTest, WriterFailureNamesTheProblem) {
+    fixtures::WorkbookSpec spec;
+    fixtures::SheetSpec sheet;
+    sheet.name = "Bad[name]";
+    sheet.rows = {{std::string("x")}};
+    spec.sheets.push_back(sheet);
+    try {
+        fixtures::write_workbook(dir_.file("bad.xlsx"), spec);
+        FAIL() << "an invalid sheet name was accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("Bad[name]"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
