@@ -1,0 +1,20 @@
+// The program's entry: the window and the event loop, until the window closes.
+#include <QApplication>
+#include <cstdlib>
+
+#include "ui/corvenna_app.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvenna"));
+    ui::CorvennaApp window;
+    window.show();
+    const int code = QApplication::exec();
+    if (window.worker_running()) {
+        // The window closed mid-run. Static destructors must not run under the worker's feet,
+        // so the process ends here; the output is written atomically, so no half-written
+        // workbook is left behind.
+        std::quick_exit(code);
+    }
+    return code;
+}

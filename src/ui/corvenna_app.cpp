@@ -1,0 +1,478 @@
+// Construction of the window: palette, fonts, icon, widget factories and the bands top to bottom.
+#include "ui/corvenna_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "ui/file_drop.h"
+#include "ui/flat_button.h"
+#include "ui/font_choice.h"
+#include "ui/step_badge.h"
+#include "ui/window_icon.h"
+
+namespace ui {
+namespace {
+
+constexpr int BAND_MARGIN = 2 * CorvennaApp::PADDING;
+constexpr int FIRST_DRAIN_MS = 100;
+
+/// Fills `widget`'s background with `colour`.
+void fill(QWidget* widget, const char* colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(colour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+/// A panel filled with `colour`.
+QWidget* make_panel(QWidget* parent, const char* colour) {
+    auto* panel = new QWidget(parent);
+    fill(panel, colour);
+    return panel;
+}
+
+/// A label over its parent's background.
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* colour) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour));
+    label->setPalette(palette);
+    return label;
+}
+
+/// A wrapping label whose lines break at `wrap_width` pixels at most.
+QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& font,
+                           const char* colour, int wrap_width) {
+    QLabel* label = make_label(parent, text, font, colour);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMaximumWidth(wrap_width);
+    return label;
+}
+
+/// `child` inside a transparent holder that keeps `margins` around it.
+QWidget* with_margins(QWidget* parent, QWidget* child, const QMargins& margins) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    child->setParent(holder);
+    layout->addWidget(child);
+    return holder;
+}
+
+QString button_rule(const QString& text, const QString& border, int pad_x, int pad_y) {
+    return QStringLiteral("QPushButton { background-color: %1; color: ") + text +
+           QStringLiteral("; border: ") + border + QStringLiteral("; padding: ") +
+           QString::number(pad_y) + QStringLiteral("px ") + QString::number(pad_x) +
+           QStringLiteral("px; }");
+}
+
+QString outline() { return QStringLiteral("1px solid ") + CorvennaApp::NEUTRAL_BORDER; }
+
+void connect_command(FlatButton* button, std::function<void()> command) {
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [command = std::move(command)] { command(); });
+}
+
+}  // namespace
+
+CorvennaApp::CorvennaApp(std::unique_ptr<Dialogs> dialogs) : _dialogs(std::move(dialogs)) {
+    setWindowTitle(QStringLiteral("Corvenna"));
+    resize(840, 780);
+    setMinimumSize(780, 700);
+    fill(this, BG);
+
+    _apply_window_icon();
+
+    const QStringList segoe_first = {QStringLiteral("Segoe UI"), QStringLiteral("Helvetica Neue"),
+                                     QStringLiteral("Arial")};
+    const QStringList semibold_first =
+        QStringList{QStringLiteral("Segoe UI Semibold")} + segoe_first;
+    font_wordmark = _pick_font({QStringLiteral("Segoe UI Variable"), QStringLiteral("Segoe UI"),
+                                QStringLiteral("SF Pro Display"), QStringLiteral("Helvetica Neue"),
+                                QStringLiteral("Arial")},
+                               22, QFont::Bold);
+    font_subtitle = _pick_font(segoe_first, 10, QFont::Normal);
+    font_label = _pick_font(semibold_first, 10, QFont::Bold);
+    font_body = _pick_font(segoe_first, 10, QFont::Normal);
+    font_help = _pick_font(segoe_first, 9, QFont::Normal);
+    font_button = _pick_font(semibold_first, 10, QFont::Bold);
+    font_badge = _pick_font(semibold_first, 10, QFont::Bold);
+    font_mono = _pick_font({QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
+                            QStringLiteral("Menlo"), QStringLiteral("Courier New")},
+                           9, QFont::Normal, QFont::TypeWriter);
+
+    saf_path = new TextValue({}, this);
+    forces_path = new TextValue({}, this);
+    out_path = new TextValue({}, this);
+    status_var = new TextValue(QStringLiteral("Ready when you are."), this);
+    _queue = std::make_shared<WorkerQueue>();
+
+    _build_ui();
+
+    _drain_timer = new QTimer(this);
+    _drain_timer->setSingleShot(true);
+    connect(_drain_timer, &QTimer::timeout, this, &CorvennaApp::_drain_queue);
+    _drain_timer->start(FIRST_DRAIN_MS);
+}
+
+CorvennaApp::~CorvennaApp() = default;
+
+bool CorvennaApp::worker_running() const { return _worker && _worker->load(); }
+
+QFont CorvennaApp::_pick_font(const QStringList& family_options, int size, QFont::Weight weight,
+                              QFont::StyleHint hint) const {
+    const std::optional<QString> family = pick_family(family_options, QFontDatabase::families());
+    const QFontDatabase::SystemFont fallback =
+        hint == QFont::TypeWriter ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont;
+    QFont font(family.value_or(QFontDatabase::systemFont(fallback).family()), size, weight);
+    font.setStyleHint(hint);
+    return font;
+}
+
+void CorvennaApp::_apply_window_icon() {
+    QString program_dir = QCoreApplication::applicationDirPath();
+    if (program_dir.isEmpty()) program_dir = QDir::currentPath();
+    const auto found =
+        first_usable_icon(icon_candidates(packaged_data_dir(program_dir), program_dir));
+    if (!found) return;
+    _icon_image = found->second;
+    setWindowIcon(_icon_image);
+    // Dialogs opened later take the application's icon.
+    QApplication::setWindowIcon(_icon_image);
+}
+
+QFrame* CorvennaApp::_make_card(QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("card"));
+    card->setStyleSheet(QStringLiteral("QFrame#card { background-color: ") + CARD_BG +
+                        QStringLiteral("; border: 1px solid ") + CARD_BORDER +
+                        QStringLiteral("; }"));
+    return card;
+}
+
+QWidget* CorvennaApp::_make_step_badge(QWidget* parent, const QString& number) {
+    return new StepBadge(number, font_badge, QColor(CARD_BG), QColor(BADGE_BG), QColor(BADGE_FG),
+                         parent);
+}
+
+FlatButton* CorvennaApp::_make_primary_button(QWidget* parent, const QString& text,
+                                              std::function<void()> command) {
+    const QString style = button_rule(QStringLiteral("#FFFFFF"), QStringLiteral("none"), 22, 11) +
+                          QStringLiteral(" QPushButton:pressed { background-color: ") +
+                          ACCENT_PRESSED + QStringLiteral("; color: #FFFFFF; }") +
+                          QStringLiteral(" QPushButton:disabled { color: #FFFFFF; }");
+    auto* button = new FlatButton(text, style, ACCENT, parent);
+    button->setFont(font_button);
+    connect_command(button, std::move(command));
+    _bind_button_hover(button, ACCENT, ACCENT_HOVER);
+    return button;
+}
+
+FlatButton* CorvennaApp::_make_secondary_button(QWidget* parent, const QString& text,
+                                                std::function<void()> command) {
+    const QString style = button_rule(TEXT_PRIMARY, outline(), 18, 10) +
+                          QStringLiteral(" QPushButton:pressed { background-color: ") +
+                          NEUTRAL_HOVER + QStringLiteral("; color: ") + TEXT_PRIMARY +
+                          QStringLiteral("; }");
+    auto* button = new FlatButton(text, style, CARD_BG, parent);
+    button->setFont(font_button);
+    connect_command(button, std::move(command));
+    _bind_button_hover(button, CARD_BG, NEUTRAL_HOVER);
+    return button;
+}
+
+FlatButton* CorvennaApp::_make_browse_button(QWidget* parent, std::function<void()> command) {
+    const QString style = button_rule(TEXT_PRIMARY, outline(), 14, 6) +
+                          QStringLiteral(" QPushButton:pressed { background-color: ") +
+                          NEUTRAL_HOVER + QStringLiteral("; }");
+    auto* button = new FlatButton(QStringLiteral("Browse\u2026"), style, NEUTRAL_BG, parent);
+    button->setFont(font_body);
+    connect_command(button, std::move(command));
+    _bind_button_hover(button, NEUTRAL_BG, NEUTRAL_HOVER);
+    return button;
+}
+
+void CorvennaApp::_bind_button_hover(FlatButton* btn, const QString& bg_normal,
+                                     const QString& bg_hover) {
+    new HoverBinding(btn, bg_normal, bg_hover);
+}
+
+QFrame* CorvennaApp::_make_entry(QWidget* parent, TextValue* textvariable) {
+    auto* holder = new QFrame(parent);
+    fill(holder, NEUTRAL_BORDER);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+
+    auto* entry = new QLineEdit(textvariable->get(), holder);
+    entry->setFont(font_body);
+    entry->setFrame(false);
+    entry->setStyleSheet(QStringLiteral("QLineEdit { background-color: ") + CARD_BG +
+                         QStringLiteral("; color: ") + TEXT_PRIMARY +
+                         QStringLiteral("; border: none; padding: 7px 8px; }"));
+    // A file dragged onto the entry goes to its step card, which fills the field like Browse.
+    entry->setAcceptDrops(false);
+    layout->addWidget(entry);
+
+    connect(entry, &QLineEdit::textChanged, textvariable, &TextValue::set);
+    connect(textvariable, &TextValue::changed, entry, [entry](const QString& text) {
+        if (entry->text() != text) entry->setText(text);
+    });
+    connect(entry, &QLineEdit::returnPressed, this, [this] {
+        if (!idle_group->isHidden()) run_btn->click();
+    });
+    _entries << entry;
+    return holder;
+}
+
+void CorvennaApp::_build_ui() {
+    // Fusion is Qt's flat cross-platform style; the progress bar and scrollbar are drawn by it.
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+            QApplication::setStyle(fusion);
+        }
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _build_header(outer);
+    auto* rule = make_panel(this, ACCENT);
+    rule->setFixedHeight(3);
+    outer->addWidget(rule);
+    _build_description(outer);
+    _build_body(outer);
+    _build_footer(outer);
+    _set_tab_order();
+}
+
+void CorvennaApp::_build_header(QVBoxLayout* outer) {
+    QWidget* header = make_panel(this, HEADER_BG);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(BAND_MARGIN, PADDING, BAND_MARGIN, PADDING);
+    row->setSpacing(0);
+    const std::pair<const char*, const char*> wordmark[] = {{"RISA", RISA_PURPLE},
+                                                            {"-3D", HEADER_FG},
+                                                            {"\u2502", HEADER_SUB},
+                                                            {"KIRV", ACCENT},
+                                                            {" Lorvane", HEADER_FG}};
+    for (const auto& [text, colour] : wordmark) {
+        QLabel* label = make_label(header, QString::fromUtf8(text), font_wordmark, colour);
+        if (label->text() == QStringLiteral("\u2502")) label->setContentsMargins(12, 0, 12, 0);
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+    row->addWidget(make_label(header, QStringLiteral("Corvenna"), font_subtitle, HEADER_SUB), 0,
+                   Qt::AlignVCenter);
+    outer->addWidget(header);
+}
+
+void CorvennaApp::_build_description(QVBoxLayout* outer) {
+    QWidget* band = make_panel(this, BG);
+    auto* layout = new QVBoxLayout(band);
+    layout->setContentsMargins(BAND_MARGIN, PADDING, BAND_MARGIN, PADDING - 4);
+    layout->addWidget(make_wrapped_label(band,
+                                         QStringLiteral("Combine your RISA SAF export and Member "
+                                                        "Section Forces export into a single SAF "
+                                                        "file ready for Vorlatch."),
+                                         font_body, TEXT_SECONDARY, 760));
+    outer->addWidget(band);
+}
+
+void CorvennaApp::_build_body(QVBoxLayout* outer) {
+    QWidget* body = make_panel(this, BG);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(BAND_MARGIN, 0, BAND_MARGIN, PADDING);
+    layout->setSpacing(0);
+    outer->addWidget(body, 1);
+
+    _build_step_card(body, QStringLiteral("1"), QStringLiteral("RISA SAF file"),
+                     QStringLiteral("The .xlsx exported from RISA-3D using File \u2192 Export "
+                                    "\u2192 SAF."),
+                     saf_path, [this] { _pick_saf(); });
+    _build_step_card(body, QStringLiteral("2"), QStringLiteral("Member Section Forces file"),
+                     QStringLiteral("The .xlsx exported from RISA-3D using File \u2192 Export "
+                                    "\u2192 Excel File \u2192 Export an Individual RISA Result "
+                                    "Section \u2192 Member Forces."),
+                     forces_path, [this] { _pick_forces(); });
+    _build_step_card(body, QStringLiteral("3"), QStringLiteral("SAF File"),
+                     QStringLiteral("Where to save the combined SAF file. This is the file "
+                                    "you'll import into KIRV Lorvane Vorlatch."),
+                     out_path, [this] { _pick_output(); });
+    _build_action_bar(body);
+    _build_progress_card(body);
+}
+
+void CorvennaApp::_build_step_card(QWidget* parent, const QString& number, const QString& title,
+                                   const QString& help_text, TextValue* variable,
+                                   std::function<void()> command) {
+    QFrame* card = _make_card(parent);
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(PADDING, 16, PADDING, 16);
+    grid->setSpacing(0);
+
+    grid->addWidget(with_margins(card, _make_step_badge(card, number), QMargins(0, 2, 14, 0)), 0, 0,
+                    3, 1, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(make_label(card, title, font_label, TEXT_PRIMARY), 0, 1, 1, 2, Qt::AlignLeft);
+    QLabel* help = make_wrapped_label(card, help_text, font_help, TEXT_SECONDARY, 640);
+    help->setContentsMargins(0, 2, 0, 12);
+    grid->addWidget(help, 1, 1, 1, 2, Qt::AlignLeft);
+    grid->addWidget(_make_entry(card, variable), 2, 1);
+    FlatButton* browse = _make_browse_button(card, std::move(command));
+    _browse_buttons << browse;
+    grid->addWidget(with_margins(card, browse, QMargins(10, 0, 0, 0)), 2, 2,
+                    Qt::AlignRight | Qt::AlignVCenter);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+
+    // A dropped workbook fills the field exactly as picking it through Browse does.
+    new FileDropTarget(card, [this, variable](const QString& path) {
+        variable->set(path);
+        if (variable != out_path) _auto_suggest_output();
+    });
+
+    auto* layout = static_cast<QVBoxLayout*>(parent->layout());
+    layout->addWidget(card);
+    layout->addSpacing(12);
+}
+
+void CorvennaApp::_build_action_bar(QWidget* body) {
+    action_bar = make_panel(body, BG);
+    auto* bar = new QVBoxLayout(action_bar);
+    bar->setContentsMargins(0, 8, 0, 12);
+    bar->setSpacing(0);
+
+    idle_group = make_panel(action_bar, BG);
+    auto* idle = new QHBoxLayout(idle_group);
+    idle->setContentsMargins(0, 0, 0, 0);
+    idle->addStretch(1);
+    run_btn =
+        _make_primary_button(idle_group, QStringLiteral("Combine and Save"), [this] { _on_run(); });
+    idle->addWidget(run_btn);
+    bar->addWidget(idle_group);
+
+    done_group = make_panel(action_bar, BG);
+    auto* done = new QHBoxLayout(done_group);
+    done->setContentsMargins(0, 0, 0, 0);
+    done->setSpacing(0);
+    btn_open_folder = _make_secondary_button(done_group, QStringLiteral("Open output folder"),
+                                             [this] { _on_open_folder(); });
+    btn_process_another = _make_secondary_button(
+        done_group, QStringLiteral("Process another project"), [this] { _on_process_another(); });
+    btn_close = _make_primary_button(done_group, QStringLiteral("Close"), [this] { _on_close(); });
+    done->addWidget(btn_open_folder);
+    done->addSpacing(10);
+    done->addWidget(btn_process_another);
+    done->addStretch(1);
+    done->addWidget(btn_close);
+    bar->addWidget(done_group);
+    done_group->hide();
+
+    static_cast<QVBoxLayout*>(body->layout())->addWidget(action_bar);
+}
+
+void CorvennaApp::_build_progress_card(QWidget* body) {
+    QFrame* card = _make_card(body);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
+    layout->setSpacing(0);
+
+    layout->addWidget(make_label(card, QStringLiteral("Progress"), font_label, TEXT_PRIMARY));
+    layout->addSpacing(10);
+    progress = new QProgressBar(card);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(8);
+    progress->setStyleSheet(QStringLiteral("QProgressBar { background-color: ") + NEUTRAL_HOVER +
+                            QStringLiteral("; border: 1px solid ") + NEUTRAL_HOVER +
+                            QStringLiteral("; border-radius: 0px; }"
+                                           " QProgressBar::chunk { background-color: ") +
+                            ACCENT + QStringLiteral("; }"));
+    layout->addWidget(progress);
+    layout->addSpacing(8);
+
+    QLabel* status = make_label(card, status_var->get(), font_help, TEXT_SECONDARY);
+    connect(status_var, &TextValue::changed, status, &QLabel::setText);
+    layout->addWidget(status);
+    layout->addSpacing(12);
+
+    _build_log(card);
+    static_cast<QVBoxLayout*>(body->layout())->addWidget(card, 1);
+}
+
+void CorvennaApp::_build_log(QWidget* card) {
+    auto* frame = new QFrame(card);
+    fill(frame, NEUTRAL_BORDER);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(1);
+
+    log = new QPlainTextEdit(frame);
+    log->setReadOnly(true);
+    log->setFocusPolicy(Qt::ClickFocus);
+    log->setFont(font_mono);
+    log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    log->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: ") + NEUTRAL_BG +
+                       QStringLiteral("; color: ") + TEXT_PRIMARY +
+                       QStringLiteral("; border: none; padding: 10px 12px; }"));
+    layout->addWidget(log, 1);
+
+    // A scrollbar of its own beside the text, so the frame shows between them; it mirrors the
+    // text's internal scrollbar both ways.
+    auto* scrollbar = new QScrollBar(Qt::Vertical, frame);
+    scrollbar->setFocusPolicy(Qt::NoFocus);
+    QScrollBar* inner = log->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, scrollbar, [scrollbar, inner](int min, int max) {
+        scrollbar->setRange(min, max);
+        scrollbar->setPageStep(inner->pageStep());
+        scrollbar->setSingleStep(inner->singleStep());
+    });
+    connect(inner, &QScrollBar::valueChanged, scrollbar, &QScrollBar::setValue);
+    connect(scrollbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    scrollbar->setRange(inner->minimum(), inner->maximum());
+    layout->addWidget(scrollbar);
+
+    static_cast<QVBoxLayout*>(card->layout())->addWidget(frame, 1);
+}
+
+void CorvennaApp::_build_footer(QVBoxLayout* outer) {
+    QWidget* footer = make_panel(this, BG);
+    auto* layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(BAND_MARGIN, 0, BAND_MARGIN, PADDING);
+    layout->addWidget(make_label(footer,
+                                 QStringLiteral("Corvenna \u00B7 RISA-3D \u2192 KIRV Lorvane"),
+                                 font_help, TEXT_TERTIARY));
+    layout->addStretch(1);
+    outer->addWidget(footer);
+}
+
+void CorvennaApp::_set_tab_order() {
+    // Keyboard focus walks the steps in order: each field, then its Browse button.
+    QList<QWidget*> chain;
+    for (qsizetype i = 0; i < _entries.size(); ++i) chain << _entries[i] << _browse_buttons[i];
+    chain << run_btn << btn_open_folder << btn_process_another << btn_close;
+    for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+}  // namespace ui
