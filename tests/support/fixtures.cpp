@@ -300,6 +300,15 @@ WorkbookSpec saf_workbook(const SafModel& model) {
     return spec;
 }
 
+SafModel tower_saf_model() {
+    return {.members = 6, .load_cases = 3, .combinations = 4, .member_length = 3.5};
+}
+
+ForcesModel tower_forces_model() {
+    return {.members = 6, .combinations = 4, .sections = 5, .flagged = {3}, .force_unit = "k",
+            .moment_unit = "k-in"};
+}
+
 double section_force(std::int64_t lc, int member, std::int64_t sec, Force force) {
     const auto component = static_cast<int>(force);
     const double magnitude = static_cast<double>(lc) * 10.25 + member * 1.5 +

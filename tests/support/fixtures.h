@@ -82,6 +82,12 @@ struct ForcesModel {
 };
 WorkbookSpec forces_workbook(const ForcesModel& model = {});
 
+/// The bundled example pair (examples/Tower_SAF.xlsx and examples/Tower_MemberForces.xlsx, written
+/// by make_examples): six members of 3.5 m, three load cases, four combinations of which the
+/// third carries RISA-3D's flag, five sections per member, kip and kip-in.
+SafModel tower_saf_model();
+ForcesModel tower_forces_model();
+
 /// The six raw forces of the forces sheet, in its column order.
 enum class Force { axial, y_shear, z_shear, torque, yy_moment, zz_moment };
 /// The raw value that forces_workbook writes for combination `lc`, member M{member}, section

@@ -137,6 +137,19 @@ TEST_F(FixturesTest, ConstantMemoryWorkbookStoresTextInline) {
     EXPECT_EQ(checks::read_with_openpyxl(path).sheets.at("Sections")[2][1], "M1");
 }
 
+// The committed example pair is what make_examples writes today; rerun it after changing the
+// fixtures.
+TEST_F(FixturesTest, BundledExamplesMatchTheirGenerator) {
+    const std::filesystem::path examples = CORVENNA_SOURCE_DIR "/examples";
+    fixtures::write_workbook(dir_.file("saf.xlsx"), fixtures::saf_workbook(fixtures::tower_saf_model()));
+    fixtures::write_workbook(dir_.file("forces.xlsx"), fixtures::forces_workbook(fixtures::tower_forces_model()));
+    EXPECT_EQ(testsupport::read_bytes(dir_.file("saf.xlsx")), testsupport::read_bytes(examples / "Tower_SAF.xlsx"))
+        << "examples/Tower_SAF.xlsx is stale: run make_examples";
+    EXPECT_EQ(testsupport::read_bytes(dir_.file("forces.xlsx")),
+              testsupport::read_bytes(examples / "Tower_MemberForces.xlsx"))
+        << "examples/Tower_MemberForces.xlsx is stale: run make_examples";
+}
+
 TEST_F(FixturesTest, WriterFailureNamesTheProblem) {
     fixtures::WorkbookSpec spec;
     fixtures::SheetSpec sheet;
