@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/format.h"
 #include "package/entry_pipe.h"
 #include "package/inline_cell_scanner.h"
 #include "package/package_registration.h"
@@ -29,13 +30,6 @@ bool is_sheet_part(std::string_view name) {
 std::string display(const std::filesystem::path& path) {
     const auto u8 = path.u8string();
     return std::string(u8.begin(), u8.end());
-}
-
-// TODO(format): use corvenna::with_thousands once common/format.cpp provides it.
-std::string with_thousands(std::size_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-    return digits;
 }
 
 // Reads one part of the package; every part we decode must be UTF-8, as the XML declaration
@@ -114,7 +108,7 @@ void rewrite_sheet(const PartReader& reader, const std::string& name, const Stri
     InlineCellScanner scanner([&](std::string_view text) { out.append(text); },
                               [&](const InlineCell& cell) {
                                   const auto index = table.find(cell.text);
-                                  if (!index) reader.fail("the part " + name + " changed while it was converted.");
+                                  if (!index) reader.fail("the part " + name + " changed during the conversion.");
                                   append_shared_cell(out.buffer(), cell, *index);
                                   out.pass_on();
                               });
@@ -160,8 +154,8 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
     std::size_t cells = 0;
     for (const std::string& sheet : sheets) cells += collect_sheet_texts(reader, sheet, table);
     if (status_cb) {
-        status_cb("  Found " + with_thousands(cells) + " inline string cells in " +
-                  with_thousands(table.size()) + " unique values.");
+        status_cb("  Found " + corvenna::with_thousands(static_cast<std::int64_t>(cells)) + " inline string cells in " +
+                  corvenna::with_thousands(static_cast<std::int64_t>(table.size())) + " unique values.");
     }
 
     xlsx::ZipWriter writer(path, temp_path);
