@@ -1,1 +1,97 @@
-// placeholder
+#include "xlsx/relationships.h"
+
+#include <set>
+
+#include "xlsx/errors.h"
+#include "xlsx/xml_support.h"
+
+namespace xlsx {
+
+namespace {
+
+constexpr const char* EMPTY_RELATIONSHIPS =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>";
+
+}  // namespace
+
+bool is_relationship_kind(const Relationship& rel, std::string_view kind) {
+    const std::string_view type = rel.type;
+    return type.size() > kind.size() && type.ends_with(kind) && type[type.size() - kind.size() - 1] == '/';
+}
+
+Relationships::Relationships() { detail::parse_xml(doc_, EMPTY_RELATIONSHIPS, "relationships"); }
+
+Relationships::Relationships(std::string_view xml, const std::string& part_name) {
+    detail::parse_xml(doc_, xml, part_name);
+    if (!detail::has_local_name(doc_.document_element(), "Relationships")) {
+        throw FormatError(part_name + ": not a relationships part");
+    }
+}
+
+std::vector<Relationship> Relationships::list() const {
+    std::vector<Relationship> rels;
+    for (pugi::xml_node node : doc_.document_element().children()) {
+        if (!detail::has_local_name(node, "Relationship")) continue;
+        rels.push_back({node.attribute("Id").value(), node.attribute("Type").value(),
+                        node.attribute("Target").value(),
+                        std::string_view(node.attribute("TargetMode").value()) == "External"});
+    }
+    return rels;
+}
+
+Relationship Relationships::find(std::string_view id) const {
+    for (Relationship& rel : list()) {
+        if (rel.id == id) return rel;
+    }
+    return {};
+}
+
+std::string Relationships::add(const std::string& type, const std::string& target) {
+    std::set<std::string> used;
+    for (const Relationship& rel : list()) used.insert(rel.id);
+    std::string id;
+    for (std::size_t n = used.size() + 1;; ++n) {
+        id = "rId" + std::to_string(n);
+        if (used.count(id) == 0) break;
+    }
+    pugi::xml_node root = doc_.document_element();
+    pugi::xml_node node = root.append_child((detail::prefix_of(root) + "Relationship").c_str());
+    node.append_attribute("Id").set_value(id.c_str());
+    node.append_attribute("Type").set_value(type.c_str());
+    node.append_attribute("Target").set_value(target.c_str());
+    changed_ = true;
+    return id;
+}
+
+bool Relationships::remove(std::string_view id) {
+    pugi::xml_node root = doc_.document_element();
+    for (pugi::xml_node node : root.children()) {
+        if (detail::has_local_name(node, "Relationship") && id == node.attribute("Id").value()) {
+            root.remove_child(node);
+            changed_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Relationships::serialize() const { return detail::serialize_xml(doc_); }
+
+std::string relative_target(std::string_view source_part, std::string_view target_part) {
+    const std::size_t slash = source_part.rfind('/');
+    std::string_view folder = slash == std::string_view::npos ? std::string_view() : source_part.substr(0, slash + 1);
+    // Strip the folders both paths share, then climb out of what is left of the source's.
+    std::size_t common = 0;
+    for (std::size_t i = 0; i < folder.size() && i < target_part.size() && folder[i] == target_part[i]; ++i) {
+        if (folder[i] == '/') common = i + 1;
+    }
+    std::string target;
+    for (std::size_t i = common; i < folder.size(); ++i) {
+        if (folder[i] == '/') target += "../";
+    }
+    target += target_part.substr(common);
+    return target;
+}
+
+}  // namespace xlsx

@@ -1,1 +1,292 @@
-// placeholder
+// Table parts (xl/tables/tableN.xml): reading, range changes that keep the definition valid for
+// Excel, and new tables with their registration in the package.
+#include <algorithm>
+#include <charconv>
+
+#include "xlsx/cell_ref.h"
+#include "xlsx/errors.h"
+#include "xlsx/workbook_impl.h"
+#include "xlsx/xml_support.h"
+
+namespace xlsx {
+
+namespace {
+
+struct Range {
+    CellPosition first;
+    CellPosition last;
+};
+
+std::optional<Range> parse_range(std::string_view ref) {
+    const std::size_t colon = ref.find(':');
+    const auto first = parse_cell_reference(ref.substr(0, colon));
+    const auto last = colon == std::string_view::npos ? first : parse_cell_reference(ref.substr(colon + 1));
+    if (!first || !last || first->row > last->row || first->column > last->column) return std::nullopt;
+    return Range{*first, *last};
+}
+
+std::string range_text(const Range& range) {
+    return cell_reference(range.first.row, range.first.column) + ":" +
+           cell_reference(range.last.row, range.last.column);
+}
+
+// The text a header cell gives its column, as Excel shows the value.
+std::string header_text(const CellValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+    if (const auto* real = std::get_if<double>(&value)) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, *real);
+        return std::string(buffer, result.ptr);
+    }
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "TRUE" : "FALSE";
+    return {};
+}
+
+// Column names store control characters as _xHHHH_ escapes, as Excel writes line breaks.
+std::string column_name_for(std::string_view header) {
+    std::string name;
+    for (const char ch : header) {
+        if (static_cast<unsigned char>(ch) < 0x20) {
+            static constexpr char HEX[] = "0123456789abcdef";
+            name += "_x00";
+            name += HEX[(ch >> 4) & 0xF];
+            name += HEX[ch & 0xF];
+            name += '_';
+        } else {
+            name += ch;
+        }
+    }
+    return name;
+}
+
+bool name_taken(const std::vector<std::string>& taken, std::string_view name) {
+    return std::any_of(taken.begin(), taken.end(),
+                       [&](const std::string& t) { return detail::equals_ignoring_case(t, name); });
+}
+
+// `base` or, when taken, base2, base3, ...: Excel's way of keeping names apart.
+std::string unique_name(const std::string& base, const std::vector<std::string>& taken) {
+    std::string candidate = base;
+    for (int n = 2; name_taken(taken, candidate); ++n) candidate = base + std::to_string(n);
+    return candidate;
+}
+
+// Excel's rule for table names: a letter, '_' or '\' first, then letters, digits, '_', '.', '\';
+// nothing that reads as a cell reference (A1, R1C1, R, C); at most 255 characters.
+void check_table_name(const std::string& name, const std::string& context) {
+    const auto is_letter = [](unsigned char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch >= 0x80;
+    };
+    bool valid = !name.empty() && name.size() <= 255 &&
+                 (is_letter(static_cast<unsigned char>(name[0])) || name[0] == '_' || name[0] == '\\');
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        valid = valid && (is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '\\');
+    }
+    const auto r1c1 = [&] {
+        std::size_t i = 0;
+        const auto part = [&](char letter) {
+            if (i < name.size() && (name[i] == letter || name[i] == letter + ('a' - 'A'))) {
+                ++i;
+                while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+                return true;
+            }
+            return false;
+        };
+        const bool row = part('R');
+        const bool column = part('C');
+        return (row || column) && i == name.size();
+    };
+    if (!valid || parse_cell_reference(name) || r1c1()) {
+        throw FormatError(context + ": '" + name + "' cannot name an Excel table (it must start with a letter or "
+                          "'_', hold only letters, digits, '_' and '.', and not read as a cell reference)");
+    }
+}
+
+std::vector<pugi::xml_node> children_named(pugi::xml_node parent, std::string_view local) {
+    std::vector<pugi::xml_node> list;
+    for (pugi::xml_node child : parent.children()) {
+        if (detail::has_local_name(child, local)) list.push_back(child);
+    }
+    return list;
+}
+
+// Makes the table's definition fit `range`: ref, auto-filter, sort state and one tableColumn per
+// column (names from the header row, unique in the table; surplus columns dropped).
+void apply_range(TableImpl& table, const Range& range) {
+    pugi::xml_node root = table.doc.document_element();
+    const std::string ref = range_text(range);
+    root.attribute("ref").set_value(ref.c_str());
+    const unsigned header_rows = root.attribute("headerRowCount").as_uint(1);
+    const unsigned totals_rows = root.attribute("totalsRowCount").as_uint(0);
+    const std::uint32_t width = range.last.column - range.first.column + 1;
+    Range filter = range;
+    filter.last.row = std::max(range.first.row, range.last.row - std::min(range.last.row - range.first.row, totals_rows));
+
+    pugi::xml_node auto_filter = detail::child_named(root, "autoFilter");
+    if (auto_filter) {
+        auto_filter.attribute("ref").set_value(range_text(filter).c_str());
+        for (pugi::xml_node column : children_named(auto_filter, "filterColumn")) {
+            if (column.attribute("colId").as_uint() >= width) auto_filter.remove_child(column);
+        }
+    }
+    // A remembered sort covers the data rows; it goes when its columns no longer fit.
+    for (pugi::xml_node owner : {root, auto_filter}) {
+        pugi::xml_node sort = owner ? detail::child_named(owner, "sortState") : pugi::xml_node();
+        if (!sort) continue;
+        bool fits = filter.last.row >= range.first.row + header_rows;
+        for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
+            const auto sorted = parse_range(condition.attribute("ref").value());
+            fits = fits && sorted && sorted->first.column >= range.first.column &&
+                   sorted->last.column <= range.last.column;
+        }
+        if (!fits) {
+            owner.remove_child(sort);
+            continue;
+        }
+        const Range data{{range.first.row + header_rows, range.first.column}, filter.last};
+        sort.attribute("ref").set_value(range_text(data).c_str());
+        for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
+            auto sorted = *parse_range(condition.attribute("ref").value());
+            sorted.first.row = data.first.row;
+            sorted.last.row = data.last.row;
+            condition.attribute("ref").set_value(range_text(sorted).c_str());
+        }
+    }
+
+    pugi::xml_node columns_node = detail::child_named(root, "tableColumns");
+    if (!columns_node) columns_node = detail::insert_child_before(root, "tableColumns", {"tableStyleInfo", "extLst"});
+    std::vector<pugi::xml_node> columns = children_named(columns_node, "tableColumn");
+    while (columns.size() > width) {
+        columns_node.remove_child(columns.back());
+        columns.pop_back();
+    }
+    std::vector<std::string> names;
+    std::uint32_t next_id = 1;
+    for (pugi::xml_node column : columns) {
+        names.emplace_back(column.attribute("name").value());
+        next_id = std::max(next_id, column.attribute("id").as_uint() + 1);
+    }
+    WorksheetImpl& sheet = *table.sheet;
+    for (auto index = static_cast<std::uint32_t>(columns.size()); index < width; ++index) {
+        const std::uint32_t sheet_column = range.first.column + index;
+        const detail::Cell* cell = header_rows > 0 ? sheet.data.find(range.first.row, sheet_column) : nullptr;
+        std::string text = cell ? header_text(cell->value) : std::string();
+        if (text.empty()) text = "Column" + std::to_string(index + 1);
+        const std::string base = column_name_for(text);
+        const std::string name = unique_name(base, names);
+        names.push_back(name);
+        pugi::xml_node column = columns_node.append_child((detail::prefix_of(columns_node) + "tableColumn").c_str());
+        column.append_attribute("id").set_value(next_id++);
+        column.append_attribute("name").set_value(name.c_str());
+        // Excel wants each header cell to hold its column's name as text.
+        text += name.substr(base.size());
+        const bool header_matches = cell && is_text(cell->value) && std::get<std::string>(cell->value) == text;
+        if (header_rows > 0 && !header_matches && !sheet.row_in_stream(range.first.row)) {
+            sheet.write_cell(range.first.row, sheet_column, std::move(text));
+        }
+    }
+    columns_node.remove_attribute("count");
+    columns_node.prepend_attribute("count").set_value(width);
+    table.ref = ref;
+    table.changed = true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TableImpl
+
+TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship, std::string_view xml,
+                     const std::string& context)
+    : sheet(&owner), part(std::move(part_name)), rel_id(std::move(relationship)) {
+    detail::parse_xml(doc, xml, context);
+    const pugi::xml_node root = doc.document_element();
+    if (!detail::has_local_name(root, "table")) throw FormatError(context + ": not a table part");
+    id = root.attribute("id").as_uint();
+    name = root.attribute("name").value();
+    display_name = root.attribute("displayName").value();
+    ref = root.attribute("ref").value();
+    if (display_name.empty() || ref.empty()) throw FormatError(context + ": the table has no name or range");
+    if (name.empty()) name = display_name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table
+
+Table::Table(std::unique_ptr<TableImpl> impl) : impl_(std::move(impl)) {}
+Table::~Table() = default;
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(Table&&) noexcept = default;
+
+const std::string& Table::name() const { return impl_->name; }
+const std::string& Table::display_name() const { return impl_->display_name; }
+const std::string& Table::ref() const { return impl_->ref; }
+
+void Table::set_ref(const std::string& ref) {
+    const auto range = parse_range(ref);
+    if (!range) throw FormatError(impl_->sheet->context + ": '" + ref + "' is no valid range for table '" + impl_->name + "'");
+    apply_range(*impl_, *range);
+}
+
+// ---------------------------------------------------------------------------------------------
+// New tables
+
+Table& Worksheet::add_table(const std::string& name, const std::string& ref, const TableStyle& style) {
+    WorksheetImpl& sheet = *impl_;
+    WorkbookImpl& book = *sheet.book;
+    const auto range = parse_range(ref);
+    if (!range) throw FormatError(sheet.context + ": '" + ref + "' is no valid range for table '" + name + "'");
+    check_table_name(name, sheet.context);
+
+    // Table names share one namespace with the defined names, without regard to case.
+    std::vector<std::string> taken = book.workbook->defined_names();
+    std::uint32_t id = 1;
+    for (const TableIdentity& table : book.table_identities()) {
+        taken.push_back(table.name);
+        id = std::max(id, table.id + 1);
+    }
+    const std::string unique = unique_name(name, taken);
+
+    const std::string folder = book.workbook_part_name.substr(0, book.workbook_part_name.rfind('/') + 1);
+    const std::string part = book.free_part_name(folder + "tables/", "table", ".xml");
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"";
+    xml += std::to_string(id);
+    xml += "\" name=\"";
+    append_xml_escaped(xml, unique);
+    xml += "\" displayName=\"";
+    append_xml_escaped(xml, unique);
+    xml += "\" ref=\"" + range_text(*range) + "\" totalsRowShown=\"0\"><autoFilter ref=\"" + range_text(*range) +
+           "\"/><tableColumns count=\"0\"/><tableStyleInfo name=\"";
+    append_xml_escaped(xml, style.name);
+    const auto flag = [](bool on) { return on ? "\"1\"" : "\"0\""; };
+    xml += std::string("\" showFirstColumn=") + flag(style.show_first_column) +
+           " showLastColumn=" + flag(style.show_last_column) + " showRowStripes=" + flag(style.show_row_stripes) +
+           " showColumnStripes=" + flag(style.show_column_stripes) + "/></table>";
+
+    const std::string rel_id = sheet.relationships().add(REL_TYPE_TABLE, relative_target(sheet.part, part));
+    auto impl = std::make_unique<TableImpl>(sheet, part, rel_id, xml, book.file + ": " + part);
+    apply_range(*impl, *range);
+    book.add_generated_part(part);
+    book.content_types->set_override(part, CT_TABLE);
+
+    // tableParts is the worksheet's last child but its extension list.
+    pugi::xml_node root = sheet.doc.document_element();
+    pugi::xml_node table_parts = detail::child_named(root, "tableParts");
+    if (!table_parts) table_parts = detail::insert_child_before(root, "tableParts", {"extLst"});
+    const std::string id_name = detail::qualified_attribute(root, detail::NS_RELATIONSHIPS, "r", "id");
+    table_parts.append_child((detail::prefix_of(table_parts) + "tablePart").c_str())
+        .append_attribute(id_name.c_str())
+        .set_value(rel_id.c_str());
+    table_parts.remove_attribute("count");
+    table_parts.prepend_attribute("count").set_value(children_named(table_parts, "tablePart").size());
+
+    sheet.tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
+    sheet.edited = true;
+    return *sheet.tables.back();
+}
+
+}  // namespace xlsx

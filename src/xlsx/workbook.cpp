@@ -1,1 +1,362 @@
+// The workbook as a whole: loading the package part by part, the sheet list operations, and the
+// save that assembles the package again in its original order.
 #include "xlsx/workbook.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "xlsx/errors.h"
+#include "xlsx/shared_strings.h"
+#include "xlsx/workbook_impl.h"
+#include "xlsx/xml_support.h"
+
+namespace xlsx {
+
+namespace {
+
+constexpr const char* ROOT_RELS = "_rels/.rels";
+constexpr std::size_t RAW_CHUNK_BYTES = 1 << 20;
+
+std::string path_text(const std::filesystem::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+// A new worksheet as Excel starts one: no cells, one view, default margins.
+constexpr const char* EMPTY_WORKSHEET =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<dimension ref=\"A1\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+    "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData/>"
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+    "</worksheet>";
+
+// Excel's rules for sheet names: 1 to 31 characters, none of : \ / ? * [ ], no apostrophe at
+// either end, and not the name it reserves for its change history.
+void check_sheet_name(const std::string& name, const std::string& file) {
+    std::size_t characters = 0;
+    for (const char ch : name) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++characters;
+    }
+    const bool valid = characters >= 1 && characters <= 31 && name.find_first_of(":\\/?*[]") == std::string::npos &&
+                       name.front() != '\'' && name.back() != '\'' && !detail::equals_ignoring_case(name, "History");
+    if (!valid) {
+        throw FormatError(file + ": '" + name + "' cannot name a sheet (1 to 31 characters, none of : \\ / ? * [ ], "
+                          "no apostrophe at either end)");
+    }
+}
+
+// Feeds stored bytes to the writer in pieces, without copying the whole part first.
+ZipWriter::ChunkProducer raw_producer(const std::string& bytes) {
+    auto offset = std::make_shared<std::size_t>(0);
+    return [&bytes, offset](std::string& buffer) {
+        const std::size_t take = std::min(RAW_CHUNK_BYTES, bytes.size() - *offset);
+        buffer.append(bytes, *offset, take);
+        *offset += take;
+        return *offset < bytes.size();
+    };
+}
+
+Compression compression_of(SaveOptions::Level level) {
+    switch (level) {
+        case SaveOptions::Level::store: return Compression::store;
+        case SaveOptions::Level::fast: return Compression::fast;
+        case SaveOptions::Level::normal: break;
+    }
+    return Compression::normal;
+}
+
+// Worksheet parts may only need rewriting when they refer to the shared strings, which the
+// saved package no longer has.
+bool mentions_shared_strings(const std::string& xml) {
+    return xml.find("t=\"s\"") != std::string::npos || xml.find("t='s'") != std::string::npos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// WorkbookImpl: the package
+
+PackagePart* WorkbookImpl::find_part(std::string_view name) {
+    for (PackagePart& part : parts) {
+        if (part.name == name) return &part;
+    }
+    // Part names compare without regard to case in a package.
+    for (PackagePart& part : parts) {
+        if (detail::equals_ignoring_case(part.name, name)) return &part;
+    }
+    return nullptr;
+}
+
+void WorkbookImpl::add_generated_part(const std::string& name) { parts.push_back({name, {}}); }
+
+void WorkbookImpl::remove_part(std::string_view name) {
+    const std::string rels = rels_part_of(name);
+    for (const std::string& gone : {std::string(name), rels}) {
+        if (const PackagePart* part = find_part(gone)) {
+            const std::string stored = part->name;
+            parts.erase(std::find_if(parts.begin(), parts.end(), [&](const PackagePart& p) { return p.name == stored; }));
+        }
+        content_types->remove_override(gone);
+    }
+}
+
+std::string WorkbookImpl::free_part_name(const std::string& folder, const std::string& stem,
+                                         const std::string& extension) const {
+    for (std::size_t n = 1;; ++n) {
+        std::string name = folder + stem + std::to_string(n) + extension;
+        const bool taken = std::any_of(parts.begin(), parts.end(), [&](const PackagePart& p) {
+            return detail::equals_ignoring_case(p.name, name);
+        });
+        if (!taken) return name;
+    }
+}
+
+std::vector<Relationship> WorkbookImpl::relationships_of(const std::string& part) {
+    if (part == workbook_part_name) return workbook_rels->list();
+    for (const SheetSlot& slot : sheets) {
+        if (slot.sheet && slot.entry.part == part) {
+            const WorksheetImpl& sheet = *slot.sheet->impl_;
+            return sheet.rels ? sheet.rels->list() : std::vector<Relationship>();
+        }
+    }
+    const std::string rels_part = part.empty() ? std::string(ROOT_RELS) : rels_part_of(part);
+    const PackagePart* rels = find_part(rels_part);
+    return rels == nullptr ? std::vector<Relationship>() : Relationships(rels->bytes, file + ": " + rels_part).list();
+}
+
+std::vector<TableIdentity> WorkbookImpl::table_identities() {
+    std::vector<TableIdentity> identities;
+    for (SheetSlot& slot : sheets) {
+        if (!slot.entry.is_worksheet) continue;
+        if (slot.sheet) {
+            for (const auto& table : slot.sheet->impl_->tables) {
+                identities.push_back({table->impl_->name, table->impl_->id});
+            }
+            continue;
+        }
+        // A sheet not parsed yet: read only the identities of its table parts.
+        for (const Relationship& rel : relationships_of(slot.entry.part)) {
+            if (rel.external || !is_relationship_kind(rel, "table")) continue;
+            const PackagePart* part = find_part(resolve_target(slot.entry.part, rel.target));
+            if (part == nullptr) continue;
+            pugi::xml_document doc;
+            detail::parse_xml(doc, part->bytes, file + ": " + part->name);
+            const pugi::xml_node root = doc.document_element();
+            identities.push_back({root.attribute("name").value(), root.attribute("id").as_uint()});
+        }
+    }
+    return identities;
+}
+
+void WorkbookImpl::drop_calc_chain() {
+    for (const Relationship& rel : workbook_rels->list()) {
+        if (rel.external || !is_relationship_kind(rel, "calcChain")) continue;
+        workbook_rels->remove(rel.id);
+        remove_part(resolve_target(workbook_part_name, rel.target));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+Workbook::Workbook() : impl_(std::make_unique<WorkbookImpl>()) {}
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+Workbook::~Workbook() = default;
+
+Workbook Workbook::load(const std::filesystem::path& path) {
+    Workbook workbook;
+    WorkbookImpl& book = *workbook.impl_;
+    book.file = path_text(path);
+    PackageMap map;
+    {
+        ZipReader zip(path);
+        map = read_package_map(zip);
+        for (const std::string& name : zip.entry_names()) {
+            if (name.ends_with('/')) continue;  // folder entries are no parts
+            book.parts.push_back({name, zip.read(name)});
+        }
+    }
+    const PackagePart* content_types = book.find_part(CONTENT_TYPES_PART);
+    if (content_types == nullptr) throw FormatError(book.file + ": the package has no " + CONTENT_TYPES_PART);
+    book.content_types = std::make_unique<ContentTypes>(content_types->bytes);
+
+    book.workbook_part_name = map.workbook_part;
+    book.workbook = std::make_unique<WorkbookPart>(book.find_part(map.workbook_part)->bytes,
+                                                   book.file + ": " + map.workbook_part);
+    const std::string workbook_rels = rels_part_of(map.workbook_part);
+    const PackagePart* rels = book.find_part(workbook_rels);
+    if (rels == nullptr) throw FormatError(book.file + ": the package has no part " + workbook_rels);
+    book.workbook_rels = std::make_unique<Relationships>(rels->bytes, book.file + ": " + workbook_rels);
+
+    // Every text cell is saved inline, so the shared-string part is read once and then dropped
+    // together with its relationship and content type.
+    if (!map.shared_strings_part.empty()) {
+        book.shared_strings = parse_shared_strings(book.find_part(map.shared_strings_part)->bytes,
+                                                   book.file + ": " + map.shared_strings_part);
+        for (const Relationship& rel : book.workbook_rels->list()) {
+            if (!rel.external && is_relationship_kind(rel, "sharedStrings")) book.workbook_rels->remove(rel.id);
+        }
+        book.remove_part(map.shared_strings_part);
+    }
+    for (SheetEntry& entry : map.sheets) book.sheets.push_back({std::move(entry), nullptr});
+    return workbook;
+}
+
+std::vector<std::string> Workbook::read_sheet_names(const std::filesystem::path& path) {
+    ZipReader zip(path);
+    const PackageMap map = read_package_map(zip);
+    std::vector<std::string> names;
+    names.reserve(map.sheets.size());
+    for (const SheetEntry& entry : map.sheets) names.push_back(entry.name);
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheets
+
+std::vector<std::string> Workbook::sheet_names() const {
+    std::vector<std::string> names;
+    names.reserve(impl_->sheets.size());
+    for (const SheetSlot& slot : impl_->sheets) names.push_back(slot.entry.name);
+    return names;
+}
+
+bool Workbook::has_sheet(std::string_view name) const {
+    return std::any_of(impl_->sheets.begin(), impl_->sheets.end(),
+                       [&](const SheetSlot& slot) { return slot.entry.name == name; });
+}
+
+Worksheet* Workbook::find_sheet(std::string_view name) {
+    for (SheetSlot& slot : impl_->sheets) {
+        if (slot.entry.name == name) return slot.entry.is_worksheet ? &impl_->parsed(slot) : nullptr;
+    }
+    return nullptr;
+}
+
+Worksheet& Workbook::sheet(std::string_view name) {
+    Worksheet* sheet = find_sheet(name);
+    if (sheet == nullptr) throw FormatError(impl_->file + ": the workbook has no worksheet '" + std::string(name) + "'");
+    return *sheet;
+}
+
+std::vector<Worksheet*> Workbook::worksheets() {
+    std::vector<Worksheet*> list;
+    for (SheetSlot& slot : impl_->sheets) {
+        if (slot.entry.is_worksheet) list.push_back(&impl_->parsed(slot));
+    }
+    return list;
+}
+
+void Workbook::delete_sheet(std::string_view name) {
+    WorkbookImpl& book = *impl_;
+    const auto found = std::find_if(book.sheets.begin(), book.sheets.end(),
+                                    [&](const SheetSlot& slot) { return slot.entry.name == name; });
+    if (found == book.sheets.end()) throw FormatError(book.file + ": the workbook has no sheet '" + std::string(name) + "'");
+    if (book.sheets.size() == 1) {
+        throw FormatError(book.file + ": sheet '" + std::string(name) + "' is the workbook's only sheet and cannot go");
+    }
+
+    // The parts only this sheet leads to (tables, drawings, comments, ...), found before the
+    // sheet's own state is dropped.
+    std::vector<std::string> owned{found->entry.part};
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+        for (const Relationship& rel : book.relationships_of(owned[i])) {
+            if (rel.external) continue;
+            const std::string target = resolve_target(owned[i], rel.target);
+            if (std::find(owned.begin(), owned.end(), target) == owned.end()) owned.push_back(target);
+        }
+    }
+    book.workbook->remove_sheet(found->entry.rel_id);
+    book.workbook_rels->remove(found->entry.rel_id);
+    book.sheets.erase(found);
+    // Formulas elsewhere may have referred to the sheet; Excel rebuilds the chain on load.
+    book.drop_calc_chain();
+
+    // What the rest of the package still reaches stays (an image another drawing shows too).
+    std::set<std::string> reachable;
+    std::deque<std::string> pending{""};
+    while (!pending.empty()) {
+        const std::string source = pending.front();
+        pending.pop_front();
+        for (const Relationship& rel : book.relationships_of(source)) {
+            if (rel.external) continue;
+            const std::string target = resolve_target(source, rel.target);
+            if (reachable.insert(target).second) pending.push_back(target);
+        }
+    }
+    for (const std::string& part : owned) {
+        if (reachable.count(part) == 0) book.remove_part(part);
+    }
+}
+
+Worksheet& Workbook::create_sheet(const std::string& name) {
+    WorkbookImpl& book = *impl_;
+    check_sheet_name(name, book.file);
+    for (const SheetSlot& slot : book.sheets) {
+        if (detail::equals_ignoring_case(slot.entry.name, name)) {
+            throw FormatError(book.file + ": the workbook already has a sheet named '" + slot.entry.name + "'");
+        }
+    }
+    const std::string folder = book.workbook_part_name.substr(0, book.workbook_part_name.rfind('/') + 1);
+    SheetEntry entry;
+    entry.name = name;
+    entry.part = book.free_part_name(folder + "worksheets/", "sheet", ".xml");
+    entry.rel_id = book.workbook_rels->add(REL_TYPE_WORKSHEET, relative_target(book.workbook_part_name, entry.part));
+    book.workbook->append_sheet(name, entry.rel_id);
+    book.content_types->set_override(entry.part, CT_WORKSHEET);
+    book.add_generated_part(entry.part);
+
+    auto impl = book.parse_sheet(entry, EMPTY_WORKSHEET);
+    impl->edited = true;
+    book.sheets.push_back({std::move(entry), std::unique_ptr<Worksheet>(new Worksheet(std::move(impl)))});
+    return *book.sheets.back().sheet;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void Workbook::save(const std::filesystem::path& path, const SaveOptions& options) const {
+    WorkbookImpl& book = *impl_;
+    // Sheets never opened still hold shared-string references; they are rewritten like the rest.
+    for (SheetSlot& slot : book.sheets) {
+        if (!slot.entry.is_worksheet || slot.sheet) continue;
+        const PackagePart* part = book.find_part(slot.entry.part);
+        if (part != nullptr && mentions_shared_strings(part->bytes)) book.parsed(slot);
+    }
+
+    // Parts whose bytes are produced anew; every other part goes back as it was read.
+    std::map<std::string, std::string> rewritten;
+    std::map<std::string, WorksheetImpl*> sheet_parts;
+    if (book.content_types->changed()) rewritten[CONTENT_TYPES_PART] = book.content_types->serialize();
+    if (book.workbook->changed()) rewritten[book.workbook_part_name] = book.workbook->serialize();
+    if (book.workbook_rels->changed()) rewritten[rels_part_of(book.workbook_part_name)] = book.workbook_rels->serialize();
+    for (SheetSlot& slot : book.sheets) {
+        if (!slot.sheet) continue;
+        WorksheetImpl& sheet = *slot.sheet->impl_;
+        if (sheet.edited || sheet.holds_shared_strings) sheet_parts[sheet.part] = &sheet;
+        if (sheet.rels && sheet.rels->changed()) rewritten[rels_part_of(sheet.part)] = sheet.rels->serialize();
+        for (const auto& table : sheet.tables) {
+            if (table->impl_->changed) rewritten[table->impl_->part] = detail::serialize_xml(table->impl_->doc);
+        }
+    }
+
+    const Compression compression = compression_of(options.level);
+    ZipWriter writer(path);
+    for (const PackagePart& part : book.parts) {
+        if (const auto sheet = sheet_parts.find(part.name); sheet != sheet_parts.end()) {
+            writer.add_stream(part.name, sheet->second->producer(), compression);
+        } else if (auto bytes = rewritten.find(part.name); bytes != rewritten.end()) {
+            writer.add(part.name, std::move(bytes->second), compression);
+        } else {
+            writer.add_stream(part.name, raw_producer(part.bytes), compression);
+        }
+    }
+    writer.commit();
+}
+
+}  // namespace xlsx

@@ -56,6 +56,7 @@ public:
 private:
     friend class Worksheet;
     friend class Workbook;
+    friend struct WorkbookImpl;
     explicit Table(std::unique_ptr<TableImpl> impl);
     std::unique_ptr<TableImpl> impl_;
 
@@ -88,7 +89,9 @@ public:
     /// Last row and column holding a value, the attached row stream included.
     Extent extent() const;
 
-    /// The value at (row, column); an empty value when the cell does not exist.
+    /// The value at (row, column); an empty value when the cell does not exist. A formula cell's
+    /// value is the text "=" followed by its formula (what it stores, not a computed result);
+    /// rows of an attached row stream read as empty.
     const CellValue& value(std::uint32_t row, std::uint32_t column) const;
     /// Formula text (without '=') of a formula cell, or nothing.
     std::optional<std::string> formula(std::uint32_t row, std::uint32_t column) const;
@@ -106,7 +109,8 @@ public:
     /// value leaves its cell empty. An existing row element there (formatting only) is reused.
     void append_row(const std::vector<CellValue>& values);
 
-    /// Attaches rows produced at save time below the current extent's last row.
+    /// Attaches rows produced at save time below the current extent's last row (replacing a
+    /// stream attached before). Cells cannot be written inside the stream's rows afterwards.
     void attach_row_stream(std::unique_ptr<RowStream> stream);
 
     /// The sheet's tables in the order the sheet lists them.
@@ -119,6 +123,7 @@ public:
 
 private:
     friend class Workbook;
+    friend struct WorkbookImpl;
     explicit Worksheet(std::unique_ptr<WorksheetImpl> impl);
     std::unique_ptr<WorksheetImpl> impl_;
 };

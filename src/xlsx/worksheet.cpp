@@ -1,1 +1,291 @@
-// placeholder
+// Worksheet parts: parsing into the compact cell store, the cell operations, and the streamed
+// serialisation that splices the rows back into the rest of the part.
+#include <algorithm>
+#include <cstring>
+
+#include "xlsx/cell_ref.h"
+#include "xlsx/errors.h"
+#include "xlsx/workbook_impl.h"
+#include "xlsx/xml_support.h"
+
+namespace xlsx {
+
+namespace {
+
+// Stands in the sheet's document for its rows until they are written back.
+constexpr const char* ROWS_PLACEHOLDER = "corvenna-rows";
+constexpr std::string_view ROWS_PLACEHOLDER_XML = "<?corvenna-rows?>";
+constexpr std::size_t CHUNK_BYTES = 1 << 20;
+constexpr std::size_t STREAM_ROWS_PER_CHUNK = 2048;
+
+const CellValue EMPTY_VALUE{};
+
+std::string dimension_ref(const Extent& extent) {
+    if (extent.last_row == 0 || extent.last_column == 0) return "A1";
+    if (extent.last_row == 1 && extent.last_column == 1) return "A1";
+    return "A1:" + cell_reference(extent.last_row, extent.last_column);
+}
+
+void check_position(const WorksheetImpl& sheet, std::uint32_t row, std::uint32_t column) {
+    if (row == 0 || row > MAX_ROWS || column == 0 || column > MAX_COLUMNS) {
+        throw FormatError(sheet.context + ": row " + std::to_string(row) + ", column " + std::to_string(column) +
+                          " lies outside a worksheet (rows 1 to 1048576, columns A to XFD)");
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry, std::string_view xml) {
+    auto sheet = std::make_unique<WorksheetImpl>();
+    sheet->book = this;
+    sheet->name = entry.name;
+    sheet->part = entry.part;
+    sheet->context = file + ": sheet '" + entry.name + "'";
+    const std::string part_context = sheet->context + " (" + entry.part + ")";
+    detail::parse_xml(sheet->doc, xml, part_context);
+    const pugi::xml_node root = sheet->doc.document_element();
+    if (!detail::has_local_name(root, "worksheet")) throw FormatError(part_context + ": not a worksheet part");
+    pugi::xml_node sheet_data = detail::child_named(root, "sheetData");
+    if (!sheet_data) throw FormatError(part_context + ": the worksheet has no sheetData element");
+
+    sheet->holds_shared_strings = sheet->data.load(sheet_data, shared_strings, part_context);
+    while (sheet_data.first_child()) sheet_data.remove_child(sheet_data.first_child());
+    sheet_data.append_child(pugi::node_pi).set_name(ROWS_PLACEHOLDER);
+    // Rows are written without prefix; where the document prefixes the main namespace ("x:"),
+    // sheetData makes it the default for them.
+    if (!detail::prefix_of(sheet_data).empty() && !sheet_data.attribute("xmlns")) {
+        sheet_data.append_attribute("xmlns").set_value(detail::NS_MAIN);
+    }
+
+    const std::string rels_part = rels_part_of(entry.part);
+    if (PackagePart* rels = find_part(rels_part)) {
+        sheet->rels = std::make_unique<Relationships>(rels->bytes, file + ": " + rels_part);
+    }
+    if (pugi::xml_node table_parts = detail::child_named(root, "tableParts")) {
+        for (pugi::xml_node table_part : table_parts.children()) {
+            if (!detail::has_local_name(table_part, "tablePart")) continue;
+            const std::string rel_id = detail::prefixed_attribute(table_part, "id").value();
+            const Relationship rel = sheet->rels ? sheet->rels->find(rel_id) : Relationship{};
+            if (rel.id.empty() || rel.external) {
+                throw FormatError(part_context + ": table relationship '" + rel_id + "' leads nowhere");
+            }
+            const std::string table_part_name = resolve_target(entry.part, rel.target);
+            const PackagePart* bytes = find_part(table_part_name);
+            if (bytes == nullptr) throw FormatError(file + ": the package has no part " + table_part_name);
+            auto impl = std::make_unique<TableImpl>(*sheet, table_part_name, rel_id, bytes->bytes,
+                                                    file + ": " + table_part_name);
+            sheet->tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
+        }
+    }
+    return sheet;
+}
+
+Worksheet& WorkbookImpl::parsed(SheetSlot& slot) {
+    if (!slot.sheet) {
+        const PackagePart* part = find_part(slot.entry.part);
+        if (part == nullptr) throw FormatError(file + ": the package has no part " + slot.entry.part);
+        slot.sheet.reset(new Worksheet(parse_sheet(slot.entry, part->bytes)));
+    }
+    return *slot.sheet;
+}
+
+// ---------------------------------------------------------------------------------------------
+// WorksheetImpl
+
+Extent WorksheetImpl::extent() const {
+    Extent extent = data.extent();
+    if (stream && stream->row_count() > 0) {
+        extent.last_row = stream_first_row + static_cast<std::uint32_t>(stream->row_count()) - 1;
+        extent.last_column = std::max(extent.last_column, stream->column_count());
+        // Cell rows may follow the stream (appended after it was attached).
+        extent.last_row = std::max(extent.last_row, data.extent().last_row);
+    }
+    return extent;
+}
+
+bool WorksheetImpl::row_in_stream(std::uint32_t row) const {
+    return stream && row >= stream_first_row && row - stream_first_row < stream->row_count();
+}
+
+void WorksheetImpl::write_cell(std::uint32_t row, std::uint32_t column, CellValue value) {
+    if (data.set_value(row, column, std::move(value))) book->drop_calc_chain();
+    edited = true;
+}
+
+Relationships& WorksheetImpl::relationships() {
+    if (!rels) {
+        rels = std::make_unique<Relationships>();
+        book->add_generated_part(rels_part_of(part));
+        book->content_types->ensure_default("rels", CT_RELATIONSHIPS);
+    }
+    return *rels;
+}
+
+ZipWriter::ChunkProducer WorksheetImpl::producer() {
+    const pugi::xml_node root = doc.document_element();
+    if (pugi::xml_node dimension = detail::child_named(root, "dimension")) {
+        pugi::xml_attribute ref = dimension.attribute("ref");
+        if (!ref) ref = dimension.append_attribute("ref");
+        ref.set_value(dimension_ref(extent()).c_str());
+    }
+    auto text = std::make_shared<std::string>(detail::serialize_xml(doc));
+    const std::size_t split = text->find(ROWS_PLACEHOLDER_XML);
+    if (split == std::string::npos) throw FormatError(context + ": lost the place of its rows");
+
+    // Cell rows before the stream, the stream's rows, cell rows after it, then the rest.
+    const std::size_t stream_rows = stream ? stream->row_count() : 0;
+    const std::size_t cells_before = stream_rows > 0 ? data.lower_bound(stream_first_row) : data.rows().size();
+    struct State {
+        int stage = 0;
+        std::size_t next = 0;
+    };
+    auto state = std::make_shared<State>();
+    return [this, text, split, stream_rows, cells_before, state](std::string& buffer) {
+        const std::vector<detail::Row>& rows = data.rows();
+        while (buffer.size() < CHUNK_BYTES) {
+            switch (state->stage) {
+                case 0:
+                    buffer.append(*text, 0, split);
+                    state->stage = 1;
+                    break;
+                case 1: {
+                    const std::size_t end = std::min(cells_before, state->next + 1024);
+                    data.write_rows(state->next, end, buffer);
+                    state->next = end;
+                    if (end == cells_before) {
+                        state->stage = 2;
+                        state->next = 0;
+                    }
+                    break;
+                }
+                case 2: {
+                    const std::size_t end = std::min(stream_rows, state->next + STREAM_ROWS_PER_CHUNK);
+                    if (state->next < end) {
+                        stream->write_rows(state->next, end,
+                                           stream_first_row + static_cast<std::uint32_t>(state->next), buffer);
+                    }
+                    state->next = end;
+                    if (end == stream_rows) {
+                        state->stage = 3;
+                        state->next = cells_before;
+                    }
+                    break;
+                }
+                case 3: {
+                    const std::size_t end = std::min(rows.size(), state->next + 1024);
+                    data.write_rows(state->next, end, buffer);
+                    state->next = end;
+                    if (end == rows.size()) state->stage = 4;
+                    break;
+                }
+                case 4:
+                    buffer.append(*text, split + ROWS_PLACEHOLDER_XML.size());
+                    state->stage = 5;
+                    return true;
+                default:
+                    return false;
+            }
+        }
+        return true;
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worksheet
+
+Worksheet::Worksheet(std::unique_ptr<WorksheetImpl> impl) : impl_(std::move(impl)) {}
+Worksheet::~Worksheet() = default;
+
+const std::string& Worksheet::name() const { return impl_->name; }
+
+Extent Worksheet::extent() const { return impl_->extent(); }
+
+const CellValue& Worksheet::value(std::uint32_t row, std::uint32_t column) const {
+    const detail::Cell* cell = impl_->data.find(row, column);
+    return cell == nullptr ? EMPTY_VALUE : cell->value;
+}
+
+std::optional<std::string> Worksheet::formula(std::uint32_t row, std::uint32_t column) const {
+    const detail::Cell* cell = impl_->data.find(row, column);
+    if (cell == nullptr || cell->kind != detail::CellKind::formula) return std::nullopt;
+    return impl_->data.extra_of(*cell)->formula_text;
+}
+
+void Worksheet::set_value(std::uint32_t row, std::uint32_t column, CellValue value) {
+    WorksheetImpl& sheet = *impl_;
+    check_position(sheet, row, column);
+    if (sheet.row_in_stream(row)) {
+        throw FormatError(sheet.context + ": row " + std::to_string(row) +
+                          " is written by the sheet's row stream and cannot take cell values");
+    }
+    sheet.write_cell(row, column, std::move(value));
+}
+
+std::vector<HeaderCell> Worksheet::header_cells() const {
+    const std::uint32_t last_column = extent().last_column;
+    std::vector<HeaderCell> cells;
+    cells.reserve(last_column);
+    for (std::uint32_t column = 1; column <= last_column; ++column) cells.push_back({column, value(1, column)});
+    return cells;
+}
+
+std::vector<std::vector<CellValue>> Worksheet::rows_from(std::uint32_t first_row) const {
+    const Extent extent = this->extent();
+    if (first_row == 0) first_row = 1;
+    if (first_row > extent.last_row) return {};
+    std::vector<std::vector<CellValue>> result(extent.last_row - first_row + 1,
+                                               std::vector<CellValue>(extent.last_column));
+    const std::vector<detail::Row>& rows = impl_->data.rows();
+    for (std::size_t i = impl_->data.lower_bound(first_row); i < rows.size(); ++i) {
+        const detail::Row& row = rows[i];
+        if (row.number > extent.last_row) break;
+        std::vector<CellValue>& values = result[row.number - first_row];
+        for (const detail::Cell& cell : row.cells) {
+            if (cell.column > extent.last_column) break;
+            values[cell.column - 1] = cell.value;
+        }
+    }
+    return result;
+}
+
+void Worksheet::append_row(const std::vector<CellValue>& values) {
+    const std::uint32_t row = extent().last_row + 1;
+    if (row > MAX_ROWS) throw FormatError(impl_->context + ": the sheet is full; no row can be appended");
+    if (values.size() > MAX_COLUMNS) {
+        throw FormatError(impl_->context + ": a row of " + std::to_string(values.size()) +
+                          " values is wider than a worksheet");
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!is_empty(values[i])) set_value(row, static_cast<std::uint32_t>(i + 1), values[i]);
+    }
+}
+
+void Worksheet::attach_row_stream(std::unique_ptr<RowStream> stream) {
+    WorksheetImpl& sheet = *impl_;
+    sheet.stream.reset();
+    const std::uint32_t first = sheet.data.extent().last_row + 1;
+    const std::size_t count = stream ? stream->row_count() : 0;
+    if (count > MAX_ROWS || first - 1 + count > MAX_ROWS) {
+        throw FormatError(sheet.context + ": " + std::to_string(count) + " rows do not fit below row " +
+                          std::to_string(first - 1));
+    }
+    if (count > 0) {
+        // Rows that only carry formatting where the stream writes would be duplicate row elements.
+        sheet.data.drop_rows_without_values(first, first + static_cast<std::uint32_t>(count) - 1);
+    }
+    sheet.stream = std::move(stream);
+    sheet.stream_first_row = first;
+    sheet.edited = true;
+}
+
+std::vector<Table*> Worksheet::tables() {
+    std::vector<Table*> list;
+    list.reserve(impl_->tables.size());
+    for (const auto& table : impl_->tables) list.push_back(table.get());
+    return list;
+}
+
+}  // namespace xlsx

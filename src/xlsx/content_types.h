@@ -1,0 +1,40 @@
+// The package's "[Content_Types].xml": the media type of every part, by extension (Default)
+// or by part name (Override).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace xlsx {
+
+inline constexpr const char* CONTENT_TYPES_PART = "[Content_Types].xml";
+inline constexpr const char* CT_WORKSHEET = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+inline constexpr const char* CT_TABLE = "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+inline constexpr const char* CT_RELATIONSHIPS = "application/vnd.openxmlformats-package.relationships+xml";
+
+class ContentTypes {
+public:
+    /// Parses the part; throws FormatError when it is malformed or no content-types part.
+    explicit ContentTypes(std::string_view xml);
+
+    /// Declares the type of one part (name without leading '/'), replacing an earlier Override.
+    void set_override(std::string_view part, const std::string& type);
+    /// Removes the Override of a part, if any.
+    void remove_override(std::string_view part);
+    /// Adds a Default for an extension ("rels") unless one is there.
+    void ensure_default(std::string_view extension, const std::string& type);
+
+    /// True once the part was changed.
+    bool changed() const noexcept { return changed_; }
+    std::string serialize() const;
+
+private:
+    pugi::xml_node find_override(std::string_view part) const;
+
+    pugi::xml_document doc_;
+    bool changed_ = false;
+};
+
+}  // namespace xlsx

@@ -1,0 +1,59 @@
+// A relationships part (*.rels): which parts a part refers to. Kept as its parsed document so
+// that entries we do not touch go back exactly as they were.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace xlsx {
+
+inline constexpr const char* REL_TYPE_WORKSHEET =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+inline constexpr const char* REL_TYPE_TABLE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
+
+/// One `<Relationship>`.
+struct Relationship {
+    std::string id;
+    std::string type;
+    std::string target;
+    bool external = false;  ///< TargetMode="External": a URL, no part of the package
+};
+
+/// True when the relationship type ends in "/{kind}" ("worksheet", "table", "sharedStrings"),
+/// which covers the transitional and the strict namespace alike.
+bool is_relationship_kind(const Relationship& rel, std::string_view kind);
+
+class Relationships {
+public:
+    /// An empty relationships part (for a part that had none).
+    Relationships();
+    /// Parses a relationships part; throws FormatError naming `part_name`.
+    Relationships(std::string_view xml, const std::string& part_name);
+
+    std::vector<Relationship> list() const;
+    /// The relationship with that id, or an empty one (id "") when absent.
+    Relationship find(std::string_view id) const;
+
+    /// Adds a relationship with an id not used yet ("rId{n}") and returns the id.
+    std::string add(const std::string& type, const std::string& target);
+    /// Removes the relationship with that id; false when there is none.
+    bool remove(std::string_view id);
+
+    /// True once add() or remove() changed the part.
+    bool changed() const noexcept { return changed_; }
+    std::string serialize() const;
+
+private:
+    pugi::xml_document doc_;
+    bool changed_ = false;
+};
+
+/// The relationship target that leads from `source_part` to `target_part`, relative to the
+/// source's folder: ("xl/worksheets/sheet1.xml", "xl/tables/table1.xml") → "../tables/table1.xml".
+std::string relative_target(std::string_view source_part, std::string_view target_part);
+
+}  // namespace xlsx

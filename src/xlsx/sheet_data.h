@@ -1,0 +1,92 @@
+// The rows of a worksheet held compactly: per cell its value, its raw attributes (style and the
+// like) and, for the rare formula cell, its formula element; read from and written back to the
+// `<sheetData>` element.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "xlsx/cell_value.h"
+#include "xlsx/cell_xml.h"
+#include "xlsx/workbook.h"
+
+namespace xlsx::detail {
+
+/// What a cell's value stands for beyond its CellValue, so it is written back with its type.
+enum class CellKind : std::uint8_t {
+    plain,    ///< as the value says
+    error,    ///< an error value such as "#N/A", held as its text
+    date,     ///< an ISO 8601 date (t="d"), held as its text
+    formula,  ///< the value is "=" + formula text; formula and cached result in CellExtra
+};
+
+inline constexpr std::uint32_t NO_EXTRA = UINT32_MAX;
+
+/// Parts of a cell few cells have, kept aside so ordinary cells stay small.
+struct CellExtra {
+    std::string formula_xml;   ///< the `<f>` element as read (shared/array attributes included)
+    std::string formula_text;  ///< its text, without '='
+    CellValue cached;          ///< the cached result written back in `<v>`
+    bool cached_error = false;
+    std::string tail_xml;      ///< elements after the value (`<extLst>`), as read
+};
+
+struct Cell {
+    CellValue value;
+    std::string attributes;  ///< raw attributes other than r and t, each with a leading blank
+    std::uint32_t column = 0;
+    std::uint32_t extra = NO_EXTRA;
+    CellKind kind = CellKind::plain;
+};
+
+struct Row {
+    std::uint32_t number = 0;
+    std::string attributes;  ///< raw attributes other than r, each with a leading blank
+    std::vector<Cell> cells;  ///< ascending columns
+};
+
+/// True when a value counts toward the extent: not empty and not an empty text.
+bool holds_value(const CellValue& value);
+
+class SheetData {
+public:
+    /// Moves the rows of a `<sheetData>` element into the store. Shared-string cells are
+    /// resolved through `shared_strings`. Throws FormatError naming `context` and the cell.
+    /// Returns true when some cell referred to the shared strings.
+    bool load(pugi::xml_node sheet_data, const std::vector<std::string>& shared_strings,
+              const std::string& context);
+
+    /// The cell at (row, column) or nullptr.
+    const Cell* find(std::uint32_t row, std::uint32_t column) const;
+    const CellExtra* extra_of(const Cell& cell) const;
+
+    /// Writes a value, keeping the cell's attributes; a formula there is dropped (returns true
+    /// then). An empty value on a cell without attributes removes the cell.
+    bool set_value(std::uint32_t row, std::uint32_t column, CellValue value);
+
+    /// Removes row elements in [first, last] that hold no value (formatting only).
+    void drop_rows_without_values(std::uint32_t first, std::uint32_t last);
+
+    /// Extent of the stored cells.
+    Extent extent() const;
+
+    const std::vector<Row>& rows() const noexcept { return rows_; }
+    /// Index of the first row numbered `row` or later.
+    std::size_t lower_bound(std::uint32_t row) const;
+
+    /// Appends the `<row>` elements of rows_[first, last) to `out`.
+    void write_rows(std::size_t first, std::size_t last, std::string& out) const;
+
+private:
+    Row& row_for_write(std::uint32_t row);
+
+    std::vector<Row> rows_;
+    std::vector<CellExtra> extras_;
+    mutable std::optional<Extent> extent_;
+};
+
+}  // namespace xlsx::detail

@@ -1,0 +1,114 @@
+// The inside of Workbook, Worksheet and Table: the package held in memory part by part, and the
+// parsed state of the parts the program reads or edits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "xlsx/content_types.h"
+#include "xlsx/package_map.h"
+#include "xlsx/relationships.h"
+#include "xlsx/sheet_data.h"
+#include "xlsx/workbook.h"
+#include "xlsx/workbook_part.h"
+#include "xlsx/zip_archive.h"
+
+namespace xlsx {
+
+/// One entry of the package: its name and its bytes as read (empty for a part generated later).
+struct PackagePart {
+    std::string name;
+    std::string bytes;
+};
+
+struct TableImpl {
+    WorksheetImpl* sheet = nullptr;
+    std::string part;
+    std::string rel_id;
+    pugi::xml_document doc;
+    bool changed = false;
+    // Mirrors of the root attributes, so accessors can hand out references.
+    std::uint32_t id = 0;
+    std::string name;
+    std::string display_name;
+    std::string ref;
+
+    /// Parses a table part; throws FormatError naming `context`.
+    TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship, std::string_view xml,
+              const std::string& context);
+};
+
+struct WorksheetImpl {
+    WorkbookImpl* book = nullptr;
+    std::string name;
+    std::string part;
+    std::string context;  ///< "{file}: sheet '{name}'" for messages
+    pugi::xml_document doc;  ///< the part with its rows replaced by a placeholder
+    detail::SheetData data;
+    bool edited = false;
+    bool holds_shared_strings = false;
+    std::unique_ptr<Relationships> rels;  ///< null while the sheet has no relationships part
+    std::vector<std::unique_ptr<Table>> tables;
+    std::unique_ptr<RowStream> stream;
+    std::uint32_t stream_first_row = 0;
+
+    Extent extent() const;
+    /// True when an attached row stream writes that row.
+    bool row_in_stream(std::uint32_t row) const;
+    /// Writes a cell value (position checked by the caller), marking the sheet edited.
+    void write_cell(std::uint32_t row, std::uint32_t column, CellValue value);
+    /// The sheet's relationships, created (and registered in the package) on first need.
+    Relationships& relationships();
+    /// The part's bytes produced during the save: head, rows, stream rows, tail.
+    ZipWriter::ChunkProducer producer();
+};
+
+/// A sheet of the workbook; worksheets are parsed on first use.
+struct SheetSlot {
+    SheetEntry entry;
+    std::unique_ptr<Worksheet> sheet;
+};
+
+/// Name and id of a table anywhere in the workbook (both must be unique).
+struct TableIdentity {
+    std::string name;
+    std::uint32_t id = 0;
+};
+
+struct WorkbookImpl {
+    std::string file;  ///< the loaded file's path, for messages
+    std::vector<PackagePart> parts;  ///< archive order; generated parts at the end
+    std::unique_ptr<ContentTypes> content_types;
+    std::string workbook_part_name;
+    std::unique_ptr<WorkbookPart> workbook;
+    std::unique_ptr<Relationships> workbook_rels;
+    std::vector<std::string> shared_strings;
+    std::vector<SheetSlot> sheets;
+
+    PackagePart* find_part(std::string_view name);
+    /// Registers a part whose bytes an object produces at save time.
+    void add_generated_part(const std::string& name);
+    /// Drops a part, its content-type entry and its relationships part.
+    void remove_part(std::string_view name);
+    /// "{folder}{stem}{n}{extension}" for the lowest n ≥ 1 that names no part yet.
+    std::string free_part_name(const std::string& folder, const std::string& stem, const std::string& extension) const;
+
+    /// Parses a worksheet part; throws FormatError naming the file, sheet and part.
+    std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry, std::string_view xml);
+    /// The worksheet of a slot, parsed now if it was not yet.
+    Worksheet& parsed(SheetSlot& slot);
+
+    /// Every table of every worksheet (parsed or not).
+    std::vector<TableIdentity> table_identities();
+    /// Removes the calculation chain: it lists formula cells and must not name gone ones.
+    void drop_calc_chain();
+    /// Relationships of a part as they stand now (edited ones included).
+    std::vector<Relationship> relationships_of(const std::string& part);
+};
+
+}  // namespace xlsx

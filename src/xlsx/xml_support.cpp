@@ -1,0 +1,151 @@
+#include "xlsx/xml_support.h"
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "xlsx/errors.h"
+
+namespace xlsx::detail {
+
+namespace {
+
+constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
+                                   pugi::parse_comments | pugi::parse_pi;
+// The declaration is printed as the node it is; none is invented for a part that had none.
+constexpr unsigned FORMAT_OPTIONS = pugi::format_raw | pugi::format_no_declaration;
+
+struct StringWriter : pugi::xml_writer {
+    std::string& out;
+    explicit StringWriter(std::string& target) : out(target) {}
+    void write(const void* data, std::size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+// Decodes one UTF-8 character (malformed bytes count as themselves) and folds the cases of the
+// scripts sheet and table names are written in: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic.
+std::uint32_t next_folded(std::string_view text, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    std::uint32_t cp = b0;
+    std::size_t length = 1;
+    if (b0 >= 0xC0 && b0 < 0xE0 && i + 1 < text.size()) {
+        cp = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 < 0xF0 && i + 2 < text.size()) {
+        cp = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        length = 3;
+    }
+    i += length;
+    if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+    if (cp == 0x178) return 0xFF;
+    if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x131 && cp != 0x138 && cp != 0x149) {
+        // Latin Extended-A pairs upper/lower case as even/odd, shifted by one in two blocks.
+        const bool odd_block = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+        return odd_block ? ((cp % 2 == 1) ? cp + 1 : cp) : (cp | 1u);
+    }
+    if (cp >= 0x391 && cp <= 0x3A9) return cp + 0x20;
+    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
+    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+    return cp;
+}
+
+}  // namespace
+
+void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string& context) {
+    const pugi::xml_parse_result result =
+        doc.load_buffer(xml.data(), xml.size(), PARSE_OPTIONS, pugi::encoding_auto);
+    if (!result) {
+        std::ostringstream message;
+        message << context << ": malformed XML at byte " << result.offset << ": " << result.description();
+        throw FormatError(message.str());
+    }
+    if (!doc.document_element()) throw FormatError(context + ": the part holds no XML element");
+}
+
+std::string serialize_xml(const pugi::xml_document& doc) {
+    std::string out;
+    StringWriter writer(out);
+    doc.save(writer, "", FORMAT_OPTIONS, pugi::encoding_utf8);
+    return out;
+}
+
+void append_node_xml(std::string& out, pugi::xml_node node) {
+    StringWriter writer(out);
+    node.print(writer, "", FORMAT_OPTIONS, pugi::encoding_utf8);
+}
+
+pugi::xml_node child_named(pugi::xml_node parent, std::string_view local) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (has_local_name(child, local)) return child;
+    }
+    return {};
+}
+
+std::string prefix_of(pugi::xml_node element) {
+    const std::string_view name = element.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
+}
+
+std::optional<std::string> declared_prefix(pugi::xml_node root, std::string_view uri) {
+    for (pugi::xml_attribute attr = root.first_attribute(); attr; attr = attr.next_attribute()) {
+        const std::string_view name = attr.name();
+        if (uri != attr.value()) continue;
+        if (name == "xmlns") return std::string();
+        if (name.starts_with("xmlns:")) return std::string(name.substr(6));
+    }
+    return std::nullopt;
+}
+
+std::string qualified_attribute(pugi::xml_node root, std::string_view uri, const std::string& preferred,
+                                std::string_view local) {
+    std::optional<std::string> prefix = declared_prefix(root, uri);
+    if (!prefix || prefix->empty()) {
+        // An attribute without prefix is in no namespace, so a prefix is always needed.
+        std::string candidate = preferred;
+        for (int n = 1; root.attribute(("xmlns:" + candidate).c_str()); ++n) {
+            candidate = preferred + std::to_string(n);
+        }
+        root.append_attribute(("xmlns:" + candidate).c_str()).set_value(std::string(uri).c_str());
+        prefix = candidate;
+    }
+    return *prefix + ":" + std::string(local);
+}
+
+pugi::xml_attribute prefixed_attribute(pugi::xml_node element, std::string_view local) {
+    for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
+        const std::string_view name = attr.name();
+        const std::size_t colon = name.find(':');
+        if (colon != std::string_view::npos && name.substr(colon + 1) == local &&
+            name.substr(0, colon) != "xmlns") {
+            return attr;
+        }
+    }
+    return {};
+}
+
+pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& local,
+                                   std::initializer_list<std::string_view> before) {
+    const std::string name = prefix_of(parent) + local;
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        for (std::string_view stop : before) {
+            if (local_name(child.name()) == stop) return parent.insert_child_before(name.c_str(), child);
+        }
+    }
+    return parent.append_child(name.c_str());
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (next_folded(a, i) != next_folded(b, j)) return false;
+    }
+    return i == a.size() && j == b.size();
+}
+
+}  // namespace xlsx::detail
