@@ -1,0 +1,105 @@
+// corvenna-cli: combines a RISA-3D SAF export and its member section forces export into one SAF
+// workbook, from a terminal or a script. It checks the paths as the window does, prints every
+// status line as it arrives and ends with the same summary block.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/progress_bar.h"
+#include "cli/result_json.h"
+#include "cli/terminal.h"
+#include "pipeline/input_checks.h"
+#include "pipeline/run_pipeline.h"
+#include "pipeline/run_request.h"
+#include "pipeline/summary.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_RUN_FAILED = 1;
+constexpr int EXIT_BAD_USAGE = 2;
+
+struct Arguments {
+    bool json = false;
+    std::string saf;
+    std::string forces;
+    std::string out;
+};
+
+void describe_options(CLI::App& app, Arguments& args) {
+    app.add_flag("--json", args.json,
+                 "After the summary, print the run's result as one JSON object on the last line");
+    app.add_option("SAF", args.saf, "RISA-3D SAF export (.xlsx)")->required();
+    app.add_option("FORCES", args.forces, "RISA-3D member section forces export (.xlsx)")
+        ->required();
+    app.add_option("OUT", args.out,
+                   "Combined SAF workbook to write (\".xlsx\" is added when missing; a missing "
+                   "folder is created)")
+        ->required();
+}
+
+int convert(const pipeline::RunRequest& request, bool json) {
+    cli::ProgressBar bar(std::cerr, cli::is_terminal(stderr));
+    const auto status_cb = [&bar](const std::string& line) {
+        bar.finish();
+        std::cout << line << std::endl;
+    };
+    const auto progress_cb = [&bar](std::size_t cur, std::size_t tot) { bar.update(cur, tot); };
+
+    pipeline::RunResult result;
+    try {
+        result = pipeline::run_pipeline(request.saf, request.forces, request.out, status_cb,
+                                        progress_cb);
+    } catch (const pipeline::InputFileError& error) {
+        bar.finish();
+        std::cerr << error.what() << std::endl;
+        return EXIT_RUN_FAILED;
+    } catch (const std::exception& error) {
+        bar.finish();
+        std::cerr << "ERROR: " << error.what() << std::endl;
+        return EXIT_RUN_FAILED;
+    }
+
+    for (const std::string& line : pipeline::summary_lines(result)) std::cout << line << '\n';
+    std::cout << '\n' << pipeline::saved_line(result) << '\n';
+    if (json) std::cout << cli::run_result_json_line(result) << '\n';
+    std::cout << std::flush;
+    return EXIT_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::prepare_console();
+
+    CLI::App app(
+        "Combines a RISA-3D SAF export and its member section forces export into one SAF "
+        "workbook for KIRV Lorvane.",
+        "corvenna-cli");
+    Arguments args;
+    describe_options(app, args);
+    try {
+        // CLI11 takes the arguments without the program name, last one first.
+        std::vector<std::string> arguments = cli::utf8_arguments(argc, argv);
+        if (!arguments.empty()) arguments.erase(arguments.begin());
+        std::reverse(arguments.begin(), arguments.end());
+        app.parse(arguments);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return EXIT_OK;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "corvenna-cli: " << error.what() << "\n\n" << app.help();
+        return EXIT_BAD_USAGE;
+    }
+
+    const pipeline::RequestCheck check =
+        pipeline::prepare_run_request(args.saf, args.forces, args.out);
+    if (check.refusal) {
+        std::cerr << check.refusal->title << "\n\n" << check.refusal->message << std::endl;
+        return EXIT_RUN_FAILED;
+    }
+    return convert(*check.request, args.json);
+}

@@ -1,0 +1,238 @@
+// The order and wording of the status lines of whole runs on small input pairs, and what a run
+// leaves behind when it fails. The output workbook's content is checked by the end-to-end tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/format.h"
+#include "pipeline/input_checks.h"
+#include "pipeline/run_pipeline.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+namespace pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One expected status line: the whole line, or only its start for the detail lines that the
+// stages word themselves.
+struct Expected {
+    std::string text;
+    bool prefix_only = false;
+};
+
+// A forces export of combinations 1..k, members M1..Mn and sections 1..s.
+fixtures::ForcesModel forces_model(int members, int combinations, int sections) {
+    fixtures::ForcesModel model;
+    model.members = members;
+    model.combinations = combinations;
+    model.sections = sections;
+    return model;
+}
+
+Expected line(std::string text) { return {std::move(text), false}; }
+Expected starting(std::string text) { return {std::move(text), true}; }
+
+void expect_lines(const std::vector<std::string>& actual, const std::vector<Expected>& expected) {
+    ASSERT_EQ(actual.size(), expected.size()) << ::testing::PrintToString(actual);
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE("status line " + std::to_string(i + 1));
+        if (expected[i].prefix_only) {
+            EXPECT_EQ(actual[i].substr(0, expected[i].text.size()), expected[i].text);
+        } else {
+            EXPECT_EQ(actual[i], expected[i].text);
+        }
+    }
+}
+
+std::size_t table_count(const fixtures::WorkbookSpec& spec) {
+    return static_cast<std::size_t>(
+        std::count_if(spec.sheets.begin(), spec.sheets.end(),
+                      [](const fixtures::SheetSpec& sheet) { return !sheet.table_name.empty(); }));
+}
+
+class PipelineSpineTest : public ::testing::Test {
+protected:
+    void write_inputs(const fixtures::SafModel& saf, const fixtures::ForcesModel& forces) {
+        saf_spec_ = fixtures::saf_workbook(saf);
+        fixtures::write_workbook(saf_, saf_spec_);
+        fixtures::write_workbook(forces_, fixtures::forces_workbook(forces));
+    }
+
+    RunResult run() {
+        return run_pipeline(
+            saf_, forces_, out_, [this](const std::string& l) { lines_.push_back(l); },
+            [this](std::size_t cur, std::size_t tot) { progress_.emplace_back(cur, tot); });
+    }
+
+    // Lines from the input checks to the writing line, the same in every successful run.
+    std::vector<Expected> opening_lines() const {
+        return {line("Checking input files..."),
+                line("  Input files look OK."),
+                line("Updating StructuralCurveMember LCS column..."),
+                line("Building member and load-combination lookups..."),
+                starting("  Converted "),
+                starting("  Deleted StructuralLoadCombination sheet"),
+                line("Reading and transforming member forces...")};
+    }
+
+    // Lines from the table resync to the end; the combination sheet's table is gone and the
+    // result sheet's is new, so the count of tables is the input's.
+    std::vector<Expected> closing_lines() const {
+        return {line("Resyncing Excel table ranges..."),
+                line("  " + std::to_string(table_count(saf_spec_)) + " table(s) verified."),
+                line("Saving combined SAF file to Tower Combin\xc3\xa9.xlsx..."),
+                line("Converting string cells to shared-string format (required by KIRV "
+                     "Lorvane)..."),
+                starting("  Found "),
+                starting("  Converted "),
+                line("Done.")};
+    }
+
+    testsupport::TempDir dir_;
+    const fs::path saf_ = dir_.file("Tower SAF.xlsx");
+    const fs::path forces_ = dir_.file("Tower Forces.xlsx");
+    const fs::path out_ = dir_.file("Tower Combin\xc3\xa9.xlsx");
+    fixtures::WorkbookSpec saf_spec_;
+    std::vector<std::string> lines_;
+    std::vector<std::pair<std::size_t, std::size_t>> progress_;
+};
+
+TEST_F(PipelineSpineTest, PlainRunReportsEveryStageInOrder) {
+    fixtures::ForcesModel forces;
+    forces.force_unit = "kN";
+    forces.moment_unit = "kN-m";
+    write_inputs({}, forces);
+    const RunResult result = run();
+
+    std::vector<Expected> expected = opening_lines();
+    expected.push_back(line("  Detected RISA units: forces=[kn] torque=[kn-m] bending=[kn-m]"));
+    expected.push_back(line("Writing ResultInternalForce1D sheet (60 rows)..."));
+    expected.push_back(
+        line("  Detected 5 section(s) per member (positions 0/0.25/0.5/0.75/1 of member length)."));
+    const auto closing = closing_lines();
+    expected.insert(expected.end(), closing.begin(), closing.end());
+    expect_lines(lines_, expected);
+
+    EXPECT_EQ(result.lcs_changed, 4);
+    EXPECT_EQ(result.members_in_saf, 4);
+    EXPECT_EQ(result.lcombs_in_saf, 3);
+    EXPECT_EQ(result.force_rows, 60);
+    EXPECT_EQ(result.rows_written, 60);
+    EXPECT_TRUE(result.missing_members.empty());
+    EXPECT_TRUE(result.missing_lcs.empty());
+    EXPECT_TRUE(result.missing_secs.empty());
+    EXPECT_EQ(result.detected_max_sec, 5);
+    EXPECT_EQ(result.renumber, (RenumberFinding{false, 3, 3}));
+    EXPECT_EQ(result.out_path, out_);
+    ASSERT_FALSE(progress_.empty());
+    EXPECT_EQ(progress_.back(), std::make_pair(std::size_t{60}, std::size_t{60}));
+}
+
+TEST_F(PipelineSpineTest, FlagNoteAndRenumberingWarningBeforeTheWritingLine) {
+    // Five combinations in the forces file against three in the SAF: 4 and 5 are unmatched
+    // and the SAF's gapless 1..3 looks compacted.
+    fixtures::ForcesModel forces = forces_model(2, 5, 3);
+    forces.flagged = {5, 2};
+    write_inputs({}, forces);
+    const RunResult result = run();
+
+    std::vector<Expected> expected = opening_lines();
+    expected.push_back(line("  Detected RISA units: forces=[k] torque=[k-in] bending=[k-in]"));
+    expected.push_back(line(
+        "  NOTE: RISA marked 2 load combination(s) with a '*' in the export. In RISA this usually "
+        "flags a combination containing an overstrength (seismic amplified) term, and can also "
+        "indicate other RISA solution notes. The '*' was ignored and the combination imported by "
+        "its number: [2, 5]"));
+    expected.push_back(line(
+        "  *** WARNING: possible RISA SAF renumbering. The SAF contains a gapless run of 3 load "
+        "combination(s) numbered 1..3, but the forces file references LC numbers up to 5. RISA's "
+        "SAF exporter has been seen to drop combinations and renumber the survivors into a "
+        "compact 1..N list, in which case the SAF's 'LComb1' is NOT the model's combination 1 and "
+        "forces will be attached to the WRONG combination. Check the SAF's combination "
+        "Descriptions against the RISA Load Combinations spreadsheet before using these results. "
+        "***"));
+    expected.push_back(line("Writing ResultInternalForce1D sheet (30 rows)..."));
+    expected.push_back(
+        line("  Detected 3 section(s) per member (positions 0/0.5/1 of member length)."));
+    const auto closing = closing_lines();
+    expected.insert(expected.end(), closing.begin(), closing.end());
+    expect_lines(lines_, expected);
+
+    EXPECT_EQ(result.renumber, (RenumberFinding{true, 3, 5}));
+    EXPECT_EQ(result.missing_lcs, (std::vector<std::int64_t>{4, 5}));
+    EXPECT_EQ(result.rows_written, 18);
+}
+
+TEST_F(PipelineSpineTest, LargeCountsCarrySeparatorsOnlyWhereShown) {
+    // 3 combinations × 10 members × 40 sections = 1,200 force rows.
+    fixtures::SafModel saf;
+    saf.members = 10;
+    write_inputs(saf, forces_model(10, 3, 40));
+    run();
+
+    const auto writing = std::find_if(lines_.begin(), lines_.end(), [](const std::string& l) {
+        return l.starts_with("Writing ResultInternalForce1D");
+    });
+    ASSERT_NE(writing, lines_.end());
+    EXPECT_EQ(*writing, "Writing ResultInternalForce1D sheet (1,200 rows)...");
+    EXPECT_EQ(*(writing + 1),
+              "  Detected 40 section(s) per member (evenly spaced every 0.02564 of member length, "
+              "end to end).");
+
+    // Every result row holds several text cells, so the converted count passes a thousand.
+    const std::string& converted = lines_[lines_.size() - 2];
+    ASSERT_TRUE(converted.starts_with("  Converted ")) << converted;
+    ASSERT_TRUE(converted.ends_with(" string cells.")) << converted;
+    const std::string count = converted.substr(12, converted.size() - 12 - 14);
+    std::string digits = count;
+    std::erase(digits, ',');
+    ASSERT_GE(std::stoll(digits), 1000);
+    EXPECT_EQ(count, corvenna::with_thousands(std::stoll(digits)));
+}
+
+TEST_F(PipelineSpineTest, EmptyForceTable) {
+    write_inputs({}, forces_model(4, 0, 5));
+    const RunResult result = run();
+
+    std::vector<Expected> expected = opening_lines();
+    expected.push_back(line("  Detected RISA units: forces=[k] torque=[k-in] bending=[k-in]"));
+    expected.push_back(line("Writing ResultInternalForce1D sheet (0 rows)..."));
+    expected.push_back(
+        line("  Detected 5 section(s) per member (positions 0/0.25/0.5/0.75/1 of member length)."));
+    const auto closing = closing_lines();
+    expected.insert(expected.end(), closing.begin(), closing.end());
+    expect_lines(lines_, expected);
+
+    EXPECT_EQ(result.force_rows, 0);
+    EXPECT_EQ(result.renumber, RenumberFinding{});
+    EXPECT_EQ(progress_, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}}));
+}
+
+TEST_F(PipelineSpineTest, InputFailureStopsAfterTheFirstLineAndWritesNothing) {
+    write_inputs({}, {});
+    testsupport::write_bytes(forces_, "not a workbook");
+    testsupport::write_bytes(out_, "previous output");
+    EXPECT_THROW(run(), InputFileError);
+    EXPECT_EQ(lines_, std::vector<std::string>{"Checking input files..."});
+    EXPECT_EQ(testsupport::read_bytes(out_), "previous output");
+}
+
+TEST_F(PipelineSpineTest, AFailingSinkEndsTheRun) {
+    write_inputs({}, {});
+    struct SinkFailure {};
+    const auto sink = [this](const std::string& l) {
+        lines_.push_back(l);
+        if (l == "Resyncing Excel table ranges...") throw SinkFailure{};
+    };
+    EXPECT_THROW(run_pipeline(saf_, forces_, out_, sink), SinkFailure);
+    EXPECT_EQ(lines_.back(), "Resyncing Excel table ranges...");
+    EXPECT_FALSE(fs::exists(out_));
+}
+
+}  // namespace
+}  // namespace pipeline

@@ -1,0 +1,166 @@
+#include "pipeline/summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pipeline {
+namespace {
+
+const std::string RULE(60, '=');
+
+RunResult counts(std::int64_t lcs, std::int64_t members, std::int64_t lcombs, std::int64_t rows,
+                 std::int64_t written) {
+    RunResult result;
+    result.lcs_changed = lcs;
+    result.members_in_saf = members;
+    result.lcombs_in_saf = lcombs;
+    result.force_rows = rows;
+    result.rows_written = written;
+    result.out_path = "out.xlsx";
+    return result;
+}
+
+TEST(SummaryLines, HeadAndCountsWithoutSkippedItems) {
+    const std::vector<std::string> expected = {
+        "",
+        RULE,
+        "Summary",
+        RULE,
+        "  LCS cells changed (Y\u2192Z by vector): 12",
+        "  Members loaded from SAF:           4",
+        "  Load combinations loaded from SAF: 3",
+        "  Force rows processed:              60",
+        "  Force rows written to SAF:         0",
+    };
+    EXPECT_EQ(summary_lines(counts(12, 4, 3, 60, 0)), expected);
+}
+
+TEST(SummaryLines, CountsCarryThousandsSeparators) {
+    const auto lines = summary_lines(counts(1000, 999, 12345, 1234567, 1000000));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[4], "  LCS cells changed (Y\u2192Z by vector): 1,000");
+    EXPECT_EQ(lines[5], "  Members loaded from SAF:           999");
+    EXPECT_EQ(lines[6], "  Load combinations loaded from SAF: 12,345");
+    EXPECT_EQ(lines[7], "  Force rows processed:              1,234,567");
+    EXPECT_EQ(lines[8], "  Force rows written to SAF:         1,000,000");
+}
+
+TEST(SummaryLines, WarningBlocksForEverySkippedKind) {
+    RunResult result = counts(4, 4, 3, 2000, 10);
+    // Ascending by character code, as the pipeline hands them over: M10 before M2.
+    result.missing_members = {"M1", "M10", "M11", "M12", "M2", "M3",
+                              "M4", "M5",  "M6",  "M7",  "M8", "M9"};
+    for (std::int64_t lc = 4; lc < 1004; ++lc) result.missing_lcs.push_back(lc);
+    result.missing_secs = {6, 7};
+
+    const auto lines = summary_lines(result);
+    const std::vector<std::string> tail(lines.begin() + 9, lines.end());
+    std::string unmatched = "[";
+    for (std::int64_t lc = 4; lc < 1004; ++lc)
+        unmatched += (lc > 4 ? ", " : "") + std::to_string(lc);
+    unmatched += "]";
+    const std::vector<std::string> expected = {
+        "",
+        "  WARNING: 12 member name(s) in the forces file were not found in the SAF and were "
+        "skipped.",
+        "           Sample: ['M1', 'M10', 'M11', 'M12', 'M2', 'M3', 'M4', 'M5', 'M6', 'M7']",
+        "",
+        "  WARNING: 1000 LC number(s) in the forces file did not match any LComb in the SAF and "
+        "were skipped.",
+        "           Unmatched: " + unmatched,
+        "",
+        "  WARNING: 2 section number(s) in the forces file could not be placed along a member "
+        "and were skipped.",
+        "           Unplaced: [6, 7]",
+    };
+    EXPECT_EQ(tail, expected);
+}
+
+TEST(SummaryLines, OnlyTheBlocksThatApply) {
+    RunResult result = counts(0, 1, 1, 1, 0);
+    result.missing_secs = {9};
+    const auto lines = summary_lines(result);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[10],
+              "  WARNING: 1 section number(s) in the forces file could not be placed along a "
+              "member and were skipped.");
+    EXPECT_EQ(lines[11], "           Unplaced: [9]");
+}
+
+TEST(SummaryLines, MemberNamesWithQuotesStayOnOneLine) {
+    RunResult result = counts(0, 0, 0, 1, 0);
+    result.missing_members = {"Beam 'A'", "M\n2"};
+    const auto lines = summary_lines(result);
+    EXPECT_EQ(lines.back(), R"(           Sample: ['Beam \'A\'', 'M\n2'])");
+}
+
+TEST(SavedLine, NamesTheOutputInNativeForm) {
+    RunResult result;
+    result.out_path = std::filesystem::path(u8"Projekt \u00d8st/Tower_Combined.xlsx");
+#ifdef _WIN32
+    EXPECT_EQ(saved_line(result), "\u2714 Saved: Projekt \u00d8st\\Tower_Combined.xlsx");
+#else
+    EXPECT_EQ(saved_line(result), "\u2714 Saved: Projekt \u00d8st/Tower_Combined.xlsx");
+#endif
+}
+
+const char* const RENUMBER_TEXT =
+    "The SAF contains 3 load combination(s) numbered 1 to 3 with no gaps, but the Member Forces "
+    "file references load combination numbers up to 1200.\n\nRISA's SAF exporter has been "
+    "observed to drop load combinations and renumber the ones it keeps into a compact 1..N list. "
+    "When that happens, the SAF's 'LComb1' is NOT the model's combination 1, and this tool will "
+    "attach forces to the WRONG combination.\n\nBefore using this file, compare the combination "
+    "Descriptions in the SAF against the RISA Load Combinations spreadsheet. If they do not line "
+    "up, the SAF's numbering must be repaired before import.\n\nThe file was still saved so you "
+    "can inspect it.";
+
+std::string unmatched_text(int missing, int total) {
+    return std::to_string(missing) + " of " + std::to_string(total) +
+           " load combination(s) referenced in the Member Forces file had no matching entry in "
+           "the SAF and were skipped.\n\nThat is a large share. Check that both files were "
+           "exported from the same solved RISA model, and that RISA's SAF export did not filter "
+           "out combinations.\n\nNote: if RISA also renumbered the combinations it did export, "
+           "the combinations that DID match may be labelled incorrectly as well.\n\nThe file "
+           "was still saved so you can inspect it.";
+}
+
+TEST(PostRunWarning, RenumberingFirstThenAQuarterUnmatched) {
+    struct Case {
+        const char* name;
+        bool suspected;
+        std::int64_t lcombs;
+        std::vector<std::int64_t> missing_lcs;
+        std::optional<PostRunWarning> expected;
+    };
+    const PostRunWarning renumber{"Check your load combination numbering", RENUMBER_TEXT};
+    const char* const many = "Many load combinations were not matched";
+    const std::vector<std::int64_t> thousand_missing(1000, 7);
+    const Case cases[] = {
+        {"nothing found", false, 3, {}, std::nullopt},
+        {"renumbering alone", true, 3, {}, renumber},
+        {"renumbering wins over a large share", true, 3, {4, 5, 6, 7}, renumber},
+        {"exactly a quarter", false, 3, {9}, PostRunWarning{many, unmatched_text(1, 4)}},
+        {"just under a quarter", false, 4, {9}, std::nullopt},
+        {"more than a quarter", false, 2, {4, 5}, PostRunWarning{many, unmatched_text(2, 4)}},
+        {"no combinations in the SAF", false, 0, {1, 2}, std::nullopt},
+        {"counts without separators", false, 3000, thousand_missing,
+         PostRunWarning{many, unmatched_text(1000, 4000)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult result;
+        result.renumber = {c.suspected, 3, 1200};
+        result.lcombs_in_saf = c.lcombs;
+        result.missing_lcs = c.missing_lcs;
+        const auto warning = post_run_warning(result);
+        ASSERT_EQ(warning.has_value(), c.expected.has_value());
+        if (!warning) continue;
+        EXPECT_EQ(warning->title, c.expected->title);
+        EXPECT_EQ(warning->text, c.expected->text);
+    }
+}
+
+}  // namespace
+}  // namespace pipeline
