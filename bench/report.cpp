@@ -34,7 +34,7 @@ public:
         } else {
             add({first_cell, second_cell, mark});
         }
-        notes_.push_back(reason);
+        notes_.push_back(reason.substr(0, reason.find('\n')));  // a user message's first line
     }
 
     void print() const {

@@ -11,7 +11,6 @@ void check(lxw_error error, const std::string& what) {
 XlsxBook::XlsxBook(const std::filesystem::path& path, bool constant_memory) : path_(path) {
     lxw_workbook_options options{};
     options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
-    options.use_zip64 = LXW_TRUE;
     const std::string name = path.string();
     workbook_ = workbook_new_opt(name.c_str(), &options);
     if (workbook_ == nullptr) throw std::runtime_error("Cannot start workbook " + name);
