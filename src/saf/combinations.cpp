@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -67,7 +66,9 @@ double term_product(const xlsx::CellValue& factor, const xlsx::CellValue* multip
         throw std::runtime_error(
             "Load combination '" + combination + "', term " + index + ": Load Factor " + index +
             " '" + corvenna::text_form(factor) + "' times Multiplier " + index + " '" +
-            (multiplier == nullptr ? std::string("1") : corvenna::text_form(*multiplier)) +
+            (multiplier == nullptr || is_empty_or_empty_text(*multiplier)
+                 ? std::string("1")
+                 : corvenna::text_form(*multiplier)) +
             "' is not a finite number. Correct the term in sheet " + COMBINATION_SHEET + ".");
     }
     return product;
@@ -92,9 +93,11 @@ void append_fallback_group(xlsx::Worksheet& sheet, std::uint32_t name_column,
 
 std::string _format_factor(double magnitude) {
     if (magnitude == std::trunc(magnitude)) {
-        char digits[400];
-        std::snprintf(digits, sizeof digits, "%.0f", magnitude);
-        return digits;
+        char digits[400];  // the largest double has 309 integer digits
+        const auto end = std::to_chars(digits, digits + sizeof digits, magnitude,
+                                       std::chars_format::fixed, 0)
+                             .ptr;
+        return std::string(digits, end);
     }
     return corvenna::general_number(magnitude, 6);
 }

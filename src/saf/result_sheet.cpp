@@ -212,6 +212,7 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
     std::optional<std::uint32_t> cached_slot;
 
     std::vector<WrittenRow> written;
+    written.reserve(forces.size());  // growing by copies would cost more than the few skipped rows
     const std::size_t total = forces.size();
     const std::size_t step = std::max<std::size_t>(1, total / 100);
     std::optional<std::pair<std::uint32_t, std::int64_t>> current_pair;

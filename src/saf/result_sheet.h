@@ -48,5 +48,11 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
                                                       const MemberLengths& member_lengths,
                                                       const CombinationLookup& lcomb_lookup,
                                                       const ProgressSink& progress_cb = {});
+/// A temporary table would be gone before the save that writes the sheet's rows from it.
+ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
+                                                      const forces::MemberForceTable&& forces,
+                                                      const MemberLengths& member_lengths,
+                                                      const CombinationLookup& lcomb_lookup,
+                                                      const ProgressSink& progress_cb = {}) = delete;
 
 }  // namespace saf

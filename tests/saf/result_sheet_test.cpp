@@ -1,5 +1,6 @@
 #include "saf/result_sheet.h"
 
+#include <list>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -46,11 +47,11 @@ protected:
                    saftest::sheet("After", {{"x"}})}));
     }
 
-    saf::ResultSheetOutcome write(const forces::MemberForceTable& table,
-                                  const saf::MemberLengths& lengths,
+    /// Writes the sheet from `table`, which is kept until the end of the test: the save reads it.
+    saf::ResultSheetOutcome write(forces::MemberForceTable table, const saf::MemberLengths& lengths,
                                   const saf::CombinationLookup& lookup) {
         return saf::append_result_internal_force_sheet(
-            *wb_, table, lengths, lookup,
+            *wb_, tables_.emplace_back(std::move(table)), lengths, lookup,
             [this](std::size_t cur, std::size_t tot) { progress_.emplace_back(cur, tot); });
     }
 
@@ -59,6 +60,7 @@ protected:
 
     testsupport::TempDir dir_;
     std::unique_ptr<xlsx::Workbook> wb_;
+    std::list<forces::MemberForceTable> tables_;
     Progress progress_;
 };
 
@@ -204,8 +206,9 @@ TEST_F(ResultSheet, LargestSectionZeroOrOnePlacesOnlySectionOne) {
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(k);
         const Case& c = cases[k];
+        const forces::MemberForceTable table = force_table(c.rows);
         const saf::ResultSheetOutcome outcome =
-            saf::append_result_internal_force_sheet(*wb_, force_table(c.rows), {{"M1", 2.0}}, {{1, "C1"}});
+            saf::append_result_internal_force_sheet(*wb_, table, {{"M1", 2.0}}, {{1, "C1"}});
         EXPECT_EQ(outcome.rows_written, c.written);
         EXPECT_EQ(outcome.missing_secs, c.missing_secs);
     }
@@ -264,8 +267,8 @@ TEST(ResultSheetReplace, AnExistingResultSheetIsReplacedAndTheNewOneStandsLast) 
     xlsx::Workbook wb = saftest::load_sheets(
         dir, {saftest::sheet(RESULT, {{"Old", "Header"}, {"old", 1.0}, {"old", 2.0}}, "tblResultInternalForce1D"),
               saftest::sheet("StructuralCurveMember", {{"Name", "Length [m]"}, {"M1", 4.0}})});
-    saf::append_result_internal_force_sheet(wb, force_table({{"M1", 1, 2, 1.0}}), {{"M1", 4.0}},
-                                            {{1, "C1"}});
+    const forces::MemberForceTable table = force_table({{"M1", 1, 2, 1.0}});
+    saf::append_result_internal_force_sheet(wb, table, {{"M1", 4.0}}, {{1, "C1"}});
 
     const std::filesystem::path saved = saftest::save(wb, dir);
     const checks::OpenpyxlView view = checks::read_with_openpyxl(saved);
