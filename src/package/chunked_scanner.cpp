@@ -1,6 +1,8 @@
 #include "package/chunked_scanner.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace package::detail {
@@ -11,12 +13,51 @@ namespace {
 // that a long element cut by a boundary costs linear time.
 constexpr std::size_t MIN_CARRY_GROWTH = 64 * 1024;
 
+constexpr std::uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101ULL;
+
+// The high bit of each byte of `word` that is zero, and no other bit (no borrow between bytes,
+// unlike the shorter (x - 0x01…) & ~x form, so every flagged byte is a real one).
+constexpr std::uint64_t zero_bytes(std::uint64_t word) noexcept {
+    return ~(((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word | LOW_SEVEN_BITS);
+}
+
+// Offset of the lowest-addressed byte flagged in `mask`.
+std::size_t first_flagged_byte(std::uint64_t mask) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+    }
+}
+
 }  // namespace
+
+std::size_t find_pair(std::string_view text, std::size_t from, char first, char second) noexcept {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    const std::uint64_t firsts = EVERY_BYTE * static_cast<unsigned char>(first);
+    const std::uint64_t seconds = EVERY_BYTE * static_cast<unsigned char>(second);
+    std::size_t i = from;
+    // Compares eight positions at once: the bytes at i… with `first`, those at i+1… with
+    // `second`.
+    for (; i + 9 <= n; i += 8) {
+        std::uint64_t here;
+        std::uint64_t next;
+        std::memcpy(&here, p + i, sizeof here);
+        std::memcpy(&next, p + i + 1, sizeof next);
+        const std::uint64_t hits = zero_bytes(here ^ firsts) & zero_bytes(next ^ seconds);
+        if (hits != 0) return i + first_flagged_byte(hits);
+    }
+    for (; i < n; ++i) {
+        if (p[i] == first && (i + 1 == n || p[i + 1] == second)) return i;
+    }
+    return std::string_view::npos;
+}
 
 void ChunkedScanner::feed(std::string_view chunk) {
     while (!carry_.empty() && !chunk.empty()) {
-        const std::size_t take =
-            std::min(chunk.size(), std::max(carry_.size(), MIN_CARRY_GROWTH));
+        const std::size_t take = std::min(chunk.size(), std::max(carry_.size(), MIN_CARRY_GROWTH));
         carry_.append(chunk.substr(0, take));
         chunk.remove_prefix(take);
         const std::size_t done = scan(carry_, false);

@@ -60,6 +60,10 @@ constexpr bool is_xml_space(char c) noexcept {
 /// Position of `c` in `text` at or after `from`, or npos (memchr speed).
 std::size_t find_char(std::string_view text, std::size_t from, char c) noexcept;
 
+/// Position of the first `first` followed by `second` at or after `from`, or of a `first` that
+/// ends the text (the pair may continue in the next chunk), or npos. Eight bytes per step.
+std::size_t find_pair(std::string_view text, std::size_t from, char first, char second) noexcept;
+
 /// Where a start tag ends: `close` is the position of its '>'.
 struct StartTag {
     Attempt::Kind kind = Attempt::Kind::no_match;
@@ -96,9 +100,12 @@ StartTag read_start_tag(std::string_view s, std::size_t i, OnAttribute&& on_attr
         while (i < n && is_xml_space(s[i])) ++i;
         if (i == n) return NEED_MORE;
         if (s[i] != '"' && s[i] != '\'') return {};
-        const std::size_t value_begin = i + 1;
-        const std::size_t value_end = find_char(s, value_begin, s[i]);
-        if (value_end == std::string_view::npos) return NEED_MORE;
+        // Values are short (a cell reference, a style number): a plain loop beats memchr.
+        const char quote = s[i];
+        const std::size_t value_begin = ++i;
+        while (i < n && s[i] != quote) ++i;
+        if (i == n) return NEED_MORE;
+        const std::size_t value_end = i;
         on_attribute(name, value_begin, value_end);
         i = value_end + 1;
         if (i == n) return NEED_MORE;

@@ -27,8 +27,8 @@ struct PipeState {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::string> chunks;
-    bool finished = false;        ///< the producer has returned or thrown
-    bool abandoned = false;       ///< the pulling side is gone
+    bool finished = false;   ///< the producer has returned or thrown
+    bool abandoned = false;  ///< the pulling side is gone
     std::exception_ptr failure;
     std::thread worker;
 

@@ -1,7 +1,5 @@
 #include "package/package_registration.h"
 
-
-
 namespace package {
 
 namespace {

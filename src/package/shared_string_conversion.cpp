@@ -105,13 +105,14 @@ std::size_t collect_sheet_texts(const PartReader& reader, const std::string& nam
 
 void rewrite_sheet(const PartReader& reader, const std::string& name, const StringTable& table,
                    ChunkSink& out) {
-    InlineCellScanner scanner([&](std::string_view text) { out.append(text); },
-                              [&](const InlineCell& cell) {
-                                  const auto index = table.find(cell.text);
-                                  if (!index) reader.fail("the part " + name + " changed during the conversion.");
-                                  append_shared_cell(out.buffer(), cell, *index);
-                                  out.pass_on();
-                              });
+    InlineCellScanner scanner(
+        [&](std::string_view text) { out.append(text); },
+        [&](const InlineCell& cell) {
+            const auto index = table.find(cell.text);
+            if (!index) reader.fail("the part " + name + " changed during the conversion.");
+            append_shared_cell(out.buffer(), cell, *index);
+            out.pass_on();
+        });
     reader.stream(name, [&](std::string_view chunk) { scanner.feed(chunk); });
     scanner.finish();
 }
@@ -145,17 +146,19 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
     // Every index is settled before any sheet is rewritten, so a text has one index throughout.
     StringTable table;
     std::string prefix_declarations;
-    if (reader.contains(SHARED_STRINGS)) prefix_declarations = collect_existing_items(reader, table);
+    if (reader.contains(SHARED_STRINGS))
+        prefix_declarations = collect_existing_items(reader, table);
     std::vector<std::string> sheets;
-    std::copy_if(names.begin(), names.end(), std::back_inserter(sheets), [](const std::string& n) {
-        return is_sheet_part(n);
-    });
+    std::copy_if(names.begin(), names.end(), std::back_inserter(sheets),
+                 [](const std::string& n) { return is_sheet_part(n); });
     std::sort(sheets.begin(), sheets.end());  // sheet10 before sheet2, as plain text orders
     std::size_t cells = 0;
     for (const std::string& sheet : sheets) cells += collect_sheet_texts(reader, sheet, table);
     if (status_cb) {
-        status_cb("  Found " + corvenna::with_thousands(static_cast<std::int64_t>(cells)) + " inline string cells in " +
-                  corvenna::with_thousands(static_cast<std::int64_t>(table.size())) + " unique values.");
+        status_cb("  Found " + corvenna::with_thousands(static_cast<std::int64_t>(cells)) +
+                  " inline string cells in " +
+                  corvenna::with_thousands(static_cast<std::int64_t>(table.size())) +
+                  " unique values.");
     }
 
     xlsx::ZipWriter writer(path, temp_path);

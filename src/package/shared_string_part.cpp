@@ -14,9 +14,7 @@ constexpr Attempt NEED_MORE{Attempt::Kind::need_more};
 constexpr std::string_view SPREADSHEETML_NAMESPACE =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
-bool ends_element_name(char c) noexcept {
-    return is_xml_space(c) || c == '>' || c == '/';
-}
+bool ends_element_name(char c) noexcept { return is_xml_space(c) || c == '>' || c == '/'; }
 
 std::size_t skip_space(std::string_view s, std::size_t i) noexcept {
     while (i < s.size() && is_xml_space(s[i])) ++i;
@@ -30,7 +28,8 @@ std::optional<std::string_view> plain_text(std::string_view content, std::string
     std::size_t i = skip_space(content, 0);
     if (content.compare(i, 1 + t_name.size(), "<" + t_name) != 0) return std::nullopt;
     i += 1 + t_name.size();
-    if (i == content.size() || (content[i] != '>' && !is_xml_space(content[i]))) return std::nullopt;
+    if (i == content.size() || (content[i] != '>' && !is_xml_space(content[i])))
+        return std::nullopt;
     const std::size_t t_close = find_char(content, i, '>');
     if (t_close == std::string_view::npos || content[t_close - 1] == '/') return std::nullopt;
     const std::size_t text_end = find_char(content, t_close + 1, '<');
@@ -89,11 +88,12 @@ detail::Attempt SharedItemScanner::try_match(std::string_view s, std::size_t at)
 detail::Attempt SharedItemScanner::match_root(std::string_view s, std::size_t at,
                                               std::size_t name_end) {
     std::string declarations;
-    const detail::StartTag tag =
-        detail::read_start_tag(s, name_end, [&](std::string_view name, std::size_t, std::size_t end) {
+    const detail::StartTag tag = detail::read_start_tag(
+        s, name_end, [&](std::string_view name, std::size_t, std::size_t end) {
             if (name.starts_with("xmlns:")) {
                 declarations += ' ';
-                declarations += s.substr(name.data() - s.data(), end + 1 - (name.data() - s.data()));
+                declarations +=
+                    s.substr(name.data() - s.data(), end + 1 - (name.data() - s.data()));
             }
         });
     if (tag.kind != Attempt::Kind::matched) return {tag.kind};

@@ -21,11 +21,11 @@ public:
     std::uint64_t error_offset() const noexcept { return error_offset_; }
 
 private:
-    std::uint64_t offset_ = 0;        ///< bytes checked so far
+    std::uint64_t offset_ = 0;  ///< bytes checked so far
     std::uint64_t error_offset_ = 0;
     bool failed_ = false;
-    int pending_ = 0;                 ///< continuation bytes still expected
-    unsigned char low_ = 0x80;        ///< range of the next continuation byte
+    int pending_ = 0;           ///< continuation bytes still expected
+    unsigned char low_ = 0x80;  ///< range of the next continuation byte
     unsigned char high_ = 0xBF;
 };
 

@@ -11,7 +11,8 @@ namespace {
 // A text long enough for many chunks, with a byte pattern that shows any loss or reordering.
 std::string pattern(std::size_t size) {
     std::string text(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
     return text;
 }
 

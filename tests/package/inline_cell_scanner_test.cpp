@@ -80,7 +80,10 @@ const std::vector<Case> CASES = {
      R"(<c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c>)"
      R"(<c r="C1" t="s"><v>1</v></c><c r="D1" t="s"><v>0</v></c>)",
      {"a", "b"}},
-    {"rich-text runs", R"(<c r="A1" t="inlineStr"><is><r><t>a</t></r><r><t>b</t></r></is></c>)", "", {}},
+    {"rich-text runs",
+     R"(<c r="A1" t="inlineStr"><is><r><t>a</t></r><r><t>b</t></r></is></c>)",
+     "",
+     {}},
     {"whitespace before is", R"(<c r="A1" t="inlineStr"> <is><t>a</t></is></c>)", "", {}},
     {"whitespace inside is", "<c r=\"A1\" t=\"inlineStr\"><is>\n<t>a</t></is></c>", "", {}},
     {"whitespace after t", R"(<c r="A1" t="inlineStr"><is><t>a</t> </is></c>)", "", {}},
@@ -90,11 +93,16 @@ const std::vector<Case> CASES = {
     {"other element than t", R"(<c r="A1" t="inlineStr"><is><tx>a</tx></is></c>)", "", {}},
     {"other cell types",
      R"(<c r="A1" t="str"><f>B1</f><v>x</v></c><c r="A2" s="1"><v>2</v></c><c r="A3" t="s"><v>0</v></c>)",
-     "", {}},
+     "",
+     {}},
     {"inlineStr in another attribute",
      R"(<c r="A1" x="inlineStr" t="n"><is><t>a</t></is></c><c r="A2" tt="inlineStr"><is><t>a</t></is></c>)",
-     "", {}},
-    {"elements starting with c", R"(<cols><col min="1" max="2"/></cols><cfRule type="x"/>)", "", {}},
+     "",
+     {}},
+    {"elements starting with c",
+     R"(<cols><col min="1" max="2"/></cols><cfRule type="x"/>)",
+     "",
+     {}},
     {"part cut off inside a cell", R"(<c r="A1" t="inlineStr"><is><t>abc)", "", {}},
     {"part cut off after <", R"(<c r="A1"><v>1</v></c><)", "", {}},
 };
@@ -120,9 +128,41 @@ TEST(InlineCellScanner, CellLongerThanTheCarriedPieceCrossesManyChunks) {
     for (std::size_t chunk : {7u, 4096u, 65536u, 1u << 20}) {
         SCOPED_TRACE("chunk size " + std::to_string(chunk));
         const Rewrite got = rewrite(xml, chunk);
-        EXPECT_EQ(got.xml, R"(<row><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)");
+        EXPECT_EQ(got.xml,
+                  R"(<row><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)");
         ASSERT_EQ(got.texts.size(), 2u);
         EXPECT_EQ(got.texts[0], text);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FindPair, FindsThePairAtEveryOffsetAndNothingFalse) {
+    // Bytes that differ from '<' and 'c' only in the high bit must not count.
+    const std::string filler =
+        "\xBC\xE3"
+        "abc<x c<<";
+    for (std::size_t length = 2; length <= 40; ++length) {
+        std::string text;
+        while (text.size() < length) text += filler;
+        text.resize(length);
+        if (text.back() == '<') text.back() = 'z';
+        SCOPED_TRACE("length " + std::to_string(length));
+        ASSERT_EQ(package::detail::find_pair(text, 0, '<', 'c'), std::string::npos);
+        for (std::size_t at = 0; at + 1 < length; ++at) {
+            std::string with_pair = text;
+            with_pair[at] = '<';
+            with_pair[at + 1] = 'c';
+            const std::size_t expected = with_pair.find("<c");
+            ASSERT_EQ(package::detail::find_pair(with_pair, 0, '<', 'c'), expected)
+                << "pair at " << at;
+            ASSERT_EQ(package::detail::find_pair(with_pair, at, '<', 'c'), at);
+        }
+        std::string ending = text;
+        ending.back() = '<';  // may continue in the next chunk
+        ASSERT_EQ(package::detail::find_pair(ending, 0, '<', 'c'), length - 1);
     }
 }
 

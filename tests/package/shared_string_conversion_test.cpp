@@ -33,7 +33,8 @@ void write_package(const std::filesystem::path& path, const Entries& entries) {
 Entries read_package(const std::filesystem::path& path) {
     const xlsx::ZipReader reader(path);
     Entries entries;
-    for (const std::string& name : reader.entry_names()) entries.emplace_back(name, reader.read(name));
+    for (const std::string& name : reader.entry_names())
+        entries.emplace_back(name, reader.read(name));
     return entries;
 }
 
@@ -65,8 +66,8 @@ std::string new_item(const std::string& text) {
 }
 
 struct Sheet {
-    std::string name;       ///< sheet name in the workbook
-    std::string part;       ///< part name, xl/worksheets/sheet{n}.xml
+    std::string name;  ///< sheet name in the workbook
+    std::string part;  ///< part name, xl/worksheets/sheet{n}.xml
     std::string xml;
 };
 
@@ -79,35 +80,40 @@ struct MinimalWorkbook {
     std::string extra_relationships;
 
     std::string content_types() const {
-        std::string xml = std::string(DECLARATION) +
-                          R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-                          R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-                          R"(<Default Extension="xml" ContentType="application/xml"/>)"
-                          R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
+        std::string xml =
+            std::string(DECLARATION) +
+            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+            R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+            R"(<Default Extension="xml" ContentType="application/xml"/>)"
+            R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
         for (const Sheet& sheet : sheets) {
-            xml += R"(<Override PartName="/)" + sheet.part +
-                   R"(" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
+            xml +=
+                R"(<Override PartName="/)" + sheet.part +
+                R"(" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
         }
         return xml + extra_overrides + "</Types>";
     }
 
     std::string workbook_relationships() const {
-        std::string xml = std::string(DECLARATION) +
-                          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+        std::string xml =
+            std::string(DECLARATION) +
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
         for (std::size_t i = 0; i < sheets.size(); ++i) {
-            xml += R"(<Relationship Id="rId)" + std::to_string(i + 1) +
-                   R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target=")" +
-                   sheets[i].part.substr(3) + R"("/>)";
+            xml +=
+                R"(<Relationship Id="rId)" + std::to_string(i + 1) +
+                R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target=")" +
+                sheets[i].part.substr(3) + R"("/>)";
         }
         return xml + extra_relationships + "</Relationships>";
     }
 
     Entries entries() const {
-        std::string workbook = std::string(DECLARATION) + "<workbook xmlns=\"" + MAIN_NS +
-                               R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+        std::string workbook =
+            std::string(DECLARATION) + "<workbook xmlns=\"" + MAIN_NS +
+            R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
         for (std::size_t i = 0; i < sheets.size(); ++i) {
-            workbook += R"(<sheet name=")" + sheets[i].name + R"(" sheetId=")" + std::to_string(i + 1) +
-                        R"(" r:id="rId)" + std::to_string(i + 1) + R"("/>)";
+            workbook += R"(<sheet name=")" + sheets[i].name + R"(" sheetId=")" +
+                        std::to_string(i + 1) + R"(" r:id="rId)" + std::to_string(i + 1) + R"("/>)";
         }
         workbook += "</sheets></workbook>";
         Entries entries = {
@@ -126,7 +132,8 @@ struct MinimalWorkbook {
     }
 };
 
-std::string with_inserted(std::string text, const std::string& before, const std::string& insertion) {
+std::string with_inserted(std::string text, const std::string& before,
+                          const std::string& insertion) {
     text.insert(text.rfind(before), insertion);
     return text;
 }
@@ -168,9 +175,10 @@ TEST_F(ConvertInlineStrings, NumbersTextsInSheetPartOrderAndRegistersThePart) {
          sheet_part(R"(<row r="1">)" + inline_cell("A1", "Column") + R"(</row><row r="2">)" +
                     inline_cell("A2", "Beam") + "</row>")},
         {"Results", "xl/worksheets/sheet10.xml",
-         sheet_part(R"(<row r="1">)" + inline_cell("A1", "Shared") + R"(</row><row r="2">)" +
-                    inline_cell("A2", "A &amp; B") +
-                    R"(</row><row r="3"><c r="A3" t="inlineStr"><is><t xml:space="preserve">  lead</t></is></c></row>)")},
+         sheet_part(
+             R"(<row r="1">)" + inline_cell("A1", "Shared") + R"(</row><row r="2">)" +
+             inline_cell("A2", "A &amp; B") +
+             R"(</row><row r="3"><c r="A3" t="inlineStr"><is><t xml:space="preserve">  lead</t></is></c></row>)")},
     };
     const Entries input = book.entries();
     write_package(path_, input);
@@ -178,7 +186,8 @@ TEST_F(ConvertInlineStrings, NumbersTextsInSheetPartOrderAndRegistersThePart) {
 
     EXPECT_EQ(convert(), 7u);
 
-    EXPECT_EQ(status_, std::vector<std::string>{"  Found 7 inline string cells in 5 unique values."});
+    EXPECT_EQ(status_,
+              std::vector<std::string>{"  Found 7 inline string cells in 5 unique values."});
     EXPECT_FALSE(std::filesystem::exists(temp_path_));
     const Entries output = read_package(path_);
     std::vector<std::string> expected_names = names(input);
@@ -197,13 +206,14 @@ TEST_F(ConvertInlineStrings, NumbersTextsInSheetPartOrderAndRegistersThePart) {
                          shared_cell("A2", 0) + "</row>"));
     EXPECT_EQ(entry(output, "xl/worksheets/sheet10.xml"),
               sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) + R"(</row><row r="2">)" +
-                         shared_cell("A2", 2) + R"(</row><row r="3">)" + shared_cell("A3", 3) + "</row>"));
+                         shared_cell("A2", 2) + R"(</row><row r="3">)" + shared_cell("A3", 3) +
+                         "</row>"));
     EXPECT_EQ(entry(output, "[Content_Types].xml"),
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
               with_inserted(book.workbook_relationships(), "</Relationships>",
-                            std::string(R"(<Relationship Id="rId4" Type=")") + SST_RELATIONSHIP_TYPE +
-                                R"(" Target="sharedStrings.xml"/>)"));
+                            std::string(R"(<Relationship Id="rId4" Type=")") +
+                                SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)"));
     EXPECT_EQ(entry(output, "xl/workbook.xml"), entry(input, "xl/workbook.xml"));
     EXPECT_EQ(entry(output, "_rels/.rels"), entry(input, "_rels/.rels"));
 
@@ -222,15 +232,17 @@ TEST_F(ConvertInlineStrings, WithoutInlineCellsThePackageStillGetsAnEmptyPart) {
         R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)";
     book.extra_overrides =
         R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)";
-    book.extra_parts = {{"xl/styles.xml",
-                         std::string(DECLARATION) + "<styleSheet xmlns=\"" + MAIN_NS +
-                             R"("><fonts count="1"><font/></fonts><fills count="1"><fill/></fills>)"
-                             R"(<borders count="1"><border/></borders><cellXfs count="1"><xf/></cellXfs></styleSheet>)"}};
+    book.extra_parts = {
+        {"xl/styles.xml",
+         std::string(DECLARATION) + "<styleSheet xmlns=\"" + MAIN_NS +
+             R"("><fonts count="1"><font/></fonts><fills count="1"><fill/></fills>)"
+             R"(<borders count="1"><border/></borders><cellXfs count="1"><xf/></cellXfs></styleSheet>)"}};
     write_package(path_, book.entries());
 
     EXPECT_EQ(convert(), 0u);
 
-    EXPECT_EQ(status_, std::vector<std::string>{"  Found 0 inline string cells in 0 unique values."});
+    EXPECT_EQ(status_,
+              std::vector<std::string>{"  Found 0 inline string cells in 0 unique values."});
     const Entries output = read_package(path_);
     EXPECT_EQ(names(output).back(), "xl/sharedStrings.xml");
     EXPECT_EQ(entry(output, "xl/sharedStrings.xml"), shared_strings_part(0, ""));
@@ -238,8 +250,8 @@ TEST_F(ConvertInlineStrings, WithoutInlineCellsThePackageStillGetsAnEmptyPart) {
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
               with_inserted(book.workbook_relationships(), "</Relationships>",
-                            std::string(R"(<Relationship Id="rId8" Type=")") + SST_RELATIONSHIP_TYPE +
-                                R"(" Target="sharedStrings.xml"/>)"));
+                            std::string(R"(<Relationship Id="rId8" Type=")") +
+                                SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)"));
     EXPECT_EQ(entry(output, "xl/styles.xml"), book.extra_parts[0].second);
     EXPECT_TRUE(checks::validates_against_schemas(path_));
 }
@@ -248,7 +260,8 @@ TEST_F(ConvertInlineStrings, ExistingItemsKeepTheirIndicesAndNewTextsFollow) {
     // An item in rich form and a text held twice: cells already referring to them keep their
     // texts; an inline text equal to a plain item reuses the first one.
     const std::string old_items =
-        "<si><t>Old</t></si><si><r><t>Ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si><si><t>Old</t></si>";
+        "<si><t>Old</t></si><si><r><t>Ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si><si><t>Old</"
+        "t></si>";
     MinimalWorkbook book;
     book.sheets = {{"Mixed", "xl/worksheets/sheet1.xml",
                     sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) + shared_cell("B1", 2) +
@@ -256,23 +269,26 @@ TEST_F(ConvertInlineStrings, ExistingItemsKeepTheirIndicesAndNewTextsFollow) {
     book.extra_overrides = SST_OVERRIDE;
     book.extra_relationships = std::string(R"(<Relationship Id="rId9" Type=")") +
                                SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)";
-    book.extra_parts = {{"xl/sharedStrings.xml",
-                         std::string(DECLARATION) + "\n<sst xmlns=\"" + MAIN_NS +
-                             R"(" count="3" uniqueCount="2">)" + old_items + "</sst>"}};
+    book.extra_parts = {{"xl/sharedStrings.xml", std::string(DECLARATION) + "\n<sst xmlns=\"" +
+                                                     MAIN_NS + R"(" count="3" uniqueCount="2">)" +
+                                                     old_items + "</sst>"}};
     const Entries input = book.entries();
     write_package(path_, input);
 
     EXPECT_EQ(convert(), 2u);
 
-    EXPECT_EQ(status_, std::vector<std::string>{"  Found 2 inline string cells in 4 unique values."});
+    EXPECT_EQ(status_,
+              std::vector<std::string>{"  Found 2 inline string cells in 4 unique values."});
     const Entries output = read_package(path_);
     EXPECT_EQ(names(output).back(), "xl/sharedStrings.xml");
-    EXPECT_EQ(entry(output, "xl/sharedStrings.xml"), shared_strings_part(4, old_items + new_item("New")));
+    EXPECT_EQ(entry(output, "xl/sharedStrings.xml"),
+              shared_strings_part(4, old_items + new_item("New")));
     EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"),
               sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) + shared_cell("B1", 2) +
                          shared_cell("C1", 0) + shared_cell("D1", 3) + "</row>"));
     EXPECT_EQ(entry(output, "[Content_Types].xml"), entry(input, "[Content_Types].xml"));
-    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"), entry(input, "xl/_rels/workbook.xml.rels"));
+    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
+              entry(input, "xl/_rels/workbook.xml.rels"));
 
     EXPECT_TRUE(checks::validates_against_schemas(path_));
     EXPECT_EQ(checks::read_with_openpyxl(path_).sheets.at("Mixed"),
@@ -287,13 +303,15 @@ TEST_F(ConvertInlineStrings, LargeSheetStreamsThroughManyChunks) {
     for (int r = 1; r <= ROWS; ++r) {
         const std::string row = std::to_string(r);
         const int member = r % 500;
-        rows_in += R"(<row r=")" + row + R"(">)" + inline_cell("A" + row, "M" + std::to_string(member)) +
-                   number_cell("B" + row, r) + R"(<c r="C)" + row +
-                   R"(" s="0" t="inlineStr"><is><t>LC)" + std::to_string(member) + "</t></is></c></row>";
+        rows_in +=
+            R"(<row r=")" + row + R"(">)" + inline_cell("A" + row, "M" + std::to_string(member)) +
+            number_cell("B" + row, r) + R"(<c r="C)" + row + R"(" s="0" t="inlineStr"><is><t>LC)" +
+            std::to_string(member) + "</t></is></c></row>";
         // Texts are met in the order M1, LC1, M2, LC2, …, M0, LC0.
         const std::size_t first = static_cast<std::size_t>((member + 499) % 500) * 2;
-        rows_out += R"(<row r=")" + row + R"(">)" + shared_cell("A" + row, first) + number_cell("B" + row, r) +
-                    R"(<c r="C)" + row + R"(" s="0" t="s"><v>)" + std::to_string(first + 1) + "</v></c></row>";
+        rows_out += R"(<row r=")" + row + R"(">)" + shared_cell("A" + row, first) +
+                    number_cell("B" + row, r) + R"(<c r="C)" + row + R"(" s="0" t="s"><v>)" +
+                    std::to_string(first + 1) + "</v></c></row>";
     }
     MinimalWorkbook book;
     book.sheets = {{"Results", "xl/worksheets/sheet1.xml", sheet_part(rows_in)}};
@@ -301,7 +319,8 @@ TEST_F(ConvertInlineStrings, LargeSheetStreamsThroughManyChunks) {
 
     EXPECT_EQ(convert(), 80000u);
 
-    EXPECT_EQ(status_, std::vector<std::string>{"  Found 80,000 inline string cells in 1,000 unique values."});
+    EXPECT_EQ(status_, std::vector<std::string>{
+                           "  Found 80,000 inline string cells in 1,000 unique values."});
     EXPECT_EQ(checks::entry_text(path_, "xl/worksheets/sheet1.xml"), sheet_part(rows_out));
     const std::string sst = checks::entry_text(path_, "xl/sharedStrings.xml");
     EXPECT_TRUE(sst.starts_with(shared_strings_part(1000, "").substr(0, sst.find('>', 60) + 1)));
@@ -373,8 +392,9 @@ protected:
 TEST_F(ConvertInlineStringsFailure, InvalidUtf8InASheetNamesThePart) {
     book_.sheets[1].xml = sheet_part(R"(<row r="1">)" + inline_cell("A1", "Tr\xE4ger") + "</row>");
     write_package(path_, book_.entries());
-    expect_failure<xlsx::FormatError>("Cannot convert the text cells of " + display_path() +
-                                      ": the part xl/worksheets/sheet2.xml is not valid UTF-8 text (byte ");
+    expect_failure<xlsx::FormatError>(
+        "Cannot convert the text cells of " + display_path() +
+        ": the part xl/worksheets/sheet2.xml is not valid UTF-8 text (byte ");
     EXPECT_TRUE(status_.empty());
 }
 

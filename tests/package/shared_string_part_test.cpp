@@ -29,7 +29,8 @@ Scan scan(std::string_view xml, std::size_t chunk_size) {
         result.items.push_back({std::string(item.xml),
                                 item.text ? std::optional<std::string>(*item.text) : std::nullopt});
     });
-    for (std::size_t at = 0; at < xml.size(); at += chunk_size) scanner.feed(xml.substr(at, chunk_size));
+    for (std::size_t at = 0; at < xml.size(); at += chunk_size)
+        scanner.feed(xml.substr(at, chunk_size));
     scanner.finish();
     result.declarations = scanner.prefix_declarations();
     return result;

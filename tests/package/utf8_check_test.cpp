@@ -15,9 +15,10 @@ struct Case {
 };
 
 const std::vector<Case> CASES = {
-    {"ASCII longer than a word", "<c r=\"A1\" t=\"inlineStr\"><is><t>abc</t></is></c>", std::nullopt},
-    {"two, three and four bytes", "\xC3\xA4 \xE2\x80\x93 \xE6\xA2\x81 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+    {"ASCII longer than a word", "<c r=\"A1\" t=\"inlineStr\"><is><t>abc</t></is></c>",
      std::nullopt},
+    {"two, three and four bytes",
+     "\xC3\xA4 \xE2\x80\x93 \xE6\xA2\x81 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", std::nullopt},
     {"lone continuation byte", "abcdefghij\x80", 10},
     {"overlong two bytes", "ab\xC0\xAF", 2},
     {"overlong three bytes", "ab\xE0\x80\xAF", 3},
@@ -25,7 +26,10 @@ const std::vector<Case> CASES = {
     {"surrogate", "ab\xED\xA0\x80", 3},
     {"past U+10FFFF", "ab\xF4\x90\x80\x80", 3},
     {"byte F5", "ab\xF5\x80\x80\x80", 2},
-    {"sequence cut short by ASCII", "\xE2\x80" "abcdefgh", 2},
+    {"sequence cut short by ASCII",
+     "\xE2\x80"
+     "abcdefgh",
+     2},
     {"sequence cut short by the end", "abcdefgh\xE2\x80", 10},
     {"Latin-1 text", "Tr\xE4ger", 3},
 };
