@@ -32,6 +32,10 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// Whether an attribute's name is the single letter `letter` ("r", "t"): tested without
+// measuring the name, as this runs for every attribute of every cell.
+bool is_attribute(const XML_Char* name, char letter) { return name[0] == letter && name[1] == '\0'; }
+
 // A row number in 1..MAX_ROWS, or 0 when the text is none.
 std::uint32_t parse_row_number(std::string_view text) {
     std::uint32_t row = 0;
@@ -191,7 +195,7 @@ private:
         pending_.clear();
         row_known_ = false;
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-            if (std::string_view(a[0]) != "r") continue;
+            if (!is_attribute(a[0], 'r')) continue;
             const std::uint32_t row = parse_row_number(trimmed(a[1]));
             if (row == 0) {
                 fail("row number \"" + std::string(a[1]) + "\" is not a row of a sheet (1 to " +
@@ -222,10 +226,9 @@ private:
         std::uint32_t column = next_column_;
         const char* reference = nullptr;
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-            const std::string_view attribute = a[0];
-            if (attribute == "r") {
+            if (is_attribute(a[0], 'r')) {
                 reference = a[1];
-            } else if (attribute == "t") {
+            } else if (is_attribute(a[0], 't')) {
                 type_ = cell_type_of(a[1]);
             }
         }
