@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
+        const double load_at_start = bench::load_average();
         std::vector<bench::SizeResult> results;
         for (const std::int64_t size : sizes) {
             for (const char* stem : {"saf", "forces"}) {
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
             results.push_back(measure_size(dir, size, runs, cli, timeout));
         }
         std::printf("\n");
-        bench::print_report(results, runs);
+        bench::print_report(results, runs, load_at_start);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "corvenna-bench: %s\n", error.what());
         return 1;

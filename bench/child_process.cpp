@@ -47,6 +47,8 @@ void reap(pid_t pid, Clock::time_point start, ChildOutcome& outcome) {
         if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
     }
     outcome.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     outcome.peak_rss_mb = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;  // Linux: KiB
     if (WIFEXITED(status)) {
         outcome.succeeded = WEXITSTATUS(status) == 0;

@@ -15,6 +15,7 @@ struct ChildOutcome {
     std::string report;          ///< what a forked job returned (or its error text)
     std::string failure;         ///< why it did not succeed: exit status, signal, time limit
     double wall_seconds = 0.0;   ///< from start to reaped, measured by the parent
+    double cpu_seconds = 0.0;    ///< the child's user plus system time (all its threads)
     double peak_rss_mb = 0.0;    ///< the child's peak resident set (getrusage), MB (10^6 bytes)
 };
 

@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -24,9 +26,25 @@ struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double thread_cpu_now() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+/// Wall and CPU time of one timed call, added to the repeat's sums on stop().
+class Stopwatch {
+public:
+    Stopwatch() : wall_(Clock::now()), cpu_(thread_cpu_now()) {}
+    void stop(double& wall_sum, double& cpu_sum) const {
+        wall_sum += std::chrono::duration<double>(Clock::now() - wall_).count();
+        cpu_sum += thread_cpu_now() - cpu_;
+    }
+
+private:
+    Clock::time_point wall_;
+    double cpu_;
+};
 
 /// Raw deflate size of `content` with zlib at level 6, as a ZIP writer using zlib stores it.
 std::uint64_t zlib_deflated_size(const std::vector<char>& content, std::vector<char>& buffer) {
@@ -60,11 +78,11 @@ void inflate_inputs(const std::filesystem::path& path, LimitMeasure& measure, in
         content.resize(part.size);
         for (int r = 0; r < repeats; ++r) {
             std::size_t produced = 0;
-            const auto start = Clock::now();
+            const Stopwatch watch;
             const libdeflate_result result = libdeflate_deflate_decompress(
                 decompressor.get(), stored.data(), stored.size(), content.data(), content.size(),
                 &produced);
-            measure.inflate_seconds[r] += seconds_since(start);
+            watch.stop(measure.inflate_seconds[r], measure.cpu_seconds[r]);
             if (result != LIBDEFLATE_SUCCESS || produced != part.size) {
                 throw std::runtime_error("Cannot inflate " + part.name + " of " + path.string());
             }
@@ -86,11 +104,11 @@ void deflate_output(const std::filesystem::path& path, LimitMeasure& measure, in
         compressed.resize(
             libdeflate_deflate_compress_bound(compressor.get(), content.size()));
         for (int r = 0; r < repeats; ++r) {
-            const auto start = Clock::now();
+            const Stopwatch watch;
             const std::size_t size = libdeflate_deflate_compress(
                 compressor.get(), content.data(), content.size(), compressed.data(),
                 compressed.size());
-            measure.deflate_seconds[r] += seconds_since(start);
+            watch.stop(measure.deflate_seconds[r], measure.cpu_seconds[r]);
             if (size == 0) throw std::runtime_error("Cannot deflate " + part.name);
         }
     }
@@ -112,6 +130,7 @@ LimitMeasure measure_limit(const std::vector<std::filesystem::path>& inputs,
     LimitMeasure measure;
     measure.inflate_seconds.assign(static_cast<std::size_t>(repeats), 0.0);
     measure.deflate_seconds.assign(static_cast<std::size_t>(repeats), 0.0);
+    measure.cpu_seconds.assign(static_cast<std::size_t>(repeats), 0.0);
     for (const auto& input : inputs) inflate_inputs(input, measure, repeats);
     deflate_output(output, measure, repeats);
     return measure;

@@ -69,6 +69,7 @@ RunSample run_in_process(const ConversionFiles& files, unsigned timeout_seconds)
     sample.succeeded = outcome.succeeded;
     sample.failure = outcome.failure;
     sample.peak_rss_mb = outcome.peak_rss_mb;
+    sample.cpu_seconds = outcome.cpu_seconds;
     if (outcome.succeeded) read_report(outcome.report, sample);
     return sample;
 }
@@ -83,6 +84,7 @@ RunSample run_cli(const std::filesystem::path& cli, const ConversionFiles& files
     sample.succeeded = outcome.succeeded;
     sample.failure = outcome.failure;
     sample.wall_seconds = outcome.wall_seconds;
+    sample.cpu_seconds = outcome.cpu_seconds;
     sample.peak_rss_mb = outcome.peak_rss_mb;
     return sample;
 }

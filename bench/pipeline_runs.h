@@ -23,6 +23,7 @@ struct RunSample {
     bool succeeded = false;
     std::string failure;
     double wall_seconds = 0.0;
+    double cpu_seconds = 0.0;  ///< user plus system time of the run's process
     double peak_rss_mb = 0.0;
     std::int64_t force_rows = -1;    ///< in-process runs only
     std::int64_t rows_written = -1;  ///< in-process runs only

@@ -134,22 +134,24 @@ std::string cpu_model() {
     return "unknown CPU";
 }
 
-void print_machine(int runs) {
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("Machine: %s, %u cores, load average %.2f at the end of the runs. "
+void print_machine(int runs, double load_at_start) {
+    std::printf("Machine: %s, %u cores, load average %.1f before the runs and %.1f after. "
                 "Medians of %d runs each.\n\n",
-                cpu_model().c_str(), std::thread::hardware_concurrency(), load[0], runs);
+                cpu_model().c_str(), std::thread::hardware_concurrency(), load_at_start,
+                load_average(), runs);
 }
 
 void print_end_to_end(const std::vector<SizeResult>& results) {
     std::printf("End to end (wall time; the limit: libdeflate level 6, one thread, inflating "
-                "both inputs and deflating the output once)\n\n");
+                "both inputs and deflating the output once; CPU s: user plus system time of the "
+                "run's process, all threads, which a busy machine inflates less than wall "
+                "time)\n\n");
     TextTable table({"force rows", "front end", "median s", "min-max s", "rows/s", "peak RSS MB",
-                     "limit s", "x limit"},
+                     "limit s", "x limit", "CPU s", "limit CPU s", "CPU x limit"},
                     2);
     for (const SizeResult& result : results) {
         const double limit = result.limit ? median(result.limit->total_seconds()) : 0.0;
+        const double limit_cpu = result.limit ? median(result.limit->cpu_seconds) : 0.0;
         const std::string rows = corvenna::with_thousands(result.size);
         for (const auto& [name, samples] :
              {std::pair{"in-process", &result.in_process}, std::pair{"corvenna-cli", &result.cli}}) {
@@ -163,11 +165,14 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
             const double wall = median(walls);
             const auto [low, high] = std::minmax_element(walls.begin(), walls.end());
             const double rss = median(collect(good, [](const RunSample& s) { return s.peak_rss_mb; }));
+            const double cpu = median(collect(good, [](const RunSample& s) { return s.cpu_seconds; }));
             table.add({rows, name, seconds_text(wall), seconds_text(*low) + "-" + seconds_text(*high),
                        corvenna::with_thousands(static_cast<std::int64_t>(
                            static_cast<double>(result.size) / wall)),
                        fixed(rss, 0), limit > 0 ? seconds_text(limit) : "-",
-                       limit > 0 ? fixed(wall / limit, 2) : "-"});
+                       limit > 0 ? fixed(wall / limit, 2) : "-", seconds_text(cpu),
+                       limit > 0 ? seconds_text(limit_cpu) : "-",
+                       limit > 0 ? fixed(cpu / limit_cpu, 2) : "-"});
         }
     }
     table.print();
@@ -232,8 +237,13 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-void print_report(const std::vector<SizeResult>& results, int runs) {
-    print_machine(runs);
+double load_average() {
+    double load[3] = {0, 0, 0};
+    return getloadavg(load, 3) > 0 ? load[0] : 0.0;
+}
+
+void print_report(const std::vector<SizeResult>& results, int runs, double load_at_start) {
+    print_machine(runs, load_at_start);
     print_end_to_end(results);
     print_stages(results);
     print_limit(results);

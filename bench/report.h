@@ -24,7 +24,11 @@ struct SizeResult {
 /// Median of `values` (mean of the two middle ones for an even count); 0 when empty.
 double median(std::vector<double> values);
 
-/// Prints the machine line and the three tables, as Markdown, to stdout.
-void print_report(const std::vector<SizeResult>& results, int runs);
+/// Prints the machine line and the three tables, as Markdown, to stdout; `load_at_start` is the
+/// one-minute load average before the first run.
+void print_report(const std::vector<SizeResult>& results, int runs, double load_at_start);
+
+/// The one-minute load average of the machine (other processes competing for the cores).
+double load_average();
 
 }  // namespace bench
