@@ -103,6 +103,8 @@ std::size_t collect_sheet_texts(const PartReader& reader, const std::string& nam
     return cells;
 }
 
+// The second pass over a sheet (its UTF-8 was checked by the first): each convertible cell
+// becomes a reference to its text's index.
 void rewrite_sheet(const PartReader& reader, const std::string& name, const StringTable& table,
                    ChunkSink& out) {
     InlineCellScanner scanner(
@@ -117,6 +119,7 @@ void rewrite_sheet(const PartReader& reader, const std::string& name, const Stri
     scanner.finish();
 }
 
+// The new part: the existing items as stored, then the new texts.
 void write_shared_strings(const PartReader& reader, const StringTable& table,
                           const std::string& prefix_declarations, ChunkSink& out) {
     out.append(shared_strings_opening(table.size(), prefix_declarations));
