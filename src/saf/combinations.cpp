@@ -94,9 +94,9 @@ void append_fallback_group(xlsx::Worksheet& sheet, std::uint32_t name_column,
 std::string _format_factor(double magnitude) {
     if (magnitude == std::trunc(magnitude)) {
         char digits[400];  // the largest double has 309 integer digits
-        const auto end = std::to_chars(digits, digits + sizeof digits, magnitude,
-                                       std::chars_format::fixed, 0)
-                             .ptr;
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, 0)
+                .ptr;
         return std::string(digits, end);
     }
     return corvenna::general_number(magnitude, 6);
@@ -115,8 +115,7 @@ std::string _build_combination_key(const std::vector<xlsx::CellValue>& row,
         if (factor == nullptr || load_case == nullptr || is_empty_or_empty_text(*load_case)) {
             continue;
         }
-        const xlsx::CellValue* multiplier =
-            column_value(row, header_to_col, "Multiplier " + index);
+        const xlsx::CellValue* multiplier = column_value(row, header_to_col, "Multiplier " + index);
         const double product = term_product(*factor, multiplier, combination, term);
         // A negative zero counts as "+": the test is on the value, not on its sign bit.
         if (product < 0) {
@@ -152,7 +151,8 @@ std::string _find_permanent_load_group(xlsx::Workbook& wb) {
     return FALLBACK_GROUP;
 }
 
-CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb, const StatusSink& status_cb) {
+CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
+                                                   const StatusSink& status_cb) {
     xlsx::Worksheet* combinations = wb.find_sheet(COMBINATION_SHEET);
     if (combinations == nullptr) {
         throw corvenna::MissingDataError(

@@ -26,10 +26,10 @@ std::optional<double> section_fraction(std::int64_t sec, std::int64_t count) {
 
 /// One written data row, kept compact: the forces stay in the caller's table.
 struct WrittenRow {
-    double position = 0;           ///< section position along the member [m]
-    std::uint32_t force_row = 0;   ///< index into MemberForceTable::rows
-    std::uint32_t index = 0;       ///< running index within member and load case, from 1
-    std::uint32_t load_case = 0;   ///< index into the stream's load case cells
+    double position = 0;          ///< section position along the member [m]
+    std::uint32_t force_row = 0;  ///< index into MemberForceTable::rows
+    std::uint32_t index = 0;      ///< running index within member and load case, from 1
+    std::uint32_t load_case = 0;  ///< index into the stream's load case cells
 };
 
 /// The `<is>` element of an inline-string cell holding `text`, escaped once and reused per row.
@@ -72,8 +72,10 @@ public:
 private:
     void write_row(const WrittenRow& written, std::uint32_t sheet_row, std::string& out) const {
         char row_digits[16];
-        const auto row_end = std::to_chars(row_digits, row_digits + sizeof row_digits, sheet_row).ptr;
-        const std::string_view row_number(row_digits, static_cast<std::size_t>(row_end - row_digits));
+        const auto row_end =
+            std::to_chars(row_digits, row_digits + sizeof row_digits, sheet_row).ptr;
+        const std::string_view row_number(row_digits,
+                                          static_cast<std::size_t>(row_end - row_digits));
         const forces::ForceRow& force = forces_.rows[written.force_row];
 
         const auto open_cell = [&](char column, bool inline_text) {
@@ -168,8 +170,7 @@ void throw_if_too_many_rows(std::size_t rows_written) {
     if (rows_written < xlsx::MAX_ROWS) return;  // row 1 holds the headers
     throw std::runtime_error("The sheet " + std::string(RESULT_SHEET_NAME) + " would need " +
                              corvenna::with_thousands(static_cast<std::int64_t>(rows_written) + 1) +
-                             " rows, more than the " +
-                             corvenna::with_thousands(xlsx::MAX_ROWS) +
+                             " rows, more than the " + corvenna::with_thousands(xlsx::MAX_ROWS) +
                              " an xlsx sheet can hold. Export fewer load combinations, members "
                              "or sections from RISA-3D.");
 }
@@ -253,8 +254,8 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
             index = 0;
         }
         ++index;
-        written.push_back(WrittenRow{*fraction * *length_of[row.member], order[i], index,
-                                     *cached_slot});
+        written.push_back(
+            WrittenRow{*fraction * *length_of[row.member], order[i], index, *cached_slot});
         if (progress_cb && i % step == 0) progress_cb(i, total);
     }
     if (progress_cb) progress_cb(total, total);

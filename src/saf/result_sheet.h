@@ -19,9 +19,9 @@ namespace saf {
 
 inline constexpr std::int64_t DEFAULT_SECTION_COUNT = 5;
 inline constexpr std::array<const char*, 15> RESULT_HEADERS = {
-    "Result on", "Member",       "Member rib",  "Result for", "Load case",
-    "Load combination", "Combination key", "Section at [m]", "Index", "N [kN]",
-    "Vy [kN]",   "Vz [kN]",      "Mx [kNm]",    "My [kNm]",   "Mz [kNm]"};
+    "Result on",        "Member",          "Member rib",     "Result for", "Load case",
+    "Load combination", "Combination key", "Section at [m]", "Index",      "N [kN]",
+    "Vy [kN]",          "Vz [kN]",         "Mx [kNm]",       "My [kNm]",   "Mz [kNm]"};
 inline constexpr const char* RESULT_SHEET_NAME = "ResultInternalForce1D";
 inline constexpr const char* RESULT_TABLE_NAME = "tblResultInternalForce1D";
 
@@ -49,10 +49,9 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
                                                       const CombinationLookup& lcomb_lookup,
                                                       const ProgressSink& progress_cb = {});
 /// A temporary table would be gone before the save that writes the sheet's rows from it.
-ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
-                                                      const forces::MemberForceTable&& forces,
-                                                      const MemberLengths& member_lengths,
-                                                      const CombinationLookup& lcomb_lookup,
-                                                      const ProgressSink& progress_cb = {}) = delete;
+ResultSheetOutcome append_result_internal_force_sheet(
+    xlsx::Workbook& wb, const forces::MemberForceTable&& forces,
+    const MemberLengths& member_lengths, const CombinationLookup& lcomb_lookup,
+    const ProgressSink& progress_cb = {}) = delete;
 
 }  // namespace saf

@@ -31,12 +31,18 @@ TEST(FormatFactor, WholeNumbersAsIntegersOthersInSixSignificantDigits) {
         std::string expected;
     };
     const Case cases[] = {
-        {1.0, "1"},           {0.0, "0"},
-        {2000000.0, "2000000"}, {1e20, "100000000000000000000"},
-        {0.25, "0.25"},       {2.0999999999999996, "2.1"},
-        {0.333333333, "0.333333"}, {0.00001, "1e-05"},
-        {0.0001, "0.0001"},   {1234567.5, "1.23457e+06"},
-        {999999.5, "1e+06"},  {123456.5, "123456"},
+        {1.0, "1"},
+        {0.0, "0"},
+        {2000000.0, "2000000"},
+        {1e20, "100000000000000000000"},
+        {0.25, "0.25"},
+        {2.0999999999999996, "2.1"},
+        {0.333333333, "0.333333"},
+        {0.00001, "1e-05"},
+        {0.0001, "0.0001"},
+        {1234567.5, "1.23457e+06"},
+        {999999.5, "1e+06"},
+        {123456.5, "123456"},
         {1.5, "1.5"},
     };
     for (const Case& c : cases) {
@@ -79,11 +85,11 @@ TEST(BuildCombinationKey, FormulaOfTheTermsPresent) {
         {"negative first", {{-0.9, none, text("LC3")}}, "-0.9*LC3"},
         {"negative later", {{1.0, none, text("LC1")}, {0.9, -1.0, text("LC4")}}, "1*LC1-0.9*LC4"},
         {"multiplied", {{0.7, 3.0, text("LC2")}}, "2.1*LC2"},
-        {"empty factor, zero", {{none, 2.0, text("LC5")}, {0.0, none, text("LC6")}},
-         "2*LC5+0*LC6"},
+        {"empty factor, zero", {{none, 2.0, text("LC5")}, {0.0, none, text("LC6")}}, "2*LC5+0*LC6"},
         {"no load case", {{1.5, none, none}}, ""},
         {"empty text load case", {{1.5, none, text("")}}, ""},
-        {"zero and blank names", {{1.0, none, std::int64_t{0}}, {2.0, none, text("  ")}},
+        {"zero and blank names",
+         {{1.0, none, std::int64_t{0}}, {2.0, none, text("  ")}},
          "1*0+2*  "},
         {"gap between terms", {{none, none, none}, {1.5, none, text("LC2")}}, "1.5*LC2"},
         {"empty text factor", {{text(""), 5.0, text("LC1")}}, "1*LC1"},
@@ -91,12 +97,18 @@ TEST(BuildCombinationKey, FormulaOfTheTermsPresent) {
         {"text numbers", {{text(" 0.5 "), text("-2"), text("LC1")}}, "-1*LC1"},
         {"empty text multiplier", {{0.5, text(""), text("LC1")}}, "0.5*LC1"},
         {"boolean multiplier", {{0.5, false, text("LC1")}}, "0*LC1"},
-        {"negative zero", {{1.0, none, text("LC1")}, {-0.0, none, text("LC2")}, {0.0, -1.0, text("LC3")}},
+        {"negative zero",
+         {{1.0, none, text("LC1")}, {-0.0, none, text("LC2")}, {0.0, -1.0, text("LC3")}},
          "1*LC1+0*LC2+0*LC3"},
         {"negative zero first", {{0.0, -1.0, text("LC3")}}, "0*LC3"},
         {"seventh term ignored",
-         {{1.0, none, text("A")}, {none, none, none}, {none, none, none}, {none, none, none},
-          {none, none, none}, {none, none, none}, {2.0, none, text("G")}},
+         {{1.0, none, text("A")},
+          {none, none, none},
+          {none, none, none},
+          {none, none, none},
+          {none, none, none},
+          {none, none, none},
+          {2.0, none, text("G")}},
          "1*A"},
     };
     for (const Case& c : cases) {
@@ -108,20 +120,19 @@ TEST(BuildCombinationKey, FormulaOfTheTermsPresent) {
 
 TEST(BuildCombinationKey, TermWithoutFactorOrLoadCaseColumnIsSkippedAndMultiplierDefaultsToOne) {
     const std::map<std::string, std::uint32_t> columns{
-        {"Name", 1},           {"Load Factor 1", 2},    {"Load Case name 1", 3},
-        {"Multiplier 2", 4},   {"Load Case name 2", 5}, {"Load Factor 3", 6},
+        {"Name", 1},         {"Load Factor 1", 2},    {"Load Case name 1", 3},
+        {"Multiplier 2", 4}, {"Load Case name 2", 5}, {"Load Factor 3", 6},
         {"Multiplier 3", 7}};
-    const std::vector<xlsx::CellValue> row{std::string("C1"), 0.5,  std::string("LC1"), 2.0,
-                                           std::string("LC2"), 3.0, 4.0};
+    const std::vector<xlsx::CellValue> row{
+        std::string("C1"), 0.5, std::string("LC1"), 2.0, std::string("LC2"), 3.0, 4.0};
     EXPECT_EQ(saf::_build_combination_key(row, columns), "0.5*LC1");
 }
 
 TEST(BuildCombinationKey, ProductThatIsNotFiniteNamesTheCombinationAndTerm) {
     const std::vector<Term> terms{{1.0, {}, std::string("LC1")},
                                   {std::string("1e300"), 1e300, std::string("LC2")}};
-    EXPECT_EQ(error_message([&] {
-                  saf::_build_combination_key(combination_row(terms), full_header_map());
-              }),
+    EXPECT_EQ(error_message(
+                  [&] { saf::_build_combination_key(combination_row(terms), full_header_map()); }),
               "Load combination 'LComb1', term 2: Load Factor 2 '1e300' times Multiplier 2 "
               "'1e+300' is not a finite number. Correct the term in sheet "
               "StructuralLoadCombination.");
@@ -129,8 +140,9 @@ TEST(BuildCombinationKey, ProductThatIsNotFiniteNamesTheCombinationAndTerm) {
 
 // --- the conversion on whole workbooks ---
 
-const Row COMBINATION_HEADER{"Name", "Load Factor 1", "Multiplier 1", "Load Case name 1",
-                             "Load Factor 2", "Multiplier 2", "Load Case name 2"};
+const Row COMBINATION_HEADER{
+    "Name",          "Load Factor 1", "Multiplier 1",    "Load Case name 1",
+    "Load Factor 2", "Multiplier 2",  "Load Case name 2"};
 const Row LOAD_CASE_HEADER{"Name", "Description", "Action type", "Load group", "Load type", "Id"};
 const Row LOAD_GROUP_HEADER{"Name", "Load group type", "Relation"};
 
@@ -181,8 +193,7 @@ TEST(ExtractAndConvertCombinations, AppendsOneLoadCasePerNamedRowAndDeletesTheSh
 
     const Conversion result = convert(wb);
 
-    const saf::CombinationLookup expected_lookup{
-        {1, "LComb1"}, {7, "C007"}, {10, "Comb10b"}};
+    const saf::CombinationLookup expected_lookup{{1, "LComb1"}, {7, "C007"}, {10, "Comb10b"}};
     EXPECT_EQ(result.lookup, expected_lookup);
     const Texts expected_cases{
         {"Name", "Description", "Action type", "Load group", "Load type", "Id"},
@@ -211,9 +222,9 @@ TEST(ExtractAndConvertCombinations, AppendsOneLoadCasePerNamedRowAndDeletesTheSh
 
 TEST(ExtractAndConvertCombinations, WritesOnlyTheColumnsTheLoadCaseSheetHasFirstMatchWinning) {
     testsupport::TempDir dir;
-    xlsx::Workbook wb = load_sheets(
-        dir, {load_case_sheet({"Load type", "Name", "Name", "Load group", "Other"}),
-              combination_sheet({{"LComb1", 1.2, {}, "LC1"}})});
+    xlsx::Workbook wb =
+        load_sheets(dir, {load_case_sheet({"Load type", "Name", "Name", "Load group", "Other"}),
+                          combination_sheet({{"LComb1", 1.2, {}, "LC1"}})});
     const Conversion result = convert(wb);
     const Texts expected{{"Load type", "Name", "Name", "Load group", "Other"},
                          {"LC1", "Dead", "Permanent", "LG1", "Standard"},
@@ -224,8 +235,8 @@ TEST(ExtractAndConvertCombinations, WritesOnlyTheColumnsTheLoadCaseSheetHasFirst
 
 TEST(ExtractAndConvertCombinations, HeaderOnlySheetStillChoosesTheGroupAndDeletesTheSheet) {
     testsupport::TempDir dir;
-    xlsx::Workbook wb = load_sheets(dir, {load_case_sheet(), combination_sheet({}),
-                                          load_group_sheet({})});
+    xlsx::Workbook wb =
+        load_sheets(dir, {load_case_sheet(), combination_sheet({}), load_group_sheet({})});
     const Conversion result = convert(wb);
     EXPECT_TRUE(result.lookup.empty());
     EXPECT_FALSE(wb.has_sheet(COMBINATIONS));
@@ -240,7 +251,8 @@ TEST(ExtractAndConvertCombinations, HeaderOnlySheetStillChoosesTheGroupAndDelete
 
 TEST(ExtractAndConvertCombinations, WithoutStatusSinkReportsNothing) {
     testsupport::TempDir dir;
-    xlsx::Workbook wb = load_sheets(dir, {load_case_sheet(), combination_sheet({{"C1", 1.0, {}, "LC1"}})});
+    xlsx::Workbook wb =
+        load_sheets(dir, {load_case_sheet(), combination_sheet({{"C1", 1.0, {}, "LC1"}})});
     EXPECT_EQ(saf::extract_and_convert_combinations(wb, {}), (saf::CombinationLookup{{1, "C1"}}));
 }
 
@@ -252,16 +264,21 @@ TEST(ExtractAndConvertCombinations, MissingSheetOrNameColumnLeavesTheWorkbookUnt
     };
     const SheetSpec combinations = combination_sheet({{"LComb1", 1.0, {}, "LC1"}});
     const Case cases[] = {
-        {"no combination sheet", {load_case_sheet()},
+        {"no combination sheet",
+         {load_case_sheet()},
          "SAF file is missing the 'StructuralLoadCombination' sheet."},
-        {"no sheet at all", {saftest::sheet("Other", {{"x"}})},
+        {"no sheet at all",
+         {saftest::sheet("Other", {{"x"}})},
          "SAF file is missing the 'StructuralLoadCombination' sheet."},
-        {"no load case sheet", {combinations},
+        {"no load case sheet",
+         {combinations},
          "SAF file is missing the 'StructuralLoadCase' sheet."},
         {"no combination name",
-         {load_case_sheet(), saftest::sheet(COMBINATIONS, {{"name", "Load Factor 1"}, {"C1", 1.0}})},
+         {load_case_sheet(),
+          saftest::sheet(COMBINATIONS, {{"name", "Load Factor 1"}, {"C1", 1.0}})},
          "StructuralLoadCombination must have a 'Name' column."},
-        {"no load case name", {load_case_sheet({"Description", "Name "}), combinations, load_group_sheet({})},
+        {"no load case name",
+         {load_case_sheet({"Description", "Name "}), combinations, load_group_sheet({})},
          "StructuralLoadCase must have a 'Name' column."},
     };
     for (const Case& c : cases) {
@@ -269,7 +286,8 @@ TEST(ExtractAndConvertCombinations, MissingSheetOrNameColumnLeavesTheWorkbookUnt
         testsupport::TempDir dir;
         xlsx::Workbook wb = load_sheets(dir, c.sheets);
         std::map<std::string, Texts> before;
-        for (xlsx::Worksheet* sheet : wb.worksheets()) before[sheet->name()] = saftest::sheet_texts(*sheet);
+        for (xlsx::Worksheet* sheet : wb.worksheets())
+            before[sheet->name()] = saftest::sheet_texts(*sheet);
 
         try {
             convert(wb);
@@ -278,7 +296,8 @@ TEST(ExtractAndConvertCombinations, MissingSheetOrNameColumnLeavesTheWorkbookUnt
             EXPECT_EQ(std::string(error.what()), c.message);
         }
         std::map<std::string, Texts> after;
-        for (xlsx::Worksheet* sheet : wb.worksheets()) after[sheet->name()] = saftest::sheet_texts(*sheet);
+        for (xlsx::Worksheet* sheet : wb.worksheets())
+            after[sheet->name()] = saftest::sheet_texts(*sheet);
         EXPECT_EQ(after, before);
     }
 }
@@ -307,32 +326,53 @@ TEST(FindPermanentLoadGroup, ChoosesAPermanentGroupElseTheFirstNamedElseLG1) {
     const Case cases[] = {
         {"no group sheet", {saftest::sheet("Other", {{"x"}})}, "LG1", {}},
         {"permanent wins over an earlier variable",
-         {load_group_sheet({{"G1", "Variable"}, {"G2", "Permanent"}, {"G3", "Permanent"}})}, "G2",
-         {{"Name", "Load group type", "Relation"}, {"G1", "Variable", ""}, {"G2", "Permanent", ""},
+         {load_group_sheet({{"G1", "Variable"}, {"G2", "Permanent"}, {"G3", "Permanent"}})},
+         "G2",
+         {{"Name", "Load group type", "Relation"},
+          {"G1", "Variable", ""},
+          {"G2", "Permanent", ""},
           {"G3", "Permanent", ""}}},
-        {"only variable", {load_group_sheet({{"G1", "Variable"}, {"G2", "permanent"}})}, "G1",
-         {{"Name", "Load group type", "Relation"}, {"G1", "Variable", ""}, {"G2", "permanent", ""}}},
+        {"only variable",
+         {load_group_sheet({{"G1", "Variable"}, {"G2", "permanent"}})},
+         "G1",
+         {{"Name", "Load group type", "Relation"},
+          {"G1", "Variable", ""},
+          {"G2", "permanent", ""}}},
         {"blank names skipped",
-         {load_group_sheet({{{}, "Permanent"}, {0.0, "Permanent"}, {"G5", {}}, {"G6", "Permanent "}})},
+         {load_group_sheet(
+             {{{}, "Permanent"}, {0.0, "Permanent"}, {"G5", {}}, {"G6", "Permanent "}})},
          "G5",
-         {{"Name", "Load group type", "Relation"}, {"", "Permanent", ""}, {"0", "Permanent", ""},
-          {"G5", "", ""}, {"G6", "Permanent ", ""}}},
-        {"numeric name", {load_group_sheet({{3.0, "Permanent"}})}, "3",
+         {{"Name", "Load group type", "Relation"},
+          {"", "Permanent", ""},
+          {"0", "Permanent", ""},
+          {"G5", "", ""},
+          {"G6", "Permanent ", ""}}},
+        {"numeric name",
+         {load_group_sheet({{3.0, "Permanent"}})},
+         "3",
          {{"Name", "Load group type", "Relation"}, {"3", "Permanent", ""}}},
         {"no type header", {load_group_sheet({}, {"Name", "Type"})}, "LG1", {{"Name", "Type"}}},
-        {"no name header", {load_group_sheet({}, {"name", "Load group type"})}, "LG1",
+        {"no name header",
+         {load_group_sheet({}, {"name", "Load group type"})},
+         "LG1",
          {{"name", "Load group type"}}},
-        {"no named group: fallback row", {load_group_sheet({{{}, "Variable"}})}, "LG1",
-         {{"Name", "Load group type", "Relation"}, {"", "Variable", ""},
+        {"no named group: fallback row",
+         {load_group_sheet({{{}, "Variable"}})},
+         "LG1",
+         {{"Name", "Load group type", "Relation"},
+          {"", "Variable", ""},
           {"LG1", "Permanent", "Standard"}}},
         {"fallback under the headers where they stand",
-         {load_group_sheet({}, {"Load group type", "Id", "Name", "Relation"})}, "LG1",
+         {load_group_sheet({}, {"Load group type", "Id", "Name", "Relation"})},
+         "LG1",
          {{"Load group type", "Id", "Name", "Relation"}, {"Permanent", "", "LG1", "Standard"}}},
         {"fallback without a relation column keeps column 3 for Standard",
-         {load_group_sheet({}, {"Name", "Load group type", "Description", "Id"})}, "LG1",
+         {load_group_sheet({}, {"Name", "Load group type", "Description", "Id"})},
+         "LG1",
          {{"Name", "Load group type", "Description", "Id"}, {"LG1", "Permanent", "Standard", ""}}},
         {"fallback never overwrites the name with Standard",
-         {load_group_sheet({}, {"Load group type", "Id", "Name"})}, "LG1",
+         {load_group_sheet({}, {"Load group type", "Id", "Name"})},
+         "LG1",
          {{"Load group type", "Id", "Name"}, {"Permanent", "", "LG1"}}},
     };
     for (const Case& c : cases) {

@@ -24,29 +24,29 @@ void expect_error(Call&& call, const std::string& message) {
 
 TEST(LcsSwitch, RewritesOnlyExactYByVectorInTheFirstLcsColumn) {
     testsupport::TempDir dir;
-    xlsx::Workbook wb = load_sheets(
-        dir, {saftest::sheet(MEMBERS, {{"Name", "LCS", "Length [m]", "LCS"},
-                        {"M1", "Y by vector", 4.0, "Y by vector"},
-                        {"M2", "y by vector", 4.0},
-                        {"M3", "Y By Vector", 4.0},
-                        {"M4", "Y by vector ", 4.0},
-                        {"M5", "Z by vector", 4.0},
-                        {"M6", 5.0, 4.0},
-                        {"M7", {}, 4.0},
-                        {"M8", "Y by vector", 4.0}}, "tblStructuralCurveMember")});
+    xlsx::Workbook wb = load_sheets(dir, {saftest::sheet(MEMBERS,
+                                                         {{"Name", "LCS", "Length [m]", "LCS"},
+                                                          {"M1", "Y by vector", 4.0, "Y by vector"},
+                                                          {"M2", "y by vector", 4.0},
+                                                          {"M3", "Y By Vector", 4.0},
+                                                          {"M4", "Y by vector ", 4.0},
+                                                          {"M5", "Z by vector", 4.0},
+                                                          {"M6", 5.0, 4.0},
+                                                          {"M7", {}, 4.0},
+                                                          {"M8", "Y by vector", 4.0}},
+                                                         "tblStructuralCurveMember")});
 
     EXPECT_EQ(saf::update_structural_curve_member_lcs(wb), 2u);
 
-    const std::vector<std::vector<std::string>> expected{
-        {"Name", "LCS", "Length [m]", "LCS"},
-        {"M1", "Z by vector", "4", "Y by vector"},
-        {"M2", "y by vector", "4", ""},
-        {"M3", "Y By Vector", "4", ""},
-        {"M4", "Y by vector ", "4", ""},
-        {"M5", "Z by vector", "4", ""},
-        {"M6", "5", "4", ""},
-        {"M7", "", "4", ""},
-        {"M8", "Z by vector", "4", ""}};
+    const std::vector<std::vector<std::string>> expected{{"Name", "LCS", "Length [m]", "LCS"},
+                                                         {"M1", "Z by vector", "4", "Y by vector"},
+                                                         {"M2", "y by vector", "4", ""},
+                                                         {"M3", "Y By Vector", "4", ""},
+                                                         {"M4", "Y by vector ", "4", ""},
+                                                         {"M5", "Z by vector", "4", ""},
+                                                         {"M6", "5", "4", ""},
+                                                         {"M7", "", "4", ""},
+                                                         {"M8", "Z by vector", "4", ""}};
     EXPECT_EQ(saftest::sheet_texts(wb.sheet(MEMBERS)), expected);
 
     // A sheet switched before has nothing left to switch; the change survives a save.
@@ -71,8 +71,8 @@ TEST(LcsSwitch, MissingSheetOrHeaderIsMissingData) {
         "SAF file is missing the 'StructuralCurveMember' sheet.");
 
     testsupport::TempDir dir2;
-    xlsx::Workbook without_header =
-        load_sheets(dir2, {saftest::sheet(MEMBERS, {{"Name", "lcs", "LCS "}, {"M1", "Y by vector"}})});
+    xlsx::Workbook without_header = load_sheets(
+        dir2, {saftest::sheet(MEMBERS, {{"Name", "lcs", "LCS "}, {"M1", "Y by vector"}})});
     expect_error<corvenna::MissingDataError>(
         [&] { saf::update_structural_curve_member_lcs(without_header); },
         "Could not find 'LCS' header in row 1 of StructuralCurveMember.");
@@ -82,24 +82,25 @@ TEST(MemberLengths, TakesTheLastNameAndLengthColumnsAndSkipsBlankNamesAndEmptyLe
     testsupport::TempDir dir;
     // Columns 3 and 4 win over the earlier "Name" and "Length [m]" columns.
     const Row header{"Name", "Length [m]", "Name", "Length [m]"};
-    xlsx::Workbook wb = load_sheets(dir, {saftest::sheet(MEMBERS, {header,
-                                                    {"X1", 99.0, "M1", 4.0},
-                                                    {"X2", 99.0, {}, 5.0},
-                                                    {"X3", 99.0, 0.0, 5.0},
-                                                    {"X4", 99.0, false, 5.0},
-                                                    {"X5", 99.0, "to be empty text", 5.0},
-                                                    {"X6", 99.0, " M1", 6.0},
-                                                    {"X7", 99.0, "M2", {}},
-                                                    {"X8", 99.0, "M3", 0.0},
-                                                    {"X9", 99.0, "M4", "12.5"},
-                                                    {"X10", 99.0, "M5", " 12.5 "},
-                                                    {"X11", 99.0, 12.0, 3.0},
-                                                    {"X12", 99.0, "M1", 7.0},
-                                                    {"X13", 99.0, "m1", true}})});
+    xlsx::Workbook wb =
+        load_sheets(dir, {saftest::sheet(MEMBERS, {header,
+                                                   {"X1", 99.0, "M1", 4.0},
+                                                   {"X2", 99.0, {}, 5.0},
+                                                   {"X3", 99.0, 0.0, 5.0},
+                                                   {"X4", 99.0, false, 5.0},
+                                                   {"X5", 99.0, "to be empty text", 5.0},
+                                                   {"X6", 99.0, " M1", 6.0},
+                                                   {"X7", 99.0, "M2", {}},
+                                                   {"X8", 99.0, "M3", 0.0},
+                                                   {"X9", 99.0, "M4", "12.5"},
+                                                   {"X10", 99.0, "M5", " 12.5 "},
+                                                   {"X11", 99.0, 12.0, 3.0},
+                                                   {"X12", 99.0, "M1", 7.0},
+                                                   {"X13", 99.0, "m1", true}})});
     wb.sheet(MEMBERS).set_value(6, 3, std::string());
 
-    const saf::MemberLengths expected{{"M1", 7.0},   {" M1", 6.0}, {"M3", 0.0}, {"M4", 12.5},
-                                      {"M5", 12.5},  {"12", 3.0},  {"m1", 1.0}};
+    const saf::MemberLengths expected{{"M1", 7.0},  {" M1", 6.0}, {"M3", 0.0}, {"M4", 12.5},
+                                      {"M5", 12.5}, {"12", 3.0},  {"m1", 1.0}};
     EXPECT_EQ(saf::build_member_length_lookup(wb), expected);
 }
 
@@ -120,8 +121,9 @@ TEST(MemberLengths, LengthWithoutNumberFormNamesSheetCellAndValue) {
          "'1e400'. Enter the length in metres."},
     };
     testsupport::TempDir dir;
-    xlsx::Workbook wb = load_sheets(
-        dir, {saftest::sheet(MEMBERS, {{"Name", "LCS", "Length [m]"}, {"M1", "Y by vector", 4.0}, {"M2", {}, 1.0}})});
+    xlsx::Workbook wb = load_sheets(dir, {saftest::sheet(MEMBERS, {{"Name", "LCS", "Length [m]"},
+                                                                   {"M1", "Y by vector", 4.0},
+                                                                   {"M2", {}, 1.0}})});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         wb.sheet(MEMBERS).set_value(3, 3, c.length);
@@ -130,7 +132,8 @@ TEST(MemberLengths, LengthWithoutNumberFormNamesSheetCellAndValue) {
 }
 
 TEST(MemberLengths, MissingNameOrLengthColumnIsMissingData) {
-    const std::vector<Row> headers{{"Name", "Length"}, {"Length [m]", "LCS"}, {"name", "Length [m]"}};
+    const std::vector<Row> headers{
+        {"Name", "Length"}, {"Length [m]", "LCS"}, {"name", "Length [m]"}};
     for (const Row& header : headers) {
         testsupport::TempDir dir;
         xlsx::Workbook wb = load_sheets(dir, {saftest::sheet(MEMBERS, {header, {"M1", 4.0}})});

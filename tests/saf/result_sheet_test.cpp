@@ -1,9 +1,9 @@
 #include "saf/result_sheet.h"
 
+#include <gtest/gtest.h>
+
 #include <list>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "common/cell_forms.h"
 #include "saf_workbooks.h"
@@ -12,8 +12,8 @@
 
 namespace {
 
-using saftest::ForceSpec;
 using saftest::force_table;
+using saftest::ForceSpec;
 using Progress = std::vector<std::pair<std::size_t, std::size_t>>;
 
 constexpr const char* RESULT = "ResultInternalForce1D";
@@ -30,7 +30,14 @@ TEST(BuildSectionFractions, EvenlySpacedWithBothEnds) {
         {2, {{1, 0.0}, {2, 1.0}}},
         {3, {{1, 0.0}, {2, 0.5}, {3, 1.0}}},
         {5, {{1, 0.0}, {2, 0.25}, {3, 0.5}, {4, 0.75}, {5, 1.0}}},
-        {7, {{1, 0.0}, {2, 1.0 / 6}, {3, 2.0 / 6}, {4, 3.0 / 6}, {5, 4.0 / 6}, {6, 5.0 / 6}, {7, 1.0}}},
+        {7,
+         {{1, 0.0},
+          {2, 1.0 / 6},
+          {3, 2.0 / 6},
+          {4, 3.0 / 6},
+          {5, 4.0 / 6},
+          {6, 5.0 / 6},
+          {7, 1.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -43,7 +50,8 @@ class ResultSheet : public ::testing::Test {
 protected:
     void SetUp() override {
         wb_ = std::make_unique<xlsx::Workbook>(saftest::load_sheets(
-            dir_, {saftest::sheet("StructuralCurveMember", {{"Name", "Length [m]"}, {"M1", 4.0}}, "tblStructuralCurveMember"),
+            dir_, {saftest::sheet("StructuralCurveMember", {{"Name", "Length [m]"}, {"M1", 4.0}},
+                                  "tblStructuralCurveMember"),
                    saftest::sheet("After", {{"x"}})}));
     }
 
@@ -56,7 +64,9 @@ protected:
     }
 
     /// The saved result sheet as openpyxl reads it, and the table's ref.
-    checks::OpenpyxlView saved_view() { return checks::read_with_openpyxl(saftest::save(*wb_, dir_)); }
+    checks::OpenpyxlView saved_view() {
+        return checks::read_with_openpyxl(saftest::save(*wb_, dir_));
+    }
 
     testsupport::TempDir dir_;
     std::unique_ptr<xlsx::Workbook> wb_;
@@ -67,10 +77,9 @@ protected:
 const std::vector<std::string> HEADER_TEXTS(saf::RESULT_HEADERS.begin(), saf::RESULT_HEADERS.end());
 
 std::vector<std::string> data_row(const std::string& member, const std::string& load_case,
-                                  const std::string& position, const std::string& index,
-                                  double n) {
-    std::vector<std::string> row{"On beam", member, "", "Load case", load_case, "", "", position,
-                                 index};
+                                  const std::string& position, const std::string& index, double n) {
+    std::vector<std::string> row{"On beam", member, "",       "Load case", load_case,
+                                 "",        "",     position, index};
     for (int k = 0; k < 6; ++k) {
         std::ostringstream number;
         number << n + k;
@@ -87,10 +96,10 @@ TEST_F(ResultSheet, SortsByMemberTextThenNumbersAndSkipsRowsThatCannotBePlaced) 
         {"M10", 10, 1, 40.5},
         {"M1", 1, 5, 50.5},
         {"M1", 1, 1, 60.5},
-        {"M10", 2, 1, 35.5},   // same keys as 30.5: stays after it
-        {"X9", 99, 1, 70.5},   // member and combination missing: counts as a missing member
+        {"M10", 2, 1, 35.5},  // same keys as 30.5: stays after it
+        {"X9", 99, 1, 70.5},  // member and combination missing: counts as a missing member
         {"M1", 99, 1, 71.5},
-        {"M1", 1, 0, 72.5},    // section 0 has no fraction; the index goes on without a gap
+        {"M1", 1, 0, 72.5},  // section 0 has no fraction; the index goes on without a gap
         {"M1", 1, 3, 80.5},
         {"12", 1, 2, 90.5},
         {"M1", 2, 1, 95.5},
@@ -128,8 +137,15 @@ TEST_F(ResultSheet, SortsByMemberTextThenNumbersAndSkipsRowsThatCannotBePlaced) 
 
 TEST_F(ResultSheet, WritesTextCellsInlineAndEscapedAndLeavesEmptyCellsOut) {
     forces::MemberForceTable table = force_table({{"12", 1, 1, -0.125}, {" A&B<", 1, 2, 0}});
-    table.rows[1] = {.LC = 1, .member = 1, .Sec = 2, .N_kN = 1e-7, .Vy_kN = 1e16, .Vz_kN = -0.0,
-                     .Mx_kNm = 123456789.125, .My_kNm = 2.5, .Mz_kNm = -3};
+    table.rows[1] = {.LC = 1,
+                     .member = 1,
+                     .Sec = 2,
+                     .N_kN = 1e-7,
+                     .Vy_kN = 1e16,
+                     .Vz_kN = -0.0,
+                     .Mx_kNm = 123456789.125,
+                     .My_kNm = 2.5,
+                     .Mz_kNm = -3};
     write(table, {{"12", 3.0}, {" A&B<", 1.0}}, {{1, "Comb \"1\""}});
 
     const std::filesystem::path saved = saftest::save(*wb_, dir_);
@@ -143,7 +159,8 @@ TEST_F(ResultSheet, WritesTextCellsInlineAndEscapedAndLeavesEmptyCellsOut) {
     const auto row_xml = [&](const std::string& row) {
         const auto begin = sheet_xml.find("<row r=\"" + row + "\"");
         const auto end = sheet_xml.find("</row>", begin);
-        return begin == std::string::npos ? std::string() : sheet_xml.substr(begin, end + 6 - begin);
+        return begin == std::string::npos ? std::string()
+                                          : sheet_xml.substr(begin, end + 6 - begin);
     };
     EXPECT_EQ(row_xml("2"),
               "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>On beam</t></is></c>"
@@ -176,7 +193,8 @@ TEST_F(ResultSheet, PositionIsTheFractionOfTheLargestSectionTimesTheLength) {
     for (std::int64_t sec = 1; sec <= 5; ++sec) rows.push_back({"M1", 1, sec, 0});
     for (std::int64_t sec = 1; sec <= 7; ++sec) rows.push_back({"M2", 1, sec, 0});
     const double m1 = 0.3, m2 = 0.7;
-    const saf::ResultSheetOutcome outcome = write(force_table(rows), {{"M1", m1}, {"M2", m2}}, {{1, "C1"}});
+    const saf::ResultSheetOutcome outcome =
+        write(force_table(rows), {{"M1", m1}, {"M2", m2}}, {{1, "C1"}});
     EXPECT_EQ(outcome.detected_max_sec, 7);
 
     xlsx::Workbook reloaded = xlsx::Workbook::load(saftest::save(*wb_, dir_));
@@ -226,13 +244,15 @@ TEST_F(ResultSheet, ReportsProgressAtMultiplesOfTheStepAndOnceAtTheEnd) {
 
 TEST_F(ResultSheet, SkippedRowsReportNoProgress) {
     // Sorted: A (missing member) at 0, M1 sections 1..3 at 1..3, M1 LC 7 (missing) at 4.
-    write(force_table({{"M1", 1, 3, 0}, {"A", 1, 1, 0}, {"M1", 7, 1, 0}, {"M1", 1, 1, 0}, {"M1", 1, 2, 0}}),
+    write(force_table(
+              {{"M1", 1, 3, 0}, {"A", 1, 1, 0}, {"M1", 7, 1, 0}, {"M1", 1, 1, 0}, {"M1", 1, 2, 0}}),
           {{"M1", 1.0}}, {{1, "C1"}});
     EXPECT_EQ(progress_, (Progress{{1, 5}, {2, 5}, {3, 5}, {5, 5}}));
 }
 
 TEST_F(ResultSheet, EmptyTableGivesTheHeaderRowInATableWithOneEmptyDataRow) {
-    const saf::ResultSheetOutcome outcome = write(forces::MemberForceTable{}, {{"M1", 1.0}}, {{1, "C1"}});
+    const saf::ResultSheetOutcome outcome =
+        write(forces::MemberForceTable{}, {{"M1", 1.0}}, {{1, "C1"}});
     EXPECT_EQ(outcome.rows_written, 0u);
     EXPECT_TRUE(outcome.missing_members.empty() && outcome.missing_lcs.empty() &&
                 outcome.missing_secs.empty());
@@ -265,7 +285,8 @@ TEST_F(ResultSheet, NoPlaceableRowGivesTheHeaderRowAlone) {
 TEST(ResultSheetReplace, AnExistingResultSheetIsReplacedAndTheNewOneStandsLast) {
     testsupport::TempDir dir;
     xlsx::Workbook wb = saftest::load_sheets(
-        dir, {saftest::sheet(RESULT, {{"Old", "Header"}, {"old", 1.0}, {"old", 2.0}}, "tblResultInternalForce1D"),
+        dir, {saftest::sheet(RESULT, {{"Old", "Header"}, {"old", 1.0}, {"old", 2.0}},
+                             "tblResultInternalForce1D"),
               saftest::sheet("StructuralCurveMember", {{"Name", "Length [m]"}, {"M1", 4.0}})});
     const forces::MemberForceTable table = force_table({{"M1", 1, 2, 1.0}});
     saf::append_result_internal_force_sheet(wb, table, {{"M1", 4.0}}, {{1, "C1"}});
@@ -275,7 +296,8 @@ TEST(ResultSheetReplace, AnExistingResultSheetIsReplacedAndTheNewOneStandsLast) 
     EXPECT_EQ(view.sheet_names, (std::vector<std::string>{"StructuralCurveMember", RESULT}));
     EXPECT_EQ(view.sheets.at(RESULT),
               (checks::SheetValues{HEADER_TEXTS, data_row("M1", "C1", "4", "1", 1.0)}));
-    EXPECT_EQ(view.table_refs, (std::map<std::string, std::string>{{"tblResultInternalForce1D", "A1:O2"}}));
+    EXPECT_EQ(view.table_refs,
+              (std::map<std::string, std::string>{{"tblResultInternalForce1D", "A1:O2"}}));
     EXPECT_TRUE(checks::package_consistent(saved));
 }
 

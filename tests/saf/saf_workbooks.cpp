@@ -6,8 +6,8 @@
 
 namespace saftest {
 
-fixtures::SheetSpec sheet(std::string name, std::vector<fixtures::Row> rows,
-                          std::string table_name, std::size_t header_row) {
+fixtures::SheetSpec sheet(std::string name, std::vector<fixtures::Row> rows, std::string table_name,
+                          std::size_t header_row) {
     fixtures::SheetSpec spec;
     spec.name = std::move(name);
     spec.rows = std::move(rows);

@@ -16,10 +16,11 @@ TEST(RefForRange, ColumnLettersAreBijectiveBase26) {
         std::string expected;
     };
     const Case cases[] = {
-        {1, 1, "A1:A1"},       {1, 7, "A1:A7"},       {26, 5, "A1:Z5"},
-        {27, 5, "A1:AA5"},     {52, 2, "A1:AZ2"},     {53, 2, "A1:BA2"},
-        {702, 3, "A1:ZZ3"},    {703, 3, "A1:AAA3"},   {15, 321, "A1:O321"},
-        {16384, 1048576, "A1:XFD1048576"},
+        {1, 1, "A1:A1"},      {1, 7, "A1:A7"},
+        {26, 5, "A1:Z5"},     {27, 5, "A1:AA5"},
+        {52, 2, "A1:AZ2"},    {53, 2, "A1:BA2"},
+        {702, 3, "A1:ZZ3"},   {703, 3, "A1:AAA3"},
+        {15, 321, "A1:O321"}, {16384, 1048576, "A1:XFD1048576"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -75,12 +76,18 @@ protected:
 
 TEST_F(Resync, StretchesEveryTableOverItsSheetAndCountsEachOnce) {
     xlsx::Workbook wb = saftest::load_sheets(
-        dir_, {saftest::sheet("StructuralLoadCase", {{"Name", "Description"}, {"LC1", "Dead"}, {"LC2", "Live"}}, "tblStructuralLoadCase"),
-               saftest::sheet("NoTable", {{"a", "b"}, {1.0, 2.0}}),
-               saftest::sheet("StructuralLoadGroup", {{"Name", "Load group type", "Relation"}, {"LG1", "Permanent", "Standard"}}, "tblStructuralLoadGroup"),
-               saftest::sheet("Sections", {{"Title"}, {"LC", "Member"}, {1.0, "M1"}}, "tblSections", 1)});
+        dir_,
+        {saftest::sheet("StructuralLoadCase",
+                        {{"Name", "Description"}, {"LC1", "Dead"}, {"LC2", "Live"}},
+                        "tblStructuralLoadCase"),
+         saftest::sheet("NoTable", {{"a", "b"}, {1.0, 2.0}}),
+         saftest::sheet("StructuralLoadGroup",
+                        {{"Name", "Load group type", "Relation"}, {"LG1", "Permanent", "Standard"}},
+                        "tblStructuralLoadGroup"),
+         saftest::sheet("Sections", {{"Title"}, {"LC", "Member"}, {1.0, "M1"}}, "tblSections", 1)});
     xlsx::Worksheet& cases = wb.sheet("StructuralLoadCase");
-    for (int k = 3; k <= 400 - 1; ++k) cases.append_row({"LC" + std::to_string(k), std::string("x")});
+    for (int k = 3; k <= 400 - 1; ++k)
+        cases.append_row({"LC" + std::to_string(k), std::string("x")});
 
     EXPECT_EQ(saf::resync_existing_tables(wb), 3u);
 
@@ -100,14 +107,14 @@ TEST_F(Resync, StretchesEveryTableOverItsSheetAndCountsEachOnce) {
 }
 
 TEST_F(Resync, WorkbookWithoutTablesCountsZero) {
-    xlsx::Workbook wb = saftest::load_sheets(dir_, {saftest::sheet("One", {{"a"}, {1.0}}),
-                                                    saftest::sheet("Two", {{"b"}})});
+    xlsx::Workbook wb = saftest::load_sheets(
+        dir_, {saftest::sheet("One", {{"a"}, {1.0}}), saftest::sheet("Two", {{"b"}})});
     EXPECT_EQ(saf::resync_existing_tables(wb), 0u);
 }
 
 TEST_F(Resync, TableGainsTheColumnsItsSheetGained) {
-    xlsx::Workbook wb = saftest::load_sheets(
-        dir_, {saftest::sheet("Loads", {{"Name"}, {"LC1"}}, "tblLoads")});
+    xlsx::Workbook wb =
+        saftest::load_sheets(dir_, {saftest::sheet("Loads", {{"Name"}, {"LC1"}}, "tblLoads")});
     xlsx::Worksheet& sheet = wb.sheet("Loads");
     sheet.append_row({std::string("LC2"), {}, std::string("wide")});
     EXPECT_EQ(saf::resync_existing_tables(wb), 1u);
