@@ -171,6 +171,25 @@ TEST_F(PackageChecksTest, OpenpyxlRefusalFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(checks::read_with_openpyxl(refused_path), "openpyxl refused");
 }
 
+TEST_F(PackageChecksTest, LibreOfficeConvertsEverySheet) {
+    if (!checks::libreoffice_available()) GTEST_SKIP() << "LibreOffice is not installed";
+    const auto csv = checks::convert_with_libreoffice(good_, {"StructuralMaterial", "StructuralCurveMember"});
+    ASSERT_EQ(csv.size(), 2u);
+    EXPECT_TRUE(csv.at("StructuralMaterial").starts_with("Name,Type,Quality,"));
+    EXPECT_NE(csv.at("StructuralMaterial").find("S355,Steel,S355,7850,210000,0.3,80769.23"), std::string::npos);
+    EXPECT_NE(csv.at("StructuralCurveMember").find("M4,Beam,CS1"), std::string::npos);
+}
+
+std::filesystem::path truncated_path;
+
+TEST_F(PackageChecksTest, LibreOfficeRefusalFailsTheTest) {
+    if (!checks::libreoffice_available()) GTEST_SKIP() << "LibreOffice is not installed";
+    truncated_path = dir_.file("truncated.xlsx");
+    testsupport::write_bytes(truncated_path, testsupport::read_bytes(good_).substr(0, 3000));
+    EXPECT_NONFATAL_FAILURE(checks::convert_with_libreoffice(truncated_path, {"StructuralMaterial"}),
+                            "LibreOffice could not convert");
+}
+
 TEST_F(PackageChecksTest, EntryNamesAndTextReadTheArchive) {
     const auto names = checks::entry_names(good_);
     ASSERT_FALSE(names.empty());

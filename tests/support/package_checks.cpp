@@ -1,10 +1,12 @@
 #include "support/package_checks.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +17,7 @@
 #include <pugixml.hpp>
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace checks {
 
@@ -650,6 +653,40 @@ std::vector<std::string> table_parts_of(PackageView& view, const std::string& sh
     return parts;
 }
 
+std::optional<std::filesystem::path> find_on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const auto candidate = std::filesystem::path(folder.empty() ? "." : folder) / program;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(candidate, ignored) &&
+            access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+// A file URL with every byte outside the unreserved set percent-encoded (blanks, UTF-8).
+std::string file_url(const std::filesystem::path& path) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += HEX[c >> 4];
+            url += HEX[c & 15];
+        }
+    }
+    return url;
+}
+
+// LibreOffice's CSV filter: comma, double quote, UTF-8, from row 1, ..., and -1 for "every
+// sheet into its own file named {stem}-{sheet}.csv".
+constexpr const char* CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
+
 }  // namespace
 
 ::testing::AssertionResult validates_against_schemas(const std::filesystem::path& xlsx) {
@@ -756,6 +793,44 @@ sys.stdout.write(json.dumps(view))
     view.table_refs = json.at("tables").get<std::map<std::string, std::string>>();
     view.warnings = json.at("warnings").get<std::vector<std::string>>();
     return view;
+}
+
+bool libreoffice_available() {
+    return find_on_path("soffice").has_value();
+}
+
+std::map<std::string, std::string> convert_with_libreoffice(const std::filesystem::path& xlsx,
+                                                            const std::vector<std::string>& sheet_names) {
+    std::map<std::string, std::string> sheets;
+    const auto soffice = find_on_path("soffice");
+    if (!soffice) {
+        ADD_FAILURE() << "soffice is not installed";
+        return sheets;
+    }
+    // A profile of its own, so that parallel tests and the user's LibreOffice do not meet.
+    testsupport::TempDir work;
+    const auto out_dir = work.file("csv");
+    const auto result = testsupport::run_program(
+        *soffice,
+        {"-env:UserInstallation=" + file_url(work.file("profile")), "--headless", "--norestore",
+         "--convert-to", CSV_FILTER, "--outdir", out_dir.string(), xlsx.string()},
+        {{"HOME", work.path().string()}}, std::chrono::seconds(600));
+    const auto output = result.out + result.err;
+    if (result.exit_code != 0 || output.find("Error") != std::string::npos) {
+        ADD_FAILURE() << "LibreOffice could not convert " << xlsx.string() << " (exit " << result.exit_code
+                      << "):\n" << output;
+        return sheets;
+    }
+    const auto prefix = xlsx.stem().string() + "-";
+    for (const auto& name : sheet_names) {
+        const auto csv = out_dir / (prefix + name + ".csv");
+        if (!std::filesystem::exists(csv)) {
+            ADD_FAILURE() << "LibreOffice wrote no sheet " << name << " for " << xlsx.string() << ":\n" << output;
+            continue;
+        }
+        sheets[name] = testsupport::read_bytes(csv);
+    }
+    return sheets;
 }
 
 std::vector<std::string> entry_names(const std::filesystem::path& xlsx) {

@@ -40,6 +40,15 @@ struct OpenpyxlView {
 /// Formula cells read as "=formula", or as their cached values when `cached_values` is set.
 OpenpyxlView read_with_openpyxl(const std::filesystem::path& xlsx, bool cached_values = false);
 
+/// Whether LibreOffice's soffice is installed (looked for on PATH).
+bool libreoffice_available();
+
+/// Converts the workbook with headless LibreOffice, in a private profile, into one CSV text per
+/// sheet (sheet name → CSV with values as LibreOffice shows them). Fails the test, and returns
+/// what it got, when LibreOffice cannot load the workbook or leaves a sheet out.
+std::map<std::string, std::string> convert_with_libreoffice(const std::filesystem::path& xlsx,
+                                                            const std::vector<std::string>& sheet_names);
+
 /// Names of the entries of a ZIP package in archive order, and one entry's text.
 std::vector<std::string> entry_names(const std::filesystem::path& xlsx);
 std::string entry_text(const std::filesystem::path& xlsx, const std::string& name);
