@@ -135,6 +135,29 @@ TEST_F(ResultSheet, SortsByMemberTextThenNumbersAndSkipsRowsThatCannotBePlaced) 
     EXPECT_EQ(view.table_refs.at("tblResultInternalForce1D"), "A1:O11");
 }
 
+TEST_F(ResultSheet, MemberLabelsCompareByCharacterCodeBeyondAscii) {
+    write(force_table({{"\xC3\x84"
+                        "1",
+                        1, 1, 0},
+                       {"a1", 1, 1, 0},
+                       {"Z1", 1, 1, 0}}),
+          {{"\xC3\x84"
+            "1",
+            1.0},
+           {"a1", 1.0},
+           {"Z1", 1.0}},
+          {{1, "C1"}});
+    xlsx::Workbook reloaded = xlsx::Workbook::load(saftest::save(*wb_, dir_));
+    const xlsx::Worksheet& sheet = reloaded.sheet(RESULT);
+    std::vector<std::string> members;
+    for (std::uint32_t row = 2; row <= sheet.extent().last_row; ++row) {
+        members.push_back(corvenna::text_form(sheet.value(row, 2)));
+    }
+    EXPECT_EQ(members, (std::vector<std::string>{"Z1", "a1",
+                                                 "\xC3\x84"
+                                                 "1"}));
+}
+
 TEST_F(ResultSheet, WritesTextCellsInlineAndEscapedAndLeavesEmptyCellsOut) {
     forces::MemberForceTable table = force_table({{"12", 1, 1, -0.125}, {" A&B<", 1, 2, 0}});
     table.rows[1] = {.LC = 1,
