@@ -1,7 +1,6 @@
 // corvenna-bench: converts generated input pairs of the given sizes several times, in-process
 // and through corvenna-cli, measures the compression limit of the same data, and prints medians.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -80,10 +79,11 @@ int main(int argc, char** argv) {
     fs::path cli;
     int runs = 3;
     unsigned timeout = 900;
-    app.add_option("sizes", sizes, "Force rows of each input pair (files saf_N.xlsx, forces_N.xlsx)")
+    app.add_option("sizes", sizes,
+                   "Force rows of each input pair (files saf_N.xlsx, forces_N.xlsx)")
         ->required();
-    app.add_option("--dir", dir, "Folder of the input pairs and the outputs")->check(
-        CLI::ExistingDirectory);
+    app.add_option("--dir", dir, "Folder of the input pairs and the outputs")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--cli", cli, "corvenna-cli to time as well")->check(CLI::ExistingFile);
     app.add_option("--runs", runs, "Runs per size and front end")->check(CLI::Range(1, 50));
     app.add_option("--timeout", timeout, "Seconds after which a run is stopped");

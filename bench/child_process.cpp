@@ -47,12 +47,14 @@ void reap(pid_t pid, Clock::time_point start, ChildOutcome& outcome) {
         if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
     }
     outcome.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    outcome.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    outcome.cpu_seconds =
+        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     outcome.peak_rss_mb = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;  // Linux: KiB
     if (WIFEXITED(status)) {
         outcome.succeeded = WEXITSTATUS(status) == 0;
-        if (!outcome.succeeded) outcome.failure = "exit status " + std::to_string(WEXITSTATUS(status));
+        if (!outcome.succeeded)
+            outcome.failure = "exit status " + std::to_string(WEXITSTATUS(status));
     } else if (WIFSIGNALED(status)) {
         outcome.failure = WTERMSIG(status) == SIGALRM
                               ? "time limit reached"
@@ -70,7 +72,8 @@ pid_t checked_fork() {
 
 ChildOutcome run_forked(const std::function<std::string()>& job, unsigned timeout_seconds) {
     int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    if (::pipe(pipe_fds) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     const auto start = Clock::now();
     const pid_t pid = checked_fork();
     if (pid == 0) {

@@ -12,9 +12,9 @@ namespace bench {
 
 namespace {
 
-const std::array<const char*, 9> HEADERS = {
-    "LC", "Member Label", "Sec", "Axial[k]", "y Shear[k]", "z Shear[k]", "Torque[k-in]",
-    "y-y Moment[k-in]", "z-z Moment[k-in]"};
+const std::array<const char*, 9> HEADERS = {"LC",           "Member Label",     "Sec",
+                                            "Axial[k]",     "y Shear[k]",       "z Shear[k]",
+                                            "Torque[k-in]", "y-y Moment[k-in]", "z-z Moment[k-in]"};
 
 constexpr int FORCE_COLUMNS = 6;
 
@@ -37,8 +37,8 @@ public:
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
         for (int f = 0; f < FORCE_COLUMNS; ++f) {
             start_[f] = LARGEST[f] * unit(random);
-            end_[f] = f < 4 ? start_[f] + 0.05 * LARGEST[f] * unit(random)
-                            : LARGEST[f] * unit(random);
+            end_[f] =
+                f < 4 ? start_[f] + 0.05 * LARGEST[f] * unit(random) : LARGEST[f] * unit(random);
             sag_[f] = f < 4 ? 0.0 : 0.25 * LARGEST[f] * unit(random);
         }
     }

@@ -1,7 +1,6 @@
 // corvenna-bench-generate: writes one input pair (SAF workbook, member forces workbook) of a
 // given shape for the benchmark.
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -24,8 +23,9 @@ int main(int argc, char** argv) {
     std::filesystem::path saf_path;
     std::filesystem::path forces_path;
     std::string memory_mode = "auto";
-    app.add_option("--members", shape.members, "Members M1..")->required()->check(
-        CLI::PositiveNumber);
+    app.add_option("--members", shape.members, "Members M1..")
+        ->required()
+        ->check(CLI::PositiveNumber);
     app.add_option("--combinations", shape.combinations, "Load combinations LComb1..")
         ->required()
         ->check(CLI::PositiveNumber);
@@ -46,14 +46,13 @@ int main(int argc, char** argv) {
         bench::write_saf_workbook(saf_path, shape);
         bench::write_forces_workbook(forces_path, shape, constant_memory);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("Wrote %s and %s: %lld members x %lld combinations x %lld sections = %lld "
-                    "force rows (labels as %s strings) in %.1f s\n",
-                    saf_path.string().c_str(), forces_path.string().c_str(),
-                    static_cast<long long>(shape.members),
-                    static_cast<long long>(shape.combinations),
-                    static_cast<long long>(shape.sections),
-                    static_cast<long long>(shape.force_rows()),
-                    constant_memory ? "inline" : "shared", took.count());
+        std::printf(
+            "Wrote %s and %s: %lld members x %lld combinations x %lld sections = %lld "
+            "force rows (labels as %s strings) in %.1f s\n",
+            saf_path.string().c_str(), forces_path.string().c_str(),
+            static_cast<long long>(shape.members), static_cast<long long>(shape.combinations),
+            static_cast<long long>(shape.sections), static_cast<long long>(shape.force_rows()),
+            constant_memory ? "inline" : "shared", took.count());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "corvenna-bench-generate: %s\n", error.what());
         return 1;

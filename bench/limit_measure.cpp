@@ -1,9 +1,8 @@
 #include "limit_measure.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
-
 #include <time.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <memory>
@@ -79,9 +78,9 @@ void inflate_inputs(const std::filesystem::path& path, LimitMeasure& measure, in
         for (int r = 0; r < repeats; ++r) {
             std::size_t produced = 0;
             const Stopwatch watch;
-            const libdeflate_result result = libdeflate_deflate_decompress(
-                decompressor.get(), stored.data(), stored.size(), content.data(), content.size(),
-                &produced);
+            const libdeflate_result result =
+                libdeflate_deflate_decompress(decompressor.get(), stored.data(), stored.size(),
+                                              content.data(), content.size(), &produced);
             watch.stop(measure.inflate_seconds[r], measure.cpu_seconds[r]);
             if (result != LIBDEFLATE_SUCCESS || produced != part.size) {
                 throw std::runtime_error("Cannot inflate " + part.name + " of " + path.string());
@@ -101,13 +100,12 @@ void deflate_output(const std::filesystem::path& path, LimitMeasure& measure, in
         package.read_content(i, content);
         measure.output_content_bytes += content.size();
         measure.output_zlib6_bytes += zlib_deflated_size(content, compressed);
-        compressed.resize(
-            libdeflate_deflate_compress_bound(compressor.get(), content.size()));
+        compressed.resize(libdeflate_deflate_compress_bound(compressor.get(), content.size()));
         for (int r = 0; r < repeats; ++r) {
             const Stopwatch watch;
-            const std::size_t size = libdeflate_deflate_compress(
-                compressor.get(), content.data(), content.size(), compressed.data(),
-                compressed.size());
+            const std::size_t size =
+                libdeflate_deflate_compress(compressor.get(), content.data(), content.size(),
+                                            compressed.data(), compressed.size());
             watch.stop(measure.deflate_seconds[r], measure.cpu_seconds[r]);
             if (size == 0) throw std::runtime_error("Cannot deflate " + part.name);
         }

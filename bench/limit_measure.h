@@ -12,14 +12,14 @@ namespace bench {
 /// Seconds of each repeat (wall and this thread's CPU time), and the byte counts that give the
 /// measure its scale.
 struct LimitMeasure {
-    std::vector<double> inflate_seconds;    ///< per repeat: every deflated input part
-    std::vector<double> deflate_seconds;    ///< per repeat: every output part at level 6
-    std::vector<double> cpu_seconds;        ///< per repeat: CPU time of both, which other
-                                            ///< processes on a busy machine inflate less
-    std::uint64_t input_content_bytes = 0;  ///< both inputs, uncompressed
-    std::uint64_t output_content_bytes = 0; ///< the output, uncompressed
-    std::uint64_t output_file_bytes = 0;    ///< the output file as the converter wrote it
-    std::uint64_t output_zlib6_bytes = 0;   ///< every output part deflated by zlib at level 6
+    std::vector<double> inflate_seconds;     ///< per repeat: every deflated input part
+    std::vector<double> deflate_seconds;     ///< per repeat: every output part at level 6
+    std::vector<double> cpu_seconds;         ///< per repeat: CPU time of both, which other
+                                             ///< processes on a busy machine inflate less
+    std::uint64_t input_content_bytes = 0;   ///< both inputs, uncompressed
+    std::uint64_t output_content_bytes = 0;  ///< the output, uncompressed
+    std::uint64_t output_file_bytes = 0;     ///< the output file as the converter wrote it
+    std::uint64_t output_zlib6_bytes = 0;    ///< every output part deflated by zlib at level 6
 
     /// Inflate plus deflate seconds of each repeat.
     std::vector<double> total_seconds() const;

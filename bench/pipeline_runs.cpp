@@ -22,7 +22,9 @@ std::string convert_and_report(const ConversionFiles& files) {
     const auto start = Clock::now();
     const pipeline::RunResult result = pipeline::run_pipeline(
         files.saf, files.forces, files.out,
-        [&](const std::string& line) { lines.push_back({Clock::now(), line}); },
+        [&](const std::string& line) {
+            lines.push_back({Clock::now(), line});
+        },
         [&](std::size_t cur, std::size_t) { last_progress = cur; });
     const auto end = Clock::now();
     std::ostringstream report;
@@ -77,9 +79,9 @@ RunSample run_in_process(const ConversionFiles& files, unsigned timeout_seconds)
 RunSample run_cli(const std::filesystem::path& cli, const ConversionFiles& files,
                   const std::filesystem::path& log, unsigned timeout_seconds) {
     remove_output(files.out);
-    const ChildOutcome outcome = run_program(
-        {cli.string(), files.saf.string(), files.forces.string(), files.out.string()}, log,
-        timeout_seconds);
+    const ChildOutcome outcome =
+        run_program({cli.string(), files.saf.string(), files.forces.string(), files.out.string()},
+                    log, timeout_seconds);
     RunSample sample;
     sample.succeeded = outcome.succeeded;
     sample.failure = outcome.failure;

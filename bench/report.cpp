@@ -40,7 +40,8 @@ public:
     void print() const {
         std::vector<std::size_t> widths(rows_.front().size(), 3);
         for (const auto& row : rows_) {
-            for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+            for (std::size_t c = 0; c < row.size(); ++c)
+                widths[c] = std::max(widths[c], row[c].size());
         }
         for (std::size_t r = 0; r < rows_.size(); ++r) {
             print_row(rows_[r], widths);
@@ -54,7 +55,8 @@ public:
     }
 
 private:
-    void print_row(const std::vector<std::string>& row, const std::vector<std::size_t>& widths) const {
+    void print_row(const std::vector<std::string>& row,
+                   const std::vector<std::size_t>& widths) const {
         std::printf("|");
         for (std::size_t c = 0; c < widths.size(); ++c) {
             const std::string cell = c < row.size() ? row[c] : "";
@@ -135,17 +137,19 @@ std::string cpu_model() {
 }
 
 void print_machine(int runs, double load_at_start) {
-    std::printf("Machine: %s, %u cores, load average %.1f before the runs and %.1f after. "
-                "Medians of %d runs each.\n\n",
-                cpu_model().c_str(), std::thread::hardware_concurrency(), load_at_start,
-                load_average(), runs);
+    std::printf(
+        "Machine: %s, %u cores, load average %.1f before the runs and %.1f after. "
+        "Medians of %d runs each.\n\n",
+        cpu_model().c_str(), std::thread::hardware_concurrency(), load_at_start, load_average(),
+        runs);
 }
 
 void print_end_to_end(const std::vector<SizeResult>& results) {
-    std::printf("End to end (wall time; the limit: libdeflate level 6, one thread, inflating "
-                "both inputs and deflating the output once; CPU s: user plus system time of the "
-                "run's process, all threads, which a busy machine inflates less than wall "
-                "time)\n\n");
+    std::printf(
+        "End to end (wall time; the limit: libdeflate level 6, one thread, inflating "
+        "both inputs and deflating the output once; CPU s: user plus system time of the "
+        "run's process, all threads, which a busy machine inflates less than wall "
+        "time)\n\n");
     TextTable table({"force rows", "front end", "median s", "min-max s", "rows/s", "peak RSS MB",
                      "limit s", "x limit", "CPU s", "limit CPU s", "CPU x limit"},
                     2);
@@ -153,8 +157,8 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
         const double limit = result.limit ? median(result.limit->total_seconds()) : 0.0;
         const double limit_cpu = result.limit ? median(result.limit->cpu_seconds) : 0.0;
         const std::string rows = corvenna::with_thousands(result.size);
-        for (const auto& [name, samples] :
-             {std::pair{"in-process", &result.in_process}, std::pair{"corvenna-cli", &result.cli}}) {
+        for (const auto& [name, samples] : {std::pair{"in-process", &result.in_process},
+                                            std::pair{"corvenna-cli", &result.cli}}) {
             if (samples->empty()) continue;
             const auto good = succeeded(*samples);
             if (good.empty()) {
@@ -164,11 +168,14 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
             const auto walls = collect(good, [](const RunSample& s) { return s.wall_seconds; });
             const double wall = median(walls);
             const auto [low, high] = std::minmax_element(walls.begin(), walls.end());
-            const double rss = median(collect(good, [](const RunSample& s) { return s.peak_rss_mb; }));
-            const double cpu = median(collect(good, [](const RunSample& s) { return s.cpu_seconds; }));
-            table.add({rows, name, seconds_text(wall), seconds_text(*low) + "-" + seconds_text(*high),
-                       corvenna::with_thousands(static_cast<std::int64_t>(
-                           static_cast<double>(result.size) / wall)),
+            const double rss =
+                median(collect(good, [](const RunSample& s) { return s.peak_rss_mb; }));
+            const double cpu =
+                median(collect(good, [](const RunSample& s) { return s.cpu_seconds; }));
+            table.add({rows, name, seconds_text(wall),
+                       seconds_text(*low) + "-" + seconds_text(*high),
+                       corvenna::with_thousands(
+                           static_cast<std::int64_t>(static_cast<double>(result.size) / wall)),
                        fixed(rss, 0), limit > 0 ? seconds_text(limit) : "-",
                        limit > 0 ? fixed(wall / limit, 2) : "-", seconds_text(cpu),
                        limit > 0 ? seconds_text(limit_cpu) : "-",
@@ -179,8 +186,9 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
 }
 
 void print_stages(const std::vector<SizeResult>& results) {
-    std::printf("Stages, in-process (median seconds; from the arrival of each stage's status "
-                "line to the next)\n\n");
+    std::printf(
+        "Stages, in-process (median seconds; from the arrival of each stage's status "
+        "line to the next)\n\n");
     std::vector<std::string> headers = {"force rows"};
     for (const auto& name : stage_names()) headers.push_back(name);
     headers.push_back("sum");
@@ -203,8 +211,9 @@ void print_stages(const std::vector<SizeResult>& results) {
 }
 
 void print_limit(const std::vector<SizeResult>& results) {
-    std::printf("The limit measure and the output's size (the output against its parts "
-                "deflated by zlib level 6)\n\n");
+    std::printf(
+        "The limit measure and the output's size (the output against its parts "
+        "deflated by zlib level 6)\n\n");
     TextTable table({"force rows", "input XML MB", "output XML MB", "inflate s", "deflate s",
                      "limit s", "output MB", "zlib-6 parts MB", "size ratio"});
     for (const SizeResult& result : results) {

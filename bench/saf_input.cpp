@@ -132,9 +132,26 @@ std::vector<Row> member_rows(const InputShape& shape, std::mt19937_64& random) {
         const std::string end = "N" + std::to_string(m + 1);
         // Most members come with "Y by vector"; a few are already "Z by vector".
         const std::string lcs = m % 9 == 0 ? "Z by vector" : "Y by vector";
-        rows.push_back({member_label(m), TYPES[m % 3], "CS" + std::to_string(1 + m % 4), "No",
-                        begin + ";" + end, "Line", begin, end, length, lcs, 0.0, 0.0, 1.0, 0.0,
-                        "Standard", "Centre", "Layer1", 0.0, 0.0, guid(random)});
+        rows.push_back({member_label(m),
+                        TYPES[m % 3],
+                        "CS" + std::to_string(1 + m % 4),
+                        "No",
+                        begin + ";" + end,
+                        "Line",
+                        begin,
+                        end,
+                        length,
+                        lcs,
+                        0.0,
+                        0.0,
+                        1.0,
+                        0.0,
+                        "Standard",
+                        "Centre",
+                        "Layer1",
+                        0.0,
+                        0.0,
+                        guid(random)});
     }
     return rows;
 }
@@ -184,14 +201,20 @@ struct Term {
 std::vector<Term> combination_terms(std::int64_t number) {
     const double step = static_cast<double>(number % 4) * 0.05;
     if (is_flagged_combination(number)) {
-        return {{1.2 + step, "DL"}, {1.2, "SDL"}, {0.5, "LL"}, {2.5, number % 20 == 7 ? "EQX" : "EQY"}};
+        return {
+            {1.2 + step, "DL"}, {1.2, "SDL"}, {0.5, "LL"}, {2.5, number % 20 == 7 ? "EQX" : "EQY"}};
     }
     switch (number % 5) {
-        case 0: return {{1.4, "DL"}, {1.4, "SDL"}};
-        case 1: return {{1.2, "DL"}, {1.2, "SDL"}, {1.6, "LL"}};
-        case 2: return {{1.2, "DL"}, {1.0 + step, "LL"}, {1.0, "WLX"}};
-        case 3: return {{0.9, "DL"}, {0.9, "SDL"}, {-1.0, "WLY"}};
-        default: return {{1.2, "DL"}, {0.5 + step, "LL"}, {1.0, "WLY"}, {0.3, "WLX"}};
+        case 0:
+            return {{1.4, "DL"}, {1.4, "SDL"}};
+        case 1:
+            return {{1.2, "DL"}, {1.2, "SDL"}, {1.6, "LL"}};
+        case 2:
+            return {{1.2, "DL"}, {1.0 + step, "LL"}, {1.0, "WLX"}};
+        case 3:
+            return {{0.9, "DL"}, {0.9, "SDL"}, {-1.0, "WLY"}};
+        default:
+            return {{1.2, "DL"}, {0.5 + step, "LL"}, {1.0, "WLY"}, {0.3, "WLX"}};
     }
 }
 
@@ -202,8 +225,8 @@ std::vector<std::string> combination_headers() {
                                         "Type"};
     for (int i = 1; i <= COMBINATION_TERMS; ++i) {
         const std::string n = std::to_string(i);
-        headers.insert(headers.end(), {"Load Factor " + n, "Multiplier " + n,
-                                       "Load Case name " + n});
+        headers.insert(headers.end(),
+                       {"Load Factor " + n, "Multiplier " + n, "Load Case name " + n});
     }
     headers.push_back("Id");
     return headers;
@@ -252,17 +275,33 @@ void write_saf_workbook(const std::filesystem::path& path, const InputShape& sha
                     {"Name", "Coordinate X [m]", "Coordinate Y [m]", "Coordinate Z [m]", "Id"},
                     node_rows(shape.members + 1, random));
     add_table_sheet(book, formats, "StructuralCurveMember",
-                    {"Name", "Type", "Cross section", "Arbitrary definition", "Nodes", "Segments",
-                     "Begin node", "End node", "Length [m]", "LCS", "Coordinate X [m]",
-                     "Coordinate Y [m]", "Coordinate Z [m]", "LCS Rotation [deg]", "Analysis type",
-                     "System line", "Layer", "Eccentricity ey [mm]", "Eccentricity ez [mm]", "Id"},
+                    {"Name",
+                     "Type",
+                     "Cross section",
+                     "Arbitrary definition",
+                     "Nodes",
+                     "Segments",
+                     "Begin node",
+                     "End node",
+                     "Length [m]",
+                     "LCS",
+                     "Coordinate X [m]",
+                     "Coordinate Y [m]",
+                     "Coordinate Z [m]",
+                     "LCS Rotation [deg]",
+                     "Analysis type",
+                     "System line",
+                     "Layer",
+                     "Eccentricity ey [mm]",
+                     "Eccentricity ez [mm]",
+                     "Id"},
                     member_rows(shape, random));
     add_table_sheet(book, formats, "StructuralLoadGroup",
                     {"Name", "Load group type", "Relation", "Load type"}, load_group_rows());
-    add_table_sheet(book, formats, "StructuralLoadCase",
-                    {"Name", "Description", "Action type", "Load group", "Load type", "Duration",
-                     "Id"},
-                    load_case_rows(random));
+    add_table_sheet(
+        book, formats, "StructuralLoadCase",
+        {"Name", "Description", "Action type", "Load group", "Load type", "Duration", "Id"},
+        load_case_rows(random));
     add_table_sheet(book, formats, "StructuralLoadCombination", combination_headers(),
                     combination_rows(shape, random));
     book.close();

@@ -32,9 +32,8 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 }  // namespace
 
 const std::vector<std::string>& stage_names() {
-    static const std::vector<std::string> names = {"load SAF", "SAF edits",    "read forces",
-                                                   "result sheet", "resync", "save",
-                                                   "shared strings"};
+    static const std::vector<std::string> names = {
+        "load SAF", "SAF edits", "read forces", "result sheet", "resync", "save", "shared strings"};
     return names;
 }
 

@@ -43,8 +43,8 @@ void write_cell(lxw_worksheet* sheet, std::int64_t row, int col, const Cell& val
     } else if (const auto* number = std::get_if<double>(&value)) {
         error = worksheet_write_number(sheet, r, c, *number, format);
     }
-    check(error, "Cannot write row " + std::to_string(row + 1) + ", column " +
-                     std::to_string(col + 1));
+    check(error,
+          "Cannot write row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1));
 }
 
 }  // namespace bench

@@ -13,9 +13,9 @@ namespace bench {
 /// One entry of a package as its central directory describes it.
 struct PartInfo {
     std::string name;
-    bool deflated = false;            ///< stored with deflate (otherwise stored as is)
-    std::uint64_t size = 0;           ///< bytes of content
-    std::uint64_t stored_size = 0;    ///< bytes in the file
+    bool deflated = false;          ///< stored with deflate (otherwise stored as is)
+    std::uint64_t size = 0;         ///< bytes of content
+    std::uint64_t stored_size = 0;  ///< bytes in the file
 };
 
 /// A package open for reading; throws naming the file when it cannot be opened.
