@@ -22,7 +22,18 @@ constexpr std::uint32_t HEADER_ROW = 2;
 
 // The nine fields the reader finds by header; their names are those the missing-columns
 // message lists.
-enum Field : std::uint8_t { LC, MEMBER, SEC, AXIAL, Y_SHEAR, Z_SHEAR, TORQUE, MYY, MZZ, FIELD_COUNT };
+enum Field : std::uint8_t {
+    LC,
+    MEMBER,
+    SEC,
+    AXIAL,
+    Y_SHEAR,
+    Z_SHEAR,
+    TORQUE,
+    MYY,
+    MZZ,
+    FIELD_COUNT
+};
 constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
     "LC", "Member", "Sec", "Axial", "yShear", "zShear", "Torque", "Myy", "Mzz"};
 constexpr std::uint8_t NO_FIELD = FIELD_COUNT;
@@ -33,18 +44,34 @@ struct UnitFactor {
 };
 
 constexpr std::array<UnitFactor, 8> FORCE_FACTORS = {{
-    {"k", KIP_TO_KN}, {"kip", KIP_TO_KN}, {"kips", KIP_TO_KN}, {"kn", 1.0},
-    {"lb", 0.0044482216}, {"lbf", 0.0044482216}, {"pound", 0.0044482216}, {"pounds", 0.0044482216},
+    {"k", KIP_TO_KN},
+    {"kip", KIP_TO_KN},
+    {"kips", KIP_TO_KN},
+    {"kn", 1.0},
+    {"lb", 0.0044482216},
+    {"lbf", 0.0044482216},
+    {"pound", 0.0044482216},
+    {"pounds", 0.0044482216},
 }};
 
 constexpr std::array<UnitFactor, 17> MOMENT_FACTORS = {{
-    {"k-in", KIP_IN_TO_KNM}, {"kip-in", KIP_IN_TO_KNM}, {"kip.in", KIP_IN_TO_KNM},
-    {"kipin", KIP_IN_TO_KNM}, {"kin", KIP_IN_TO_KNM},
-    {"k-ft", 1.35581795}, {"kip-ft", 1.35581795}, {"kip.ft", 1.35581795}, {"kipft", 1.35581795},
+    {"k-in", KIP_IN_TO_KNM},
+    {"kip-in", KIP_IN_TO_KNM},
+    {"kip.in", KIP_IN_TO_KNM},
+    {"kipin", KIP_IN_TO_KNM},
+    {"kin", KIP_IN_TO_KNM},
+    {"k-ft", 1.35581795},
+    {"kip-ft", 1.35581795},
+    {"kip.ft", 1.35581795},
+    {"kipft", 1.35581795},
     {"kft", 1.35581795},
-    {"kn-m", 1.0}, {"knm", 1.0}, {"kn.m", 1.0},
-    {"lb-in", 0.000112984829}, {"lbin", 0.000112984829},
-    {"lb-ft", 0.001355817}, {"lbft", 0.001355817},
+    {"kn-m", 1.0},
+    {"knm", 1.0},
+    {"kn.m", 1.0},
+    {"lb-in", 0.000112984829},
+    {"lbin", 0.000112984829},
+    {"lb-ft", 0.001355817},
+    {"lbft", 0.001355817},
 }};
 
 template <std::size_t N>
@@ -55,7 +82,9 @@ double factor_of(const std::array<UnitFactor, N>& table, std::string_view unit, 
     return fallback;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trim(std::string_view text) {
@@ -171,8 +200,12 @@ std::uint8_t field_of_header(const std::string& raw) {
     if (header == "Sec") return SEC;
     const std::string low = lower(header);
     constexpr std::array<std::pair<std::string_view, Field>, 6> PREFIXES = {{
-        {"axial", AXIAL}, {"y shear", Y_SHEAR}, {"z shear", Z_SHEAR},
-        {"torque", TORQUE}, {"y-y", MYY}, {"z-z", MZZ},
+        {"axial", AXIAL},
+        {"y shear", Y_SHEAR},
+        {"z shear", Z_SHEAR},
+        {"torque", TORQUE},
+        {"y-y", MYY},
+        {"z-z", MZZ},
     }};
     for (const auto& [prefix, field] : PREFIXES) {
         if (low.starts_with(prefix)) return field;
@@ -227,7 +260,8 @@ public:
         if (!columns_) {
             std::vector<std::pair<std::uint32_t, std::string>> headers;
             if (row == HEADER_ROW) {
-                for (const auto& cell : cells) headers.emplace_back(cell.column, std::string(cell.text));
+                for (const auto& cell : cells)
+                    headers.emplace_back(cell.column, std::string(cell.text));
             }
             start(headers);
             if (row == HEADER_ROW) return;
@@ -309,14 +343,16 @@ private:
 
     // A raw force times its signed factor; +0.0 turns a negative zero into zero. An infinite
     // result cannot be written to a workbook, so it ends the run naming the cell.
-    double converted(std::uint32_t row, const xlsx::StreamCell* cell, Field field, double factor) const {
+    double converted(std::uint32_t row, const xlsx::StreamCell* cell, Field field,
+                     double factor) const {
         const double result = force_value(cell) * factor + 0.0;
         if (!std::isfinite(result)) {
             const bool moment = field == TORQUE || field == MYY || field == MZZ;
-            throw std::runtime_error(
-                "Member Forces file: the force " + std::string(trim(cell->text)) + " in cell " +
-                xlsx::cell_reference(row, columns_->column[field]) + " of sheet 'Sections' is too " +
-                "large to convert to " + (moment ? "kNm" : "kN") + ". Check that cell in the export.");
+            throw std::runtime_error("Member Forces file: the force " +
+                                     std::string(trim(cell->text)) + " in cell " +
+                                     xlsx::cell_reference(row, columns_->column[field]) +
+                                     " of sheet 'Sections' is too " + "large to convert to " +
+                                     (moment ? "kNm" : "kN") + ". Check that cell in the export.");
         }
         return result;
     }
@@ -368,7 +404,9 @@ HeaderUnits _detect_units(const std::vector<std::string>& headers) {
 
 double _force_factor(std::string_view unit) { return factor_of(FORCE_FACTORS, unit, KIP_TO_KN); }
 
-double _moment_factor(std::string_view unit) { return factor_of(MOMENT_FACTORS, unit, KIP_IN_TO_KNM); }
+double _moment_factor(std::string_view unit) {
+    return factor_of(MOMENT_FACTORS, unit, KIP_IN_TO_KNM);
+}
 
 std::optional<std::int64_t> _extract_int(const xlsx::CellValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return first_digit_run(*text);

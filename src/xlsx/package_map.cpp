@@ -1,10 +1,9 @@
 #include "xlsx/package_map.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <pugixml.hpp>
 
 #include "xlsx/errors.h"
 #include "xlsx/xml_local_name.h"
@@ -70,7 +69,8 @@ public:
     }
 
     // Relationships of `source_part` keyed by id; none when the part has no relationships part.
-    std::map<std::string, Relationship, std::less<>> relationships(const std::string& source_part) const {
+    std::map<std::string, Relationship, std::less<>> relationships(
+        const std::string& source_part) const {
         std::map<std::string, Relationship, std::less<>> by_id;
         const std::string rels = find_part(rels_part_of(source_part));
         if (rels.empty()) return by_id;
@@ -120,8 +120,9 @@ PackageMap read_package_map(const ZipReader& zip) {
         }
     }
     if (map.workbook_part.empty()) {
-        reader.fail("the package names no workbook part (no officeDocument relationship in "
-                    "_rels/.rels); it is not an Excel workbook");
+        reader.fail(
+            "the package names no workbook part (no officeDocument relationship in "
+            "_rels/.rels); it is not an Excel workbook");
     }
     const std::string declared_part = map.workbook_part;
     map.workbook_part = reader.find_part(declared_part);

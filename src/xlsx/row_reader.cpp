@@ -34,7 +34,9 @@ std::string_view trimmed(std::string_view text) {
 
 // Whether an attribute's name is the single letter `letter` ("r", "t"): tested without
 // measuring the name, as this runs for every attribute of every cell.
-bool is_attribute(const XML_Char* name, char letter) { return name[0] == letter && name[1] == '\0'; }
+bool is_attribute(const XML_Char* name, char letter) {
+    return name[0] == letter && name[1] == '\0';
+}
 
 // A row number in 1..MAX_ROWS, or 0 when the text is none.
 std::uint32_t parse_row_number(std::string_view text) {
@@ -45,7 +47,15 @@ std::uint32_t parse_row_number(std::string_view text) {
 }
 
 // The cell types a `t` attribute names; "n" is the default.
-enum class CellType : std::uint8_t { number, shared, inline_string, formula_string, boolean, error, date };
+enum class CellType : std::uint8_t {
+    number,
+    shared,
+    inline_string,
+    formula_string,
+    boolean,
+    error,
+    date
+};
 
 CellType cell_type_of(std::string_view t) {
     if (t == "s") return CellType::shared;
@@ -59,10 +69,14 @@ CellType cell_type_of(std::string_view t) {
 
 StreamCellKind kind_of(CellType type) {
     switch (type) {
-        case CellType::number: return StreamCellKind::number;
-        case CellType::boolean: return StreamCellKind::boolean;
-        case CellType::error: return StreamCellKind::error;
-        default: return StreamCellKind::text;
+        case CellType::number:
+            return StreamCellKind::number;
+        case CellType::boolean:
+            return StreamCellKind::boolean;
+        case CellType::error:
+            return StreamCellKind::error;
+        default:
+            return StreamCellKind::text;
     }
 }
 
@@ -84,8 +98,12 @@ struct PendingCell {
 // parked and rethrown once XML_Parse returns: exceptions must not unwind through C frames.
 class SheetStreamer {
 public:
-    SheetStreamer(std::string place, const std::vector<std::string>& shared, const RowCallback& on_row)
-        : place_(std::move(place)), shared_(shared), on_row_(on_row), parser_(XML_ParserCreate(nullptr)) {
+    SheetStreamer(std::string place, const std::vector<std::string>& shared,
+                  const RowCallback& on_row)
+        : place_(std::move(place)),
+          shared_(shared),
+          on_row_(on_row),
+          parser_(XML_ParserCreate(nullptr)) {
         if (!parser_) throw std::bad_alloc();
         XML_SetUserData(parser_.get(), this);
         XML_SetElementHandler(parser_.get(), on_start, on_end);
@@ -97,9 +115,10 @@ public:
         if (failure_) std::rethrow_exception(failure_);
         if (status != XML_STATUS_OK) {
             throw FormatError(place_ + " is not well-formed XML (line " +
-                              std::to_string(XML_GetCurrentLineNumber(parser_.get())) + ", column " +
-                              std::to_string(XML_GetCurrentColumnNumber(parser_.get())) + "): " +
-                              XML_ErrorString(XML_GetErrorCode(parser_.get())));
+                              std::to_string(XML_GetCurrentLineNumber(parser_.get())) +
+                              ", column " +
+                              std::to_string(XML_GetCurrentColumnNumber(parser_.get())) +
+                              "): " + XML_ErrorString(XML_GetErrorCode(parser_.get())));
         }
     }
 
@@ -206,7 +225,8 @@ private:
         if (!row_known_) {
             // Without its own number a row follows the previous one, unless its first cell's
             // reference says otherwise.
-            if (last_row_ == MAX_ROWS) fail("the sheet has more than " + std::to_string(MAX_ROWS) + " rows");
+            if (last_row_ == MAX_ROWS)
+                fail("the sheet has more than " + std::to_string(MAX_ROWS) + " rows");
             row_ = last_row_ + 1;
         }
     }
@@ -262,7 +282,8 @@ private:
         in_cell_ = false;
         collect_text(false);
         if (!has_value_) return;
-        PendingCell cell{column_, kind_of(type_), nullptr, value_offset_, row_text_.size() - value_offset_};
+        PendingCell cell{column_, kind_of(type_), nullptr, value_offset_,
+                         row_text_.size() - value_offset_};
         const std::string_view stored(row_text_.data() + cell.offset, cell.length);
         if (type_ == CellType::shared) {
             const std::string_view index_text = trimmed(stored);
@@ -344,17 +365,21 @@ void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_n
         if (entry.name == sheet_name) sheet = &entry;
     }
     if (sheet == nullptr) {
-        throw FormatError(file + ": the workbook has no sheet named '" + std::string(sheet_name) + "'");
+        throw FormatError(file + ": the workbook has no sheet named '" + std::string(sheet_name) +
+                          "'");
     }
     if (!sheet->is_worksheet) {
-        throw FormatError(file + ": sheet '" + sheet->name + "' is a chart or macro sheet, not a worksheet");
+        throw FormatError(file + ": sheet '" + sheet->name +
+                          "' is a chart or macro sheet, not a worksheet");
     }
     const std::vector<std::string> shared =
         map.shared_strings_part.empty()
             ? std::vector<std::string>()
-            : parse_shared_strings(zip.read(map.shared_strings_part), file + ": " + map.shared_strings_part);
+            : parse_shared_strings(zip.read(map.shared_strings_part),
+                                   file + ": " + map.shared_strings_part);
 
-    SheetStreamer streamer(file + ": sheet '" + sheet->name + "' (" + sheet->part + ")", shared, on_row);
+    SheetStreamer streamer(file + ": sheet '" + sheet->name + "' (" + sheet->part + ")", shared,
+                           on_row);
     zip.stream(sheet->part, [&](std::string_view chunk) { streamer.feed(chunk, false); });
     streamer.feed({}, true);
 }

@@ -88,11 +88,11 @@ std::vector<std::string> parse_shared_strings(std::string_view xml, const std::s
         const std::size_t take = std::min(xml.size(), SLICE);
         done = take == xml.size();
         if (XML_Parse(parser.get(), xml.data(), static_cast<int>(take), done) != XML_STATUS_OK) {
-            throw FormatError(
-                "The shared strings part " + part_name + " is not well-formed XML (line " +
-                std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
-                std::to_string(XML_GetCurrentColumnNumber(parser.get())) +
-                "): " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+            throw FormatError("The shared strings part " + part_name +
+                              " is not well-formed XML (line " +
+                              std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
+                              std::to_string(XML_GetCurrentColumnNumber(parser.get())) +
+                              "): " + XML_ErrorString(XML_GetErrorCode(parser.get())));
         }
         xml.remove_prefix(take);
     }

@@ -16,11 +16,10 @@ using fixtures::Cell;
 using fixtures::Row;
 using forces::MemberForceTable;
 
-const Row KN_HEADERS = {std::string("LC"),          std::string("Member Label"),
-                        std::string("Sec"),         std::string("Axial[kN]"),
-                        std::string("y Shear[kN]"), std::string("z Shear[kN]"),
-                        std::string("Torque[kN-m]"), std::string("y-y Moment[kN-m]"),
-                        std::string("z-z Moment[kN-m]")};
+const Row KN_HEADERS = {
+    std::string("LC"),           std::string("Member Label"),     std::string("Sec"),
+    std::string("Axial[kN]"),    std::string("y Shear[kN]"),      std::string("z Shear[kN]"),
+    std::string("Torque[kN-m]"), std::string("y-y Moment[kN-m]"), std::string("z-z Moment[kN-m]")};
 
 Cell text(const char* t) { return std::string(t); }
 
@@ -61,8 +60,10 @@ void expect_rows(const MemberForceTable& table, const std::vector<Expected>& exp
         EXPECT_EQ(row.LC, expected[i].lc);
         EXPECT_EQ(table.member_of(row), expected[i].member);
         EXPECT_EQ(row.Sec, expected[i].sec);
-        const std::array<double, 6> got = {row.N_kN, row.Vy_kN, row.Vz_kN, row.Mx_kNm, row.My_kNm, row.Mz_kNm};
-        for (std::size_t f = 0; f < 6; ++f) EXPECT_DOUBLE_EQ(got[f], expected[i].forces[f]) << "force " << f;
+        const std::array<double, 6> got = {row.N_kN,   row.Vy_kN,  row.Vz_kN,
+                                           row.Mx_kNm, row.My_kNm, row.Mz_kNm};
+        for (std::size_t f = 0; f < 6; ++f)
+            EXPECT_DOUBLE_EQ(got[f], expected[i].forces[f]) << "force " << f;
     }
 }
 
@@ -72,20 +73,34 @@ TEST(UnitFactors, ForceAndMomentTables) {
         double force;
         double moment;
     } CASES[] = {
-        {"k", 4.4482216, 0.112984829},       {"kip", 4.4482216, 0.112984829},
-        {"kips", 4.4482216, 0.112984829},    {"kn", 1.0, 0.112984829},
-        {"lb", 0.0044482216, 0.112984829},   {"lbf", 0.0044482216, 0.112984829},
-        {"pound", 0.0044482216, 0.112984829}, {"pounds", 0.0044482216, 0.112984829},
-        {"k-in", 4.4482216, 0.112984829},    {"kip-in", 4.4482216, 0.112984829},
-        {"kip.in", 4.4482216, 0.112984829},  {"kipin", 4.4482216, 0.112984829},
-        {"kin", 4.4482216, 0.112984829},     {"k-ft", 4.4482216, 1.35581795},
-        {"kip-ft", 4.4482216, 1.35581795},   {"kip.ft", 4.4482216, 1.35581795},
-        {"kipft", 4.4482216, 1.35581795},    {"kft", 4.4482216, 1.35581795},
-        {"kn-m", 4.4482216, 1.0},            {"knm", 4.4482216, 1.0},
-        {"kn.m", 4.4482216, 1.0},            {"lb-in", 4.4482216, 0.000112984829},
-        {"lbin", 4.4482216, 0.000112984829}, {"lb-ft", 4.4482216, 0.001355817},
-        {"lbft", 4.4482216, 0.001355817},    {"kN", 4.4482216, 0.112984829},  // not normalized
-        {"", 4.4482216, 0.112984829},        {"tonne", 4.4482216, 0.112984829},
+        {"k", 4.4482216, 0.112984829},
+        {"kip", 4.4482216, 0.112984829},
+        {"kips", 4.4482216, 0.112984829},
+        {"kn", 1.0, 0.112984829},
+        {"lb", 0.0044482216, 0.112984829},
+        {"lbf", 0.0044482216, 0.112984829},
+        {"pound", 0.0044482216, 0.112984829},
+        {"pounds", 0.0044482216, 0.112984829},
+        {"k-in", 4.4482216, 0.112984829},
+        {"kip-in", 4.4482216, 0.112984829},
+        {"kip.in", 4.4482216, 0.112984829},
+        {"kipin", 4.4482216, 0.112984829},
+        {"kin", 4.4482216, 0.112984829},
+        {"k-ft", 4.4482216, 1.35581795},
+        {"kip-ft", 4.4482216, 1.35581795},
+        {"kip.ft", 4.4482216, 1.35581795},
+        {"kipft", 4.4482216, 1.35581795},
+        {"kft", 4.4482216, 1.35581795},
+        {"kn-m", 4.4482216, 1.0},
+        {"knm", 4.4482216, 1.0},
+        {"kn.m", 4.4482216, 1.0},
+        {"lb-in", 4.4482216, 0.000112984829},
+        {"lbin", 4.4482216, 0.000112984829},
+        {"lb-ft", 4.4482216, 0.001355817},
+        {"lbft", 4.4482216, 0.001355817},
+        {"kN", 4.4482216, 0.112984829},  // not normalized
+        {"", 4.4482216, 0.112984829},
+        {"tonne", 4.4482216, 0.112984829},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.unit);
@@ -134,11 +149,21 @@ TEST(KeyCells, IsFlagged) {
         xlsx::CellValue value;
         bool expected;
     } CASES[] = {
-        {std::string("20*"), true},   {std::string("*20"), true},   {std::string("20 *"), true},
-        {std::string("LC20"), true},  {std::string("20†"), true},   {std::string("20.0"), false},
-        {std::string(" 20 "), false}, {std::string("20\t"), false}, {std::string("1.2.3"), false},
-        {std::string("*"), false},    {std::string(""), false},     {std::int64_t{20}, false},
-        {20.5, false},                {true, false},                {std::monostate{}, false},
+        {std::string("20*"), true},
+        {std::string("*20"), true},
+        {std::string("20 *"), true},
+        {std::string("LC20"), true},
+        {std::string("20†"), true},
+        {std::string("20.0"), false},
+        {std::string(" 20 "), false},
+        {std::string("20\t"), false},
+        {std::string("1.2.3"), false},
+        {std::string("*"), false},
+        {std::string(""), false},
+        {std::int64_t{20}, false},
+        {20.5, false},
+        {true, false},
+        {std::monostate{}, false},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(testing::PrintToString(c.value));
@@ -155,16 +180,28 @@ TEST(Headers, DetectUnits) {
     } CASES[] = {
         {"no brackets", {"LC", "Axial", "Torque", "y-y Moment"}, {}},
         {"kN and kN-m",
-         {"LC", "Axial[kN]", "y Shear[kN]", "z Shear[kN]", "Torque[kN-m]", "y-y Moment[kN-m]", "z-z Moment[kN-m]"},
+         {"LC", "Axial[kN]", "y Shear[kN]", "z Shear[kN]", "Torque[kN-m]", "y-y Moment[kN-m]",
+          "z-z Moment[kN-m]"},
          {"kn", "kn-m", "kn-m"}},
-        {"spaces removed, trimmed first", {"  Axial [ kN m ]", " Torque[K IP- FT] "}, {"knm", "kip-ft", "k-in"}},
-        {"torque and bending independent", {"Torque[k-ft]", "y-y Moment[k-in]", "z-z Moment[k-in]"},
+        {"spaces removed, trimmed first",
+         {"  Axial [ kN m ]", " Torque[K IP- FT] "},
+         {"knm", "kip-ft", "k-in"}},
+        {"torque and bending independent",
+         {"Torque[k-ft]", "y-y Moment[k-in]", "z-z Moment[k-in]"},
          {"k", "k-ft", "k-in"}},
-        {"rightmost force header wins", {"Axial[k]", "y Shear[lb]", "z Shear[kN]"}, {"kn", "k-in", "k-in"}},
-        {"rightmost bending header wins", {"y-y Moment[k-ft]", "z-z Moment[lb-in]"}, {"k", "k-in", "lb-in"}},
-        {"unmapped header with shear sets the force unit", {"Axial[k]", "Max shear[kN]"}, {"kn", "k-in", "k-in"}},
+        {"rightmost force header wins",
+         {"Axial[k]", "y Shear[lb]", "z Shear[kN]"},
+         {"kn", "k-in", "k-in"}},
+        {"rightmost bending header wins",
+         {"y-y Moment[k-ft]", "z-z Moment[lb-in]"},
+         {"k", "k-in", "lb-in"}},
+        {"unmapped header with shear sets the force unit",
+         {"Axial[k]", "Max shear[kN]"},
+         {"kn", "k-in", "k-in"}},
         {"shear header ending in its unit", {"yShear[lb]"}, {"lb", "k-in", "k-in"}},
-        {"shear with a blank before its bracket sets nothing", {"Axial[kN]", "Y Shear [lb]"}, {"kn", "k-in", "k-in"}},
+        {"shear with a blank before its bracket sets nothing",
+         {"Axial[kN]", "Y Shear [lb]"},
+         {"kn", "k-in", "k-in"}},
         {"empty brackets pass", {"Axial[]", "Torque[k-ft"}, {}},
         {"first closing bracket after one character", {"Axial[]k]x]"}, {"]k", "k-in", "k-in"}},
         {"unknown unit reported as found", {"Axial[tonne]"}, {"tonne", "k-in", "k-in"}},
@@ -180,7 +217,8 @@ TEST(Headers, DetectUnits) {
 }
 
 TEST(MemberForcesReader, ReadsAnExportWithFlaggedBlocks) {
-    const fixtures::ForcesModel model{.members = 3, .combinations = 4, .sections = 3, .flagged = {2, 4}};
+    const fixtures::ForcesModel model{
+        .members = 3, .combinations = 4, .sections = 3, .flagged = {2, 4}};
     const testsupport::TempDir dir;
     const auto path = dir.file("member forces.xlsx");
     fixtures::write_workbook(path, fixtures::forces_workbook(model));
@@ -196,9 +234,12 @@ TEST(MemberForcesReader, ReadsAnExportWithFlaggedBlocks) {
     for (std::int64_t lc = 1; lc <= 4; ++lc) {
         for (int m = 1; m <= 3; ++m) {
             for (std::int64_t sec = 1; sec <= 3; ++sec, ++i) {
-                SCOPED_TRACE("LC " + std::to_string(lc) + " M" + std::to_string(m) + " sec " + std::to_string(sec));
+                SCOPED_TRACE("LC " + std::to_string(lc) + " M" + std::to_string(m) + " sec " +
+                             std::to_string(sec));
                 const forces::ForceRow& row = table.rows[i];
-                const auto raw = [&](fixtures::Force f) { return fixtures::section_force(lc, m, sec, f); };
+                const auto raw = [&](fixtures::Force f) {
+                    return fixtures::section_force(lc, m, sec, f);
+                };
                 EXPECT_EQ(row.LC, lc);
                 EXPECT_EQ(table.member_of(row), "M" + std::to_string(m));
                 EXPECT_EQ(row.Sec, sec);
@@ -206,8 +247,10 @@ TEST(MemberForcesReader, ReadsAnExportWithFlaggedBlocks) {
                 EXPECT_DOUBLE_EQ(row.Vy_kN, -raw(fixtures::Force::z_shear) * forces::KIP_TO_KN);
                 EXPECT_DOUBLE_EQ(row.Vz_kN, raw(fixtures::Force::y_shear) * forces::KIP_TO_KN);
                 EXPECT_DOUBLE_EQ(row.Mx_kNm, raw(fixtures::Force::torque) * forces::KIP_IN_TO_KNM);
-                EXPECT_DOUBLE_EQ(row.My_kNm, -raw(fixtures::Force::zz_moment) * forces::KIP_IN_TO_KNM);
-                EXPECT_DOUBLE_EQ(row.Mz_kNm, -raw(fixtures::Force::yy_moment) * forces::KIP_IN_TO_KNM);
+                EXPECT_DOUBLE_EQ(row.My_kNm,
+                                 -raw(fixtures::Force::zz_moment) * forces::KIP_IN_TO_KNM);
+                EXPECT_DOUBLE_EQ(row.Mz_kNm,
+                                 -raw(fixtures::Force::yy_moment) * forces::KIP_IN_TO_KNM);
             }
         }
     }
@@ -219,19 +262,19 @@ TEST(MemberForcesReader, FillsBlocksAndDropsIncompleteRows) {
     const MemberForceTable table = read_sections(
         KN_HEADERS,
         {
-            {text("  "), text("M0"), 1.0, 9.0},                         // above the first LC: dropped
+            {text("  "), text("M0"), 1.0, 9.0},  // above the first LC: dropped
             {text("20*"), text("M1"), 1.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0},
-            {_, _, 2.0, text("abc"), text(" -2.5e1 "), _, true, 5.0},   // block continues
-            {text("20.0"), text("M2 "), text("1"), 1.0},                 // trailing blank kept
-            {_, text("   "), _, 1.0},                                    // no section: dropped
-            {_, _, text("x"), 1.0},                                      // section without digit
-            {7.0, 12.0, 3.0, 1.0},                                       // numeric label: "12"
-            {text("LC 8"), _, text("4"), 1.0},                           // flagged; label from above
-            {_, _, _, _, _, _, _, _, _, text("note")},                  // only an unmapped column
+            {_, _, 2.0, text("abc"), text(" -2.5e1 "), _, true, 5.0},  // block continues
+            {text("20.0"), text("M2 "), text("1"), 1.0},               // trailing blank kept
+            {_, text("   "), _, 1.0},                                  // no section: dropped
+            {_, _, text("x"), 1.0},                                    // section without digit
+            {7.0, 12.0, 3.0, 1.0},                                     // numeric label: "12"
+            {text("LC 8"), _, text("4"), 1.0},                         // flagged; label from above
+            {_, _, _, _, _, _, _, _, _, text("note")},                 // only an unmapped column
             {text(" 9 "), 12.5, text("5 ")},
-            {_, _, 6.5},                                                 // real section: 6
-            {text("*"), _, 7.0},                                         // LC without digit
-            {_, _, 8.0},                                                 // filled with it: dropped
+            {_, _, 6.5},          // real section: 6
+            {text("*"), _, 7.0},  // LC without digit
+            {_, _, 8.0},          // filled with it: dropped
         });
     expect_rows(table, {
                            {20, "M1", 1, {-1, -3, 2, 4, -6, -5}},
@@ -252,11 +295,13 @@ TEST(MemberForcesReader, FillsBlocksAndDropsIncompleteRows) {
 
 TEST(MemberForcesReader, FlagsCountOnlyForCompleteRows) {
     const Cell _;
-    const MemberForceTable table = read_sections(KN_HEADERS, {
-                                                                 {text("3*"), text("M1")},          // no section
-                                                                 {text("4*"), text("M1"), text("s")},  // kept until the digits
-                                                                 {text("5*"), _, 1.0},
-                                                             });
+    const MemberForceTable table =
+        read_sections(KN_HEADERS, {
+                                      {text("2*"), _, 1.0},                 // above the first label
+                                      {text("3*"), text("M1")},             // no section
+                                      {text("4*"), text("M1"), text("s")},  // kept until the digits
+                                      {text("5*"), _, 1.0},
+                                  });
     EXPECT_EQ(table.flagged_lcs, (std::vector<std::int64_t>{4, 5}));
     expect_rows(table, {{5, "M1", 1, {0, 0, 0, 0, 0, 0}}});
 }
@@ -274,12 +319,14 @@ TEST(MemberForcesReader, KipFeetTorqueWithKipInchBending) {
     EXPECT_EQ(table.force_unit, "kn");
     EXPECT_EQ(table.torque_unit, "k-ft");
     EXPECT_EQ(table.bending_unit, "k-in");
-    expect_rows(table, {{1, "M1", 1, {-1, -3, 2, 4 * 1.35581795, -6 * 0.112984829, -5 * 0.112984829}}});
+    expect_rows(table,
+                {{1, "M1", 1, {-1, -3, 2, 4 * 1.35581795, -6 * 0.112984829, -5 * 0.112984829}}});
 }
 
 TEST(MemberForcesReader, ExactFieldNamesAndFirstOfTwoHeaders) {
-    const Row headers = {text("LC"),     text("Member"), text("Sec"),   text("Axial"), text("yShear"),
-                         text("zShear"), text("Torque"), text("Myy"),   text("Mzz"),   text("axial (copy)")};
+    const Row headers = {text("LC"),     text("Member"),      text("Sec"),    text("Axial"),
+                         text("yShear"), text("zShear"),      text("Torque"), text("Myy"),
+                         text("Mzz"),    text("axial (copy)")};
     const MemberForceTable table =
         read_sections(headers, {{1.0, text("M1"), 1.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 100.0}});
     constexpr double K = forces::KIP_TO_KN;
@@ -311,8 +358,7 @@ TEST(MemberForcesReader, MissingColumnsAreNamedSorted) {
         {"title row only", {}, ALL_NINE},
         {"Member label with a lower-case l", lower_case_label,
          "Member Forces file is missing expected columns: ['Member']"},
-        {"case-sensitive LC, untrimmed exact names",
-         padded,
+        {"case-sensitive LC, untrimmed exact names", padded,
          "Member Forces file is missing expected columns: ['LC', 'Member', 'Myy', 'Mzz', 'Torque', "
          "'yShear', 'zShear']"},
     };
@@ -326,7 +372,9 @@ TEST(MemberForcesReader, MissingColumnsAreNamedSorted) {
     sheet.name = "Sections";
     fixtures::write_workbook(empty_sheet, fixtures::WorkbookSpec{{sheet}});
     EXPECT_THROW(
-        try { forces::load_and_transform_member_forces(empty_sheet); } catch (const corvenna::MissingDataError& e) {
+        try {
+            forces::load_and_transform_member_forces(empty_sheet);
+        } catch (const corvenna::MissingDataError& e) {
             EXPECT_EQ(e.what(), ALL_NINE);
             throw;
         },
@@ -345,19 +393,22 @@ TEST(MemberForcesReader, ForceTooLargeToConvertNamesItsCell) {
     headers[7] = text("y-y Moment[k-ft]");
     headers[8] = text("z-z Moment[k-ft]");
     try {
-        read_sections(headers, {{1.0, text("M1"), 1.0, 1e308, 0.0, 0.0, 0.0, text("1.5e308"), 0.0}});
+        read_sections(headers,
+                      {{1.0, text("M1"), 1.0, 1e308, 0.0, 0.0, 0.0, text("1.5e308"), 0.0}});
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "Member Forces file: the force 1.5e308 in cell H3 of sheet 'Sections' is too large "
-                     "to convert to kNm. Check that cell in the export.");
+        EXPECT_STREQ(
+            e.what(),
+            "Member Forces file: the force 1.5e308 in cell H3 of sheet 'Sections' is too large "
+            "to convert to kNm. Check that cell in the export.");
     }
 }
 
 TEST(MemberForceTable, InternsEachLabelOnce) {
     MemberForceTable table;
     std::vector<std::uint32_t> first(5000);
-    for (std::uint32_t i = 0; i < first.size(); ++i) first[i] = table.intern_member("M" + std::to_string(i));
+    for (std::uint32_t i = 0; i < first.size(); ++i)
+        first[i] = table.intern_member("M" + std::to_string(i));
     for (std::uint32_t i = 0; i < first.size(); ++i) {
         ASSERT_EQ(first[i], i);
         ASSERT_EQ(table.intern_member("M" + std::to_string(i)), i);

@@ -48,7 +48,8 @@ xlsx::PackageMap map_of(const testsupport::TempDir& dir, const std::vector<Part>
     return xlsx::read_package_map(xlsx::ZipReader(path));
 }
 
-std::vector<Part> with_part(std::vector<Part> parts, const std::string& name, const std::string& content) {
+std::vector<Part> with_part(std::vector<Part> parts, const std::string& name,
+                            const std::string& content) {
     for (auto& part : parts) {
         if (part.first == name) part.second = content;
     }
@@ -81,12 +82,14 @@ TEST(PackageMap, FindsSheetsInWorkbookOrderWhateverThePrefixes) {
 TEST(PackageMap, WorkbookWithoutSharedStrings) {
     const testsupport::TempDir dir;
     std::vector<Part> parts = PREFIXED_WORKBOOK;
-    parts = with_part(parts, "xl/_rels/workbook.xml.rels",
-                      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                      R"(<Relationship Id="R9" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="worksheets/sheet2.xml"/>)"
-                      R"(</Relationships>)");
-    parts = with_part(parts, "xl/workbook.xml",
-                      R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Only" r:id="R9"/></sheets></workbook>)");
+    parts = with_part(
+        parts, "xl/_rels/workbook.xml.rels",
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="R9" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="worksheets/sheet2.xml"/>)"
+        R"(</Relationships>)");
+    parts = with_part(
+        parts, "xl/workbook.xml",
+        R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Only" r:id="R9"/></sheets></workbook>)");
     const xlsx::PackageMap map = map_of(dir, parts);
     EXPECT_EQ(map.shared_strings_part, "");
     ASSERT_EQ(map.sheets.size(), 1u);
@@ -100,7 +103,9 @@ TEST(PackageMap, PackagesThatAreNoWorkbookFailNamingFileAndPart) {
         std::vector<Part> parts;
         std::string message_part;
     } CASES[] = {
-        {"no package relationships", {{"xl/workbook.xml", "<workbook/>"}}, "names no workbook part"},
+        {"no package relationships",
+         {{"xl/workbook.xml", "<workbook/>"}},
+         "names no workbook part"},
         {"workbook part absent",
          {{"_rels/.rels", ROOT_RELS}},
          "the package has no workbook part xl/workbook.xml"},
@@ -108,13 +113,16 @@ TEST(PackageMap, PackagesThatAreNoWorkbookFailNamingFileAndPart) {
          with_part(PREFIXED_WORKBOOK, "xl/workbook.xml", "<workbook><sheets></workbook>"),
          "part xl/workbook.xml is not well-formed XML"},
         {"sheet without relationship",
-         with_part(PREFIXED_WORKBOOK, "xl/workbook.xml",
-                   R"(<workbook xmlns:r="r"><sheets><sheet name="Lost" r:id="rId77"/></sheets></workbook>)"),
+         with_part(
+             PREFIXED_WORKBOOK, "xl/workbook.xml",
+             R"(<workbook xmlns:r="r"><sheets><sheet name="Lost" r:id="rId77"/></sheets></workbook>)"),
          "sheet 'Lost' of xl/workbook.xml has no relationship to its part (r:id \"rId77\")"},
         {"sheet part absent",
-         without_part(with_part(PREFIXED_WORKBOOK, "xl/workbook.xml",
-                                R"(<workbook xmlns:r="r"><sheets><sheet name="Gone" r:id="R2"/></sheets></workbook>)"),
-                      "xl/chartsheets/sheet1.xml"),
+         without_part(
+             with_part(
+                 PREFIXED_WORKBOOK, "xl/workbook.xml",
+                 R"(<workbook xmlns:r="r"><sheets><sheet name="Gone" r:id="R2"/></sheets></workbook>)"),
+             "xl/chartsheets/sheet1.xml"),
          "the package has no part xl/chartsheets/sheet1.xml for sheet 'Gone'"},
     };
     for (const auto& c : CASES) {
@@ -154,7 +162,8 @@ TEST(PackageMap, ResolveTarget) {
 
 TEST(PackageMap, RelsPartOf) {
     EXPECT_EQ(xlsx::rels_part_of("xl/workbook.xml"), "xl/_rels/workbook.xml.rels");
-    EXPECT_EQ(xlsx::rels_part_of("xl/worksheets/sheet1.xml"), "xl/worksheets/_rels/sheet1.xml.rels");
+    EXPECT_EQ(xlsx::rels_part_of("xl/worksheets/sheet1.xml"),
+              "xl/worksheets/_rels/sheet1.xml.rels");
     EXPECT_EQ(xlsx::rels_part_of(""), "_rels/.rels");
 }
 

@@ -32,12 +32,15 @@ void PrintTo(const Row& row, std::ostream* out) {
     }
 }
 
-std::vector<Row> read_rows(const std::filesystem::path& path, const std::string& sheet = "Sections") {
+std::vector<Row> read_rows(const std::filesystem::path& path,
+                           const std::string& sheet = "Sections") {
     std::vector<Row> rows;
-    xlsx::read_sheet_rows(path, sheet, [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
-        Row& out = rows.emplace_back(Row{row, {}});
-        for (const auto& c : cells) out.cells.push_back({c.column, c.kind, std::string(c.text)});
-    });
+    xlsx::read_sheet_rows(path, sheet,
+                          [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+                              Row& out = rows.emplace_back(Row{row, {}});
+                              for (const auto& c : cells)
+                                  out.cells.push_back({c.column, c.kind, std::string(c.text)});
+                          });
     return rows;
 }
 
@@ -113,28 +116,35 @@ TEST(RowReader, RejectsBrokenReferencesAndValues) {
         std::string rows;
         std::string message;
     } CASES[] = {
-        {"row out of order", R"(<row r="5"/><row r="3"/>)", "row 3 follows row 5 (rows out of order or repeated)"},
+        {"row out of order", R"(<row r="5"/><row r="3"/>)",
+         "row 3 follows row 5 (rows out of order or repeated)"},
         {"row repeated", R"(<row r="2"><c><v>1</v></c></row><row r="2"/>)", "row 2 follows row 2"},
         {"row beyond the last sheet row", R"(<row r="1048577"/>)",
          "row number \"1048577\" is not a row of a sheet (1 to 1048576)"},
         {"row number no number", R"(<row r="x1"/>)", "row number \"x1\""},
-        {"implicit row beyond the last sheet row", R"(<row r="1048576"/><row><c><v>1</v></c></row>)",
-         "the sheet has more than 1048576 rows"},
+        {"implicit row beyond the last sheet row",
+         R"(<row r="1048576"/><row><c><v>1</v></c></row>)", "the sheet has more than 1048576 rows"},
         {"cells out of order", R"(<row r="1"><c r="C1"><v>1</v></c><c r="B1"><v>2</v></c></row>)",
          "cell B1 comes after a cell right of it (cells out of order or repeated)"},
-        {"cell repeated", R"(<row r="1"><c r="B1"><v>1</v></c><c r="B1"><v>2</v></c></row>)", "cell B1 comes after"},
+        {"cell repeated", R"(<row r="1"><c r="B1"><v>1</v></c><c r="B1"><v>2</v></c></row>)",
+         "cell B1 comes after"},
         {"cell without r repeating the one before",
-         R"(<row r="1"><c r="C1"><v>1</v></c><c><v>2</v></c><c r="D1"/></row>)", "cell D1 comes after"},
-        {"cell beyond column XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", "cell reference \"XFE1\" is not valid"},
-        {"implicit column beyond XFD", R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)",
+         R"(<row r="1"><c r="C1"><v>1</v></c><c><v>2</v></c><c r="D1"/></row>)",
+         "cell D1 comes after"},
+        {"cell beyond column XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)",
+         "cell reference \"XFE1\" is not valid"},
+        {"implicit column beyond XFD",
+         R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)",
          "row 1 has more than 16384 cells"},
-        {"cell in another row", R"(<row r="2"><c r="A3"><v>1</v></c></row>)", "cell A3 stands in row 2"},
+        {"cell in another row", R"(<row r="2"><c r="A3"><v>1</v></c></row>)",
+         "cell A3 stands in row 2"},
         {"cell outside a row", R"(<c r="A1"><v>1</v></c>)", "a cell stands outside any row"},
         {"shared string without table", R"(<row r="4"><c r="B4" t="s"><v>0</v></c></row>)",
          "cell B4 refers to shared string \"0\", but the workbook holds 0"},
         {"shared string index no number", R"(<row r="4"><c r="B4" t="s"><v>x</v></c></row>)",
          "cell B4 refers to shared string \"x\""},
-        {"broken XML", R"(<row r="1"><c r="A1"><v>1</c></row>)", "is not well-formed XML (line 1, column"},
+        {"broken XML", R"(<row r="1"><c r="A1"><v>1</c></row>)",
+         "is not well-formed XML (line 1, column"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
@@ -154,13 +164,15 @@ TEST(RowReader, RejectsBrokenReferencesAndValues) {
 TEST(RowReader, SheetSelection) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(path, "Sectionsé 1", forcestest::worksheet(R"(<row r="1"><c><v>1</v></c></row>)"));
+    forcestest::write_one_sheet_workbook(
+        path, "Sectionsé 1", forcestest::worksheet(R"(<row r="1"><c><v>1</v></c></row>)"));
     EXPECT_EQ(read_rows(path, "Sectionsé 1").size(), 1u);
     try {
         read_rows(path, "sectionsé 1");
         FAIL() << "no FormatError";
     } catch (const xlsx::FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("forces.xlsx: the workbook has no sheet named 'sectionsé 1'"),
+        EXPECT_NE(std::string(e.what()).find(
+                      "forces.xlsx: the workbook has no sheet named 'sectionsé 1'"),
                   std::string::npos)
             << e.what();
     }
@@ -170,7 +182,9 @@ TEST(RowReader, FailureOfTheCallbackEndsTheReadUnchanged) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
     forcestest::write_one_sheet_workbook(
-        path, "Sections", forcestest::worksheet(R"(<row r="1"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)"));
+        path, "Sections",
+        forcestest::worksheet(
+            R"(<row r="1"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)"));
     int calls = 0;
     const auto stop_at_first = [&](std::uint32_t, std::span<const xlsx::StreamCell>) {
         ++calls;
@@ -190,8 +204,8 @@ TEST(RowReader, StreamsLargeSheetsAcrossChunkBoundaries) {
         const std::string n = std::to_string(r);
         rows_xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r - 1) +
                     "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>member " + n +
-                    " with a long label to fill the chunks</t></is></c><c r=\"C" + n + "\"><v>" + n +
-                    ".25</v></c></row>";
+                    " with a long label to fill the chunks</t></is></c><c r=\"C" + n + "\"><v>" +
+                    n + ".25</v></c></row>";
         sst += "<si><t>LC " + n + "</t></si>";
     }
     sst += "</sst>";
@@ -200,15 +214,16 @@ TEST(RowReader, StreamsLargeSheetsAcrossChunkBoundaries) {
     forcestest::write_one_sheet_workbook(path, "Sections", forcestest::worksheet(rows_xml), sst);
 
     std::uint32_t expected_row = 1;
-    xlsx::read_sheet_rows(path, "Sections", [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
-        ASSERT_EQ(row, expected_row);
-        ASSERT_EQ(cells.size(), 3u);
-        const std::string n = std::to_string(row);
-        ASSERT_EQ(cells[0].text, "LC " + n);
-        ASSERT_EQ(cells[1].text, "member " + n + " with a long label to fill the chunks");
-        ASSERT_EQ(cells[2].text, n + ".25");
-        ++expected_row;
-    });
+    xlsx::read_sheet_rows(
+        path, "Sections", [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+            ASSERT_EQ(row, expected_row);
+            ASSERT_EQ(cells.size(), 3u);
+            const std::string n = std::to_string(row);
+            ASSERT_EQ(cells[0].text, "LC " + n);
+            ASSERT_EQ(cells[1].text, "member " + n + " with a long label to fill the chunks");
+            ASSERT_EQ(cells[2].text, n + ".25");
+            ++expected_row;
+        });
     EXPECT_EQ(expected_row, ROWS + 1);
 }
 
