@@ -32,6 +32,8 @@ struct BrokenCase {
     std::map<std::string, std::string> added;      ///< entries added to the package
     Check check;
     std::string expected;                          ///< part of the failure message
+    bool only_edited = false;                      ///< drop every entry but the edited ones (the
+                                                   ///< schema check takes seconds per part)
 };
 
 // Sheet 4 is StructuralCurveMember (table 4, A1:M5); sheet 5 StructuralLoadGroup (table 5).
@@ -73,7 +75,7 @@ std::vector<BrokenCase> broken_cases() {
         {"worksheet children out of order, for the schemas",
          {{MEMBER_SHEET, R"(<dimension ref="A1:M5"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)",
            R"(<sheetViews><sheetView workbookViewId="0"/></sheetViews><dimension ref="A1:M5"/>)"}},
-         {}, {}, valid, "xl/worksheets/sheet4.xml"},
+         {}, {}, valid, "xl/worksheets/sheet4.xml", true},
         {"rows out of order", {{MEMBER_SHEET, R"(<row r="3" )", R"(<row r="1" )"}}, {}, {}, consistent,
          "row 1 after row 2"},
         {"shared-string index beyond the table",
@@ -97,7 +99,7 @@ std::vector<BrokenCase> broken_cases() {
         {"part that is not XML", {{GROUP_TABLE, "</table>", "</tabl>"}}, {}, {}, consistent,
          "xl/tables/table5.xml: not well-formed XML"},
         {"unknown element, for the schemas", {{GROUP_TABLE, "<autoFilter ", "<autoFiltre "}}, {}, {}, valid,
-         "xl/tables/table5.xml"},
+         "xl/tables/table5.xml", true},
         {"table short of its sheet's data",
          {{MEMBER_TABLE, R"(ref="A1:M5" totals)", R"(ref="A1:M4" totals)"}}, {}, {}, spans,
          "tblStructuralCurveMember spans A1:M4, the sheet's data A1:M5"},
@@ -124,7 +126,12 @@ TEST_F(PackageChecksTest, EachBrokenPackageFailsItsCheck) {
         const auto path = dir_.file(broken.name + ".xlsx");
         std::filesystem::copy_file(good_, path);
         for (const auto& edit : broken.edits) testsupport::edit_entry_text(path, edit.entry, edit.from, edit.to);
-        testsupport::edit_package(path, broken.added, broken.removed);
+        auto removed = broken.removed;
+        if (broken.only_edited) {
+            for (const auto& name : checks::entry_names(path)) removed.insert(name);
+            for (const auto& edit : broken.edits) removed.erase(edit.entry);
+        }
+        testsupport::edit_package(path, broken.added, removed);
 
         const auto result = broken.check(path);
         EXPECT_FALSE(result);
