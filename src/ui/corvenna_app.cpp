@@ -333,7 +333,7 @@ void CorvennaApp::_build_step_card(QWidget* parent, const QString& number, const
     grid->addWidget(make_label(card, title, font_label, TEXT_PRIMARY), 0, 1, 1, 2, Qt::AlignLeft);
     QLabel* help = make_wrapped_label(card, help_text, font_help, TEXT_SECONDARY, 640);
     help->setContentsMargins(0, 2, 0, 12);
-    grid->addWidget(help, 1, 1, 1, 2, Qt::AlignLeft);
+    grid->addWidget(help, 1, 1, 1, 2);
     grid->addWidget(_make_entry(card, variable), 2, 1);
     FlatButton* browse = _make_browse_button(card, std::move(command));
     _browse_buttons << browse;
@@ -436,12 +436,15 @@ void CorvennaApp::_build_log(QWidget* card) {
     log->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: ") + NEUTRAL_BG +
                        QStringLiteral("; color: ") + TEXT_PRIMARY +
                        QStringLiteral("; border: none; padding: 10px 12px; }"));
+    // At the smallest window sizes the log gives up its height before any other band.
+    log->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     layout->addWidget(log, 1);
 
     // A scrollbar of its own beside the text, so the frame shows between them; it mirrors the
     // text's internal scrollbar both ways.
     auto* scrollbar = new QScrollBar(Qt::Vertical, frame);
     scrollbar->setFocusPolicy(Qt::NoFocus);
+    scrollbar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     QScrollBar* inner = log->verticalScrollBar();
     connect(inner, &QScrollBar::rangeChanged, scrollbar, [scrollbar, inner](int min, int max) {
         scrollbar->setRange(min, max);

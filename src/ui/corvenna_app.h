@@ -194,6 +194,7 @@ private:
 
     std::unique_ptr<Dialogs> _dialogs;
     QTimer* _drain_timer = nullptr;
+    bool _log_has_lines = false;
     QList<QLineEdit*> _entries;
     QList<FlatButton*> _browse_buttons;
 };

@@ -45,7 +45,7 @@ void CorvennaApp::_on_done(const pipeline::RunResult& result) {
 
     for (const std::string& line : pipeline::summary_lines(result)) _log(qtext(line));
     _log(QString());
-    _log(QStringLiteral("\u2714 Saved: ") + qtext(pipeline::native_path_text(result.out_path)));
+    _log(qtext(pipeline::saved_line(result)));
     _set_status(
         QStringLiteral("Saved to %1.").arg(qtext(corvenna::path_text(result.out_path.filename()))));
     _show_completion_actions();

@@ -193,11 +193,20 @@ void CorvennaApp::_set_running(bool running) {
 void CorvennaApp::_set_status(const QString& msg) { status_var->set(msg); }
 
 void CorvennaApp::_log(const QString& line) {
-    log->appendPlainText(line);
+    // One text block per line. The empty log already holds one empty block, which takes the
+    // first line, so an empty first line is kept like any other.
+    QTextCursor end(log->document());
+    end.movePosition(QTextCursor::End);
+    if (_log_has_lines) end.insertBlock();
+    end.insertText(line);
+    _log_has_lines = true;
     log->moveCursor(QTextCursor::End);
     log->ensureCursorVisible();
 }
 
-void CorvennaApp::_clear_log() { log->clear(); }
+void CorvennaApp::_clear_log() {
+    log->clear();
+    _log_has_lines = false;
+}
 
 }  // namespace ui

@@ -1,0 +1,338 @@
+// Run control: Browse and the output suggestion, the checks before a run, the worker and the
+// drain loop.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <fstream>
+
+#include "support/temp_dir.h"
+#include "ui/failure_report.h"
+#include "ui/flat_button.h"
+#include "window_test_support.h"
+
+using ui::CorvennaApp;
+using uitest::Harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_text(const fs::path& path, const char* text) { std::ofstream(path) << text; }
+
+}  // namespace
+
+class RunControlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void all_empty_fields_give_one_dialog_with_three_problems() {
+        Harness h;
+        h.app->run_btn->click();
+        QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
+        const uitest::ShownDialog& dialog = h.dialogs->shown[0];
+        QCOMPARE(dialog.kind, QStringLiteral("warning"));
+        QCOMPARE(dialog.title, QStringLiteral("Missing or invalid input"));
+        QCOMPARE(dialog.text, QStringLiteral("Please select the RISA SAF file.\n\n"
+                                             "Please select the Member Section Forces file.\n\n"
+                                             "Please choose where to save the combined SAF file."));
+        QVERIFY(h.app->log->toPlainText().isEmpty());
+        QVERIFY(h.app->run_btn->isEnabled());
+        QVERIFY(!h.app->_worker);
+    }
+
+    void a_folder_is_no_saf_file() {
+        testsupport::TempDir dir;
+        write_text(dir.file("forces.xlsx"), "x");
+        Harness h;
+        h.app->saf_path->set(uitest::qpath(dir.path()));
+        h.app->forces_path->set(uitest::qpath(dir.file("forces.xlsx")));
+        h.app->out_path->set(uitest::qpath(dir.file("out.xlsx")));
+        h.app->_on_run();
+        QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
+        QCOMPARE(h.dialogs->shown[0].text,
+                 QStringLiteral("SAF file does not exist:\n  ") + uitest::qpath(dir.path()));
+        QVERIFY(!h.app->_worker);
+    }
+
+    void quotes_and_blanks_around_paths_are_dropped() {
+        testsupport::TempDir dir;
+        const uitest::InputPair inputs = uitest::write_inputs(dir.path());
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app.saf_path->set("\"" + uitest::qpath(inputs.saf) + "\" ");
+        app.forces_path->set("  '" + uitest::qpath(inputs.forces) + "'");
+        app.out_path->set("\"" + uitest::qpath(dir.file("Out.xlsx")) + "\"\t");
+        app._on_run();
+        QVERIFY(h.dialogs->shown.empty());
+        const QStringList lines = uitest::log_lines(app);
+        QVERIFY(lines.size() >= 4);
+        QCOMPARE(lines[0], "SAF input:     " + uitest::qpath(inputs.saf));
+        QCOMPARE(lines[1], "Forces input:  " + uitest::qpath(inputs.forces));
+        QCOMPARE(lines[2], "Output file:   " + uitest::native(dir.file("Out.xlsx")));
+        QCOMPARE(lines[3], QString());
+        QVERIFY(uitest::wait_for_run_end(app));
+        QVERIFY(fs::is_regular_file(dir.file("Out.xlsx")));
+    }
+
+    void picking_the_saf_suggests_an_output_beside_it() {
+        struct Case {
+            const char* picked;
+            const char* suggested_name;
+        };
+        const Case cases[] = {{"Tower.xlsx", "Tower_Combined.xlsx"},
+                              {"model.rev.xlsx", "model.rev_Combined.xlsx"},
+                              {"Tower", "Tower_Combined.xlsx"}};
+        const fs::path folder = fs::path("/jobs") / "Project A";
+        for (const Case& c : cases) {
+            Harness h;
+            h.dialogs->answer = uitest::qpath(folder / c.picked);
+            h.app->_pick_saf();
+            QCOMPARE(h.app->saf_path->get(), uitest::qpath(folder / c.picked));
+            QCOMPARE(h.app->out_path->get(), uitest::native(folder / c.suggested_name));
+        }
+    }
+
+    void browse_for_an_input_uses_its_title_and_filters() {
+        Harness h;
+        h.app->_pick_saf();
+        h.app->_pick_forces();
+        QCOMPARE(h.dialogs->shown.size(), std::size_t{2});
+        QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("Select RISA SAF file"));
+        QCOMPARE(h.dialogs->shown[1].title, QStringLiteral("Select Member Section Forces file"));
+        for (const uitest::ShownDialog& dialog : h.dialogs->shown) {
+            QCOMPARE(dialog.kind, QStringLiteral("open"));
+            QCOMPARE(dialog.filters.size(), 2);
+            QCOMPARE(dialog.filters[0].label, QStringLiteral("Excel files"));
+            QCOMPARE(dialog.filters[0].patterns, QStringLiteral("*.xlsx"));
+            QCOMPARE(dialog.filters[1].label, QStringLiteral("All files"));
+        }
+        // Both were cancelled: nothing changed.
+        QVERIFY(h.app->saf_path->get().isEmpty());
+        QVERIFY(h.app->forces_path->get().isEmpty());
+        QVERIFY(h.app->out_path->get().isEmpty());
+    }
+
+    void an_output_field_with_any_text_is_never_replaced() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        h.dialogs->answer = QStringLiteral("/jobs/Tower.xlsx");
+        app._pick_saf();
+        const QString first = app.out_path->get();
+        h.dialogs->answer = QStringLiteral("/jobs/Bridge.xlsx");
+        app._pick_saf();
+        QCOMPARE(app.out_path->get(), first);
+
+        app.out_path->set(QStringLiteral(" "));
+        app._pick_forces();
+        QCOMPARE(app.out_path->get(), QStringLiteral(" "));
+    }
+
+    void picking_the_forces_fills_the_suggestion_when_the_saf_is_there() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        h.dialogs->answer = QStringLiteral("/jobs/Forces.xlsx");
+        app._pick_forces();
+        QVERIFY(app.out_path->get().isEmpty());  // no SAF yet, nothing to suggest
+
+        app.saf_path->set(QStringLiteral("/jobs/Tower.xlsx"));  // typed, no suggestion yet
+        QVERIFY(app.out_path->get().isEmpty());
+        app._pick_forces();
+        QCOMPARE(app.out_path->get(), uitest::native(fs::path("/jobs") / "Tower_Combined.xlsx"));
+    }
+
+    void browse_for_the_output_starts_at_the_suggestion() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app._pick_output();
+        QCOMPARE(h.dialogs->shown.back().file_name, QStringLiteral("Combined_SAF.xlsx"));
+        QVERIFY(h.dialogs->shown.back().folder.isEmpty());
+        QVERIFY(app.out_path->get().isEmpty());  // cancelled
+
+        app.saf_path->set(QStringLiteral("/jobs/Tower.xlsx"));
+        app.out_path->set(QStringLiteral("/elsewhere/other.xlsx"));
+        h.dialogs->answer = QStringLiteral("/chosen/Result.xlsx");
+        app._pick_output();
+        const uitest::ShownDialog& dialog = h.dialogs->shown.back();
+        QCOMPARE(dialog.kind, QStringLiteral("save"));
+        QCOMPARE(dialog.title, QStringLiteral("Save combined SAF file as"));
+        QCOMPARE(dialog.folder, QStringLiteral("/jobs"));
+        QCOMPARE(dialog.file_name, QStringLiteral("Tower_Combined.xlsx"));
+        QCOMPARE(dialog.default_suffix, QStringLiteral("xlsx"));
+        QCOMPARE(dialog.filters.size(), 1);
+        QCOMPARE(dialog.filters[0].patterns, QStringLiteral("*.xlsx"));
+        QCOMPARE(app.out_path->get(), QStringLiteral("/chosen/Result.xlsx"));
+    }
+
+    void the_output_always_gets_the_xlsx_extension() {
+        struct Case {
+            const char* typed;
+            const char* used;
+        };
+        const Case cases[] = {{"result.csv", "result.xlsx"},
+                              {"result.old", "result.xlsx"},
+                              {"result", "result.xlsx"},
+                              {"Result.XLSX", "Result.XLSX"},
+                              {"new/sub/result", "new/sub/result.xlsx"}};
+        testsupport::TempDir dir;
+        write_text(dir.file("saf.xlsx"), "not a workbook");
+        write_text(dir.file("forces.xlsx"), "not a workbook");
+        for (const Case& c : cases) {
+            Harness h;
+            CorvennaApp& app = *h.app;
+            app.saf_path->set(uitest::qpath(dir.file("saf.xlsx")));
+            app.forces_path->set(uitest::qpath(dir.file("forces.xlsx")));
+            app.out_path->set(uitest::qpath(dir.path() / c.typed));
+            app._on_run();
+            const QStringList lines = uitest::log_lines(app);
+            QVERIFY2(lines.size() >= 3, c.typed);
+            QCOMPARE(lines[2], "Output file:   " + uitest::native(dir.path() / c.used));
+            QVERIFY(fs::is_directory((dir.path() / c.used).parent_path()));
+            QVERIFY(uitest::wait_for_run_end(app));
+        }
+    }
+
+    void an_output_equal_to_an_input_is_refused() {
+        testsupport::TempDir dir;
+        write_text(dir.file("Tower.xlsx"), "saf");
+        write_text(dir.file("Forces.xlsx"), "forces");
+        struct Case {
+            fs::path out;
+            const char* input_named;
+        };
+        const Case cases[] = {{dir.file("Tower.xlsx"), "SAF file"},
+                              {dir.path() / "sub" / ".." / "Tower", "SAF file"},
+                              {dir.file("Forces.xlsx"), "Member Section Forces file"}};
+        for (const Case& c : cases) {
+            Harness h;
+            CorvennaApp& app = *h.app;
+            app.saf_path->set(uitest::qpath(dir.file("Tower.xlsx")));
+            app.forces_path->set(uitest::qpath(dir.file("Forces.xlsx")));
+            app.out_path->set(uitest::qpath(c.out));
+            app._on_run();
+            QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
+            const uitest::ShownDialog& dialog = h.dialogs->shown[0];
+            QCOMPARE(dialog.kind, QStringLiteral("error"));
+            QCOMPARE(dialog.title, QStringLiteral("Cannot overwrite the SAF file"));
+            QCOMPARE(dialog.text,
+                     QStringLiteral("The output path is the same as the input %1. Choose a "
+                                    "different output filename so your original RISA export "
+                                    "isn't overwritten.")
+                         .arg(c.input_named));
+            QVERIFY(app.log->toPlainText().isEmpty());
+            QVERIFY(!app._worker);
+        }
+        QCOMPARE(testsupport::read_bytes(dir.file("Tower.xlsx")), std::string("saf"));
+    }
+
+    void an_output_folder_that_cannot_be_made_is_reported() {
+        testsupport::TempDir dir;
+        write_text(dir.file("saf.xlsx"), "x");
+        write_text(dir.file("forces.xlsx"), "x");
+        write_text(dir.file("blocker"), "a file where a folder should be");
+        Harness h;
+        h.app->saf_path->set(uitest::qpath(dir.file("saf.xlsx")));
+        h.app->forces_path->set(uitest::qpath(dir.file("forces.xlsx")));
+        h.app->out_path->set(uitest::qpath(dir.path() / "blocker" / "sub" / "out.xlsx"));
+        h.app->_on_run();
+        QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
+        QCOMPARE(h.dialogs->shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("Cannot create folder"));
+        QVERIFY(!h.dialogs->shown[0].text.isEmpty());
+        QVERIFY(!h.app->_worker);
+    }
+
+    void a_run_shows_busy_then_fills_from_progress_records() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app._set_running(true);
+        app.progress->setRange(0, 0);
+        app._queue->post(ui::StatusMessage{"Checking input files..."});
+        app._queue->post(ui::StatusMessage{"  Sections: 3 rows"});
+        app._queue->post(ui::ProgressMessage{3, 10});
+        app._queue->post(ui::ProgressMessage{7, 20});
+        app._drain_queue();
+        QCOMPARE(app.status_var->get(), QStringLiteral("  Sections: 3 rows"));
+        QCOMPARE(uitest::log_lines(app),
+                 QStringList({"Checking input files...", "  Sections: 3 rows"}));
+        // The maximum is set by the first record of the run and then holds.
+        QCOMPARE(app.progress->maximum(), 10);
+        QCOMPARE(app.progress->value(), 7);
+    }
+
+    void an_empty_force_table_makes_a_full_scale_of_one() {
+        Harness h;
+        h.app->progress->setRange(0, 0);
+        h.app->_queue->post(ui::ProgressMessage{0, 0});
+        h.app->_drain_queue();
+        QCOMPARE(h.app->progress->maximum(), 1);
+        QCOMPARE(h.app->progress->value(), 0);
+    }
+
+    void the_worker_ends_every_run_with_one_outcome_record() {
+        testsupport::TempDir dir;
+        write_text(dir.file("saf.xlsx"), "not a workbook");
+        write_text(dir.file("forces.xlsx"), "not a workbook");
+        auto queue = std::make_shared<ui::WorkerQueue>();
+        CorvennaApp::_worker_main(queue, dir.file("saf.xlsx"), dir.file("forces.xlsx"),
+                                  dir.file("out.xlsx"));
+        std::vector<ui::WorkerMessage> records;
+        while (auto record = queue->try_take()) records.push_back(std::move(*record));
+        QVERIFY(!records.empty());
+        const auto* error = std::get_if<ui::ErrorMessage>(&records.back());
+        QVERIFY(error != nullptr);
+        QVERIFY(error->failure);
+        QVERIFY(QString::fromStdString(error->diagnostic).startsWith("Failure: "));
+        for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+            QVERIFY(std::holds_alternative<ui::StatusMessage>(records[i]) ||
+                    std::holds_alternative<ui::ProgressMessage>(records[i]));
+        }
+    }
+
+    void closing_the_window_mid_run_leaves_the_worker_safe() {
+        testsupport::TempDir dir;
+        const uitest::InputPair inputs = uitest::write_inputs(dir.path());
+        std::shared_ptr<std::atomic<bool>> alive;
+        {
+            Harness h;
+            h.app->saf_path->set(uitest::qpath(inputs.saf));
+            h.app->forces_path->set(uitest::qpath(inputs.forces));
+            h.app->out_path->set(uitest::qpath(dir.file("out.xlsx")));
+            h.app->show();
+            h.app->_on_run();
+            alive = h.app->_worker;
+            QVERIFY(alive);
+            h.app->_on_close();
+        }
+        // The window is gone; the worker finishes on its own, posting to the orphaned queue.
+        QVERIFY(QTest::qWaitFor([&alive] { return !alive->load(); }, 120'000));
+    }
+
+    void diagnostic_names_kind_message_causes_and_stage() {
+        std::exception_ptr failure;
+        try {
+            try {
+                throw std::out_of_range("row 7 outside the sheet");
+            } catch (...) {
+                std::throw_with_nested(std::runtime_error("Reading sheet Sections failed"));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::string report = ui::describe_failure(failure, "Reading member forces...");
+        QVERIFY2(report.find("Reading sheet Sections failed") != std::string::npos, report.c_str());
+        QVERIFY2(report.find("runtime_error") != std::string::npos, report.c_str());
+        QVERIFY2(report.find("caused by: std::out_of_range: row 7 outside the sheet") !=
+                     std::string::npos,
+                 report.c_str());
+        QVERIFY2(report.find("during: Reading member forces...") != std::string::npos,
+                 report.c_str());
+
+        const std::exception_ptr odd = std::make_exception_ptr(42);
+        QCOMPARE(ui::failure_kind(odd), std::string("int"));
+        QCOMPARE(ui::failure_message(odd), std::string());
+    }
+};
+
+std::unique_ptr<QObject> make_run_control_test() { return std::make_unique<RunControlTest>(); }
+
+#include "run_control_test.moc"

@@ -1,0 +1,356 @@
+// The window's look: initial state, sizes, button colours and hover, badges, fonts, icon,
+// keyboard, and files dropped onto the step cards.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QUrl>
+
+#include "support/temp_dir.h"
+#include "ui/flat_button.h"
+#include "ui/font_choice.h"
+#include "ui/step_badge.h"
+#include "ui/window_icon.h"
+#include "window_test_support.h"
+
+using ui::CorvennaApp;
+using uitest::Harness;
+
+namespace {
+
+void send_enter(QWidget* widget) {
+    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(widget, &event);
+}
+
+void send_leave(QWidget* widget) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
+}
+
+/// Drags `urls` onto `target` and drops them there; whether the drop was accepted.
+bool drop_files(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+/// A point well inside a button's face, away from its outline and text.
+QColor face_pixel(QWidget* button) { return uitest::pixel(button, 3, 3); }
+
+}  // namespace
+
+class WindowLookTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initial_state() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        QCOMPARE(app.windowTitle(), QStringLiteral("Corvenna"));
+        QCOMPARE(app.size(), QSize(840, 780));
+        QCOMPARE(app.minimumSize(), QSize(780, 700));
+        QVERIFY(app.saf_path->get().isEmpty());
+        QVERIFY(app.forces_path->get().isEmpty());
+        QVERIFY(app.out_path->get().isEmpty());
+        QCOMPARE(app.status_var->get(), QStringLiteral("Ready when you are."));
+        QVERIFY(app._last_result_folder.empty());
+        QVERIFY(!app._worker);
+        QVERIFY(!app.idle_group->isHidden());
+        QVERIFY(app.done_group->isHidden());
+        QVERIFY(app.run_btn->isEnabled());
+        QCOMPARE(app.progress->minimum(), 0);
+        QCOMPARE(app.progress->maximum(), 100);
+        QCOMPARE(app.progress->value(), 0);
+        QVERIFY(app.log->toPlainText().isEmpty());
+        QVERIFY(app.log->isReadOnly());
+
+        QStringList labels;
+        for (const QLabel* label : app.findChildren<QLabel*>()) labels << label->text();
+        const QStringList expected = {
+            "RISA",
+            "-3D",
+            "\u2502",
+            "KIRV",
+            " Lorvane",
+            "Corvenna",
+            "Combine your RISA SAF export and Member Section Forces export into a single SAF "
+            "file ready for Vorlatch.",
+            "RISA SAF file",
+            "Member Section Forces file",
+            "SAF File",
+            "Progress",
+            "Ready when you are.",
+            "Corvenna \u00B7 RISA-3D \u2192 KIRV Lorvane"};
+        for (const QString& text : expected) QVERIFY2(labels.contains(text), qPrintable(text));
+
+        QStringList buttons;
+        for (const QPushButton* button : app.findChildren<QPushButton*>()) {
+            buttons << button->text();
+        }
+        QCOMPARE(buttons,
+                 QStringList({"Browse\u2026", "Browse\u2026", "Browse\u2026", "Combine and Save",
+                              "Open output folder", "Process another project", "Close"}));
+    }
+
+    void window_keeps_minimum_size() {
+        Harness h;
+        h.app->show();
+        h.app->resize(500, 400);
+        QApplication::processEvents();
+        QVERIFY(h.app->width() >= 780);
+        QVERIFY(h.app->height() >= 700);
+    }
+
+    void enlarging_makes_only_the_log_taller() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        const auto heights = [&app] {
+            QList<int> result;
+            for (const QFrame* card : uitest::cards(app)) result << card->height();
+            result << app.action_bar->height() << app.log->height();
+            return result;
+        };
+        const QList<int> before = heights();
+        app.resize(840, 1000);
+        QTRY_COMPARE(app.height(), 1000);
+        QApplication::processEvents();
+        const QList<int> after = heights();
+        QCOMPARE(before.size(), 6);
+        for (int i : {0, 1, 2, 4}) QCOMPARE(after[i], before[i]);  // step cards, action bar
+        QCOMPARE(after[3] - before[3], 220);                       // progress card
+        QCOMPARE(after[5] - before[5], 220);                       // log
+    }
+
+    void buttons_change_face_under_the_pointer_only_when_enabled() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app._show_completion_actions();
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        struct Case {
+            ui::FlatButton* button;
+            const char* normal;
+            const char* hover;
+        };
+        const Case cases[] = {
+            {app.btn_close, CorvennaApp::ACCENT, CorvennaApp::ACCENT_HOVER},
+            {app.btn_open_folder, CorvennaApp::CARD_BG, CorvennaApp::NEUTRAL_HOVER},
+            {app.findChildren<ui::FlatButton*>().front(), CorvennaApp::NEUTRAL_BG,
+             CorvennaApp::NEUTRAL_HOVER},
+        };
+        for (const Case& c : cases) {
+            const QString name = c.button->text();
+            QVERIFY2(face_pixel(c.button) == QColor(c.normal), qPrintable(name));
+            send_enter(c.button);
+            QVERIFY2(face_pixel(c.button) == QColor(c.hover), qPrintable(name));
+            send_leave(c.button);
+            QVERIFY2(face_pixel(c.button) == QColor(c.normal), qPrintable(name));
+        }
+    }
+
+    void running_button_ignores_the_pointer_and_keeps_white_text() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        ui::FlatButton* run = app.run_btn;
+
+        app._set_running(true);
+        QVERIFY(!run->isEnabled());
+        QCOMPARE(face_pixel(run), QColor(CorvennaApp::ACCENT_DISABLED));
+        QVERIFY(uitest::has_white_pixel(run));
+        send_enter(run);
+        QCOMPARE(face_pixel(run), QColor(CorvennaApp::ACCENT_DISABLED));
+
+        // Enabled again under a resting pointer: the normal face until the pointer enters anew.
+        app._set_running(false);
+        QCOMPARE(face_pixel(run), QColor(CorvennaApp::ACCENT));
+        send_enter(run);
+        QCOMPARE(face_pixel(run), QColor(CorvennaApp::ACCENT_HOVER));
+    }
+
+    void step_badges_show_their_number_on_a_disc() {
+        Harness h;
+        h.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.app.get()));
+        const QList<ui::StepBadge*> badges = h.app->findChildren<ui::StepBadge*>();
+        QCOMPARE(badges.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            ui::StepBadge* badge = badges[i];
+            QCOMPARE(badge->number(), QString::number(i + 1));
+            QCOMPARE(badge->size(), QSize(28, 28));
+            const QImage image = badge->grab().toImage();
+            QCOMPARE(image.pixelColor(0, 0), QColor(CorvennaApp::CARD_BG));
+            QCOMPARE(image.pixelColor(4, 14), QColor(CorvennaApp::BADGE_BG));
+            QVERIFY(uitest::has_white_pixel(badge));
+        }
+    }
+
+    void font_family_is_the_first_installed_preference() {
+        const QStringList segoe = {"Segoe UI", "DejaVu Sans"};
+        struct Case {
+            QStringList preferences;
+            QStringList installed;
+            std::optional<QString> expected;
+        };
+        const Case cases[] = {
+            {{"Segoe UI Variable", "Segoe UI", "Arial"}, segoe, "Segoe UI"},
+            {{"Segoe UI Semibold", "Segoe UI", "Helvetica Neue"}, segoe, "Segoe UI"},
+            {{"Arial", "Segoe UI"}, {"Arial", "Segoe UI"}, "Arial"},
+            {{"segoe ui", "Arial"}, segoe, std::nullopt},  // exact letters and case only
+            {{"Cascadia Mono", "Consolas"}, segoe, std::nullopt},
+        };
+        for (const Case& c : cases) {
+            QCOMPARE(ui::pick_family(c.preferences, c.installed), c.expected);
+        }
+    }
+
+    void font_roles_fall_back_to_the_default_family_at_their_size() {
+        Harness h;
+        const QFont font = h.app->_pick_font({"No Such Family", "Nor This One"}, 22, QFont::Bold);
+        QCOMPARE(font.pointSize(), 22);
+        QCOMPARE(font.weight(), QFont::Bold);
+        QVERIFY(!font.family().isEmpty());
+        QCOMPARE(h.app->font_mono.pointSize(), 9);
+        QVERIFY(QFontInfo(h.app->font_mono).fixedPitch());
+    }
+
+    void icon_candidates_put_the_data_folder_first() {
+        const QStringList packaged = ui::icon_candidates(QStringLiteral("/opt/c/share/corvenna"),
+                                                         QStringLiteral("/opt/c/bin"));
+        QCOMPARE(
+            packaged,
+            QStringList({"/opt/c/share/corvenna/icon.ico", "/opt/c/share/corvenna/assets/icon.ico",
+                         "/opt/c/share/corvenna/icon.png", "/opt/c/share/corvenna/assets/icon.png",
+                         "/opt/c/bin/icon.ico", "/opt/c/bin/assets/icon.ico", "/opt/c/bin/icon.png",
+                         "/opt/c/bin/assets/icon.png"}));
+        QCOMPARE(ui::icon_candidates(std::nullopt, QStringLiteral("/opt/c/bin")).size(), 4);
+    }
+
+    void installed_layout_is_recognised_by_its_data_folder() {
+        testsupport::TempDir dir;
+        const QString bin = uitest::qpath(dir.path() / "bin");
+        std::filesystem::create_directories(dir.path() / "bin");
+        QVERIFY(!ui::packaged_data_dir(bin));
+        std::filesystem::create_directories(dir.path() / "share" / "corvenna");
+        const std::optional<QString> data = ui::packaged_data_dir(bin);
+        QVERIFY(data);
+        QCOMPARE(*data, uitest::qpath(dir.path() / "share" / "corvenna"));
+    }
+
+    void unusable_icon_files_are_skipped() {
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "assets");
+        testsupport::write_bytes(dir.file("icon.png"), "not an image");
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(uitest::qpath(dir.path() / "assets" / "icon.png")));
+        const QStringList candidates = ui::icon_candidates(std::nullopt, uitest::qpath(dir.path()));
+
+        const auto found = ui::first_usable_icon(candidates);
+        QVERIFY(found);
+        QCOMPARE(found->first, uitest::qpath(dir.path() / "assets" / "icon.png"));
+        QVERIFY(!found->second.isNull());
+
+#ifndef Q_OS_WIN
+        // Elsewhere than on Windows an .ico is not a window icon: none found, nothing shown.
+        std::filesystem::remove(dir.path() / "assets" / "icon.png");
+        std::filesystem::remove(dir.file("icon.png"));
+        std::filesystem::copy_file(CORVENNA_SOURCE_DIR "/assets/icon.ico", dir.file("icon.ico"));
+        QVERIFY(!ui::first_usable_icon(candidates));
+#endif
+    }
+
+    void window_shows_the_shipped_icon() {
+        Harness h;
+        QVERIFY(!h.app->_icon_image.isNull());
+        QVERIFY(!h.app->windowIcon().isNull());
+    }
+
+    void tab_order_follows_the_steps() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        const QList<QLineEdit*> fields = uitest::entries(app);
+        const QList<ui::FlatButton*> browse = app.findChildren<ui::FlatButton*>();
+        const QList<QWidget*> expected = {fields[0], browse[0], fields[1],  browse[1],
+                                          fields[2], browse[2], app.run_btn};
+        fields[0]->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), fields[0]);
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected[i]);
+        }
+    }
+
+    void entries_are_bound_both_ways() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        const QList<QLineEdit*> fields = uitest::entries(app);
+        QCOMPARE(fields.size(), 3);
+        app.forces_path->set(QStringLiteral("set in code"));
+        QCOMPARE(fields[1]->text(), QStringLiteral("set in code"));
+        QTest::keyClicks(fields[2], QStringLiteral("typed"));
+        QCOMPARE(app.out_path->get(), QStringLiteral("typed"));
+    }
+
+    void enter_in_a_field_runs_like_the_button() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        QTest::keyClick(uitest::entries(app)[1], Qt::Key_Return);
+        QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
+        QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("Missing or invalid input"));
+
+        // While the completion actions are shown, Enter starts nothing.
+        app._show_completion_actions();
+        QTest::keyClick(uitest::entries(app)[0], Qt::Key_Enter);
+        QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
+    }
+
+    void dropping_a_workbook_fills_the_step_like_browse() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        const QList<QFrame*> step_cards = uitest::cards(app);
+        const std::filesystem::path saf = std::filesystem::path("/jobs") / "Tower.xlsx";
+
+        QVERIFY(!drop_files(step_cards[0], {QUrl::fromLocalFile("/jobs/notes.txt")}));
+        QVERIFY(!drop_files(step_cards[0], {QUrl::fromLocalFile("/jobs/a.xlsx"),
+                                            QUrl::fromLocalFile("/jobs/b.xlsx")}));
+        QVERIFY(app.saf_path->get().isEmpty());
+
+        QVERIFY(drop_files(step_cards[0], {QUrl::fromLocalFile("/jobs/Tower.xlsx")}));
+        QCOMPARE(app.saf_path->get(), QStringLiteral("/jobs/Tower.xlsx"));
+        QCOMPARE(app.out_path->get(), uitest::native(saf.parent_path() / "Tower_Combined.xlsx"));
+
+        QVERIFY(drop_files(step_cards[1], {QUrl::fromLocalFile("/jobs/Forces.XLSX")}));
+        QCOMPARE(app.forces_path->get(), QStringLiteral("/jobs/Forces.XLSX"));
+        QVERIFY(drop_files(step_cards[2], {QUrl::fromLocalFile("/out/Mine.xlsx")}));
+        QCOMPARE(app.out_path->get(), QStringLiteral("/out/Mine.xlsx"));
+
+        // A drop onto the entry itself reaches its card.
+        const QList<QLineEdit*> fields = uitest::entries(app);
+        QVERIFY(drop_files(fields[1], {QUrl::fromLocalFile("/jobs/Other.xlsx")}));
+        QCOMPARE(app.forces_path->get(), QStringLiteral("/jobs/Other.xlsx"));
+    }
+};
+
+std::unique_ptr<QObject> make_window_look_test() { return std::make_unique<WindowLookTest>(); }
+
+#include "window_look_test.moc"
