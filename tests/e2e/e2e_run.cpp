@@ -11,9 +11,7 @@ namespace e2e {
 
 namespace {
 
-std::string member_name(int number) {
-    return "M" + std::to_string(number);
-}
+std::string member_name(int number) { return "M" + std::to_string(number); }
 
 }  // namespace
 
@@ -44,7 +42,8 @@ Run run_files(const std::filesystem::path& folder, const std::filesystem::path& 
     return run;
 }
 
-std::vector<ResultRow> expected_result_rows(const fixtures::SafModel& saf, const fixtures::ForcesModel& forces,
+std::vector<ResultRow> expected_result_rows(const fixtures::SafModel& saf,
+                                            const fixtures::ForcesModel& forces,
                                             double force_factor, double moment_factor) {
     using Key = std::tuple<std::string, std::int64_t, std::int64_t>;
     std::vector<std::pair<Key, ResultRow>> keyed;
@@ -53,11 +52,14 @@ std::vector<ResultRow> expected_result_rows(const fixtures::SafModel& saf, const
         for (int m = 1; m <= forces.members; ++m) {
             for (std::int64_t sec = 1; sec <= forces.sections; ++sec) {
                 if (m > saf.members || lc > saf.combinations) continue;
-                const auto raw = [&](fixtures::Force force) { return fixtures::section_force(lc, m, sec, force); };
+                const auto raw = [&](fixtures::Force force) {
+                    return fixtures::section_force(lc, m, sec, force);
+                };
                 ResultRow row;
                 row.member = member_name(m);
                 row.load_case = "LComb" + std::to_string(lc);
-                const double fraction = max_sec < 2 ? 0.0 : static_cast<double>(sec - 1) / (max_sec - 1);
+                const double fraction =
+                    max_sec < 2 ? 0.0 : static_cast<double>(sec - 1) / (max_sec - 1);
                 row.position = fraction * saf.member_length;
                 row.forces = {-raw(fixtures::Force::axial) * force_factor,
                               -raw(fixtures::Force::z_shear) * force_factor,
@@ -70,7 +72,8 @@ std::vector<ResultRow> expected_result_rows(const fixtures::SafModel& saf, const
         }
     }
     // Member labels compare by character code (M10 before M2), numbers as numbers.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<ResultRow> rows;
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         auto row = keyed[i].second;
@@ -83,9 +86,9 @@ std::vector<ResultRow> expected_result_rows(const fixtures::SafModel& saf, const
 }
 
 std::vector<std::string> result_headers() {
-    return {"Result on", "Member", "Member rib", "Result for", "Load case", "Load combination",
-            "Combination key", "Section at [m]", "Index", "N [kN]", "Vy [kN]", "Vz [kN]",
-            "Mx [kNm]", "My [kNm]", "Mz [kNm]"};
+    return {"Result on",        "Member",          "Member rib",     "Result for", "Load case",
+            "Load combination", "Combination key", "Section at [m]", "Index",      "N [kN]",
+            "Vy [kN]",          "Vz [kN]",         "Mx [kNm]",       "My [kNm]",   "Mz [kNm]"};
 }
 
 double number(const std::string& text) {
@@ -109,11 +112,13 @@ double number(const std::string& text) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& got = sheet[i + 1];
         const auto& want = expected[i];
-        std::vector<std::string> texts{"On beam", want.member, "", "Load case", want.load_case, "", ""};
+        std::vector<std::string> texts{"On beam",      want.member, "", "Load case",
+                                       want.load_case, "",          ""};
         std::vector<double> numbers{want.position, want.index};
         numbers.insert(numbers.end(), want.forces.begin(), want.forces.end());
         bool same = got.size() == 15 && std::equal(texts.begin(), texts.end(), got.begin());
-        for (std::size_t c = 0; same && c < numbers.size(); ++c) same = number(got[7 + c]) == numbers[c];
+        for (std::size_t c = 0; same && c < numbers.size(); ++c)
+            same = number(got[7 + c]) == numbers[c];
         if (!same) {
             auto failure = ::testing::AssertionFailure();
             failure << "sheet row " << i + 2 << " differs:\n  got     ";
@@ -133,7 +138,8 @@ std::map<std::string, std::string> expect_readers_accept(const std::filesystem::
     EXPECT_TRUE(checks::all_text_cells_shared(out));
     EXPECT_TRUE(checks::tables_span_sheet_data(out));
     const auto view = checks::read_with_openpyxl(out);
-    EXPECT_TRUE(view.warnings.empty()) << "openpyxl: " << (view.warnings.empty() ? "" : view.warnings.front());
+    EXPECT_TRUE(view.warnings.empty())
+        << "openpyxl: " << (view.warnings.empty() ? "" : view.warnings.front());
     if (!checks::libreoffice_available()) return {};
     return checks::convert_with_libreoffice(out, view.sheet_names);
 }

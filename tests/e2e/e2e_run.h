@@ -2,6 +2,8 @@
 // and works out independently what the combined workbook must hold.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -9,8 +11,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pipeline/run_pipeline.h"
 #include "support/fixtures.h"
@@ -23,7 +23,7 @@ struct Run {
     std::filesystem::path saf;
     std::filesystem::path forces;
     std::filesystem::path out;
-    std::string saf_bytes;     ///< the inputs' bytes before the run
+    std::string saf_bytes;  ///< the inputs' bytes before the run
     std::string forces_bytes;
     std::vector<std::string> status;
     std::vector<std::pair<std::size_t, std::size_t>> progress;
@@ -52,7 +52,8 @@ struct ResultRow {
 /// (member label by character code, then combination, then section), with RISA-3D's forces
 /// converted by the two factors (kN per force unit, kNm per moment unit) and turned to the
 /// target axes and signs.
-std::vector<ResultRow> expected_result_rows(const fixtures::SafModel& saf, const fixtures::ForcesModel& forces,
+std::vector<ResultRow> expected_result_rows(const fixtures::SafModel& saf,
+                                            const fixtures::ForcesModel& forces,
                                             double force_factor, double moment_factor);
 
 /// The fifteen headers of the result sheet.

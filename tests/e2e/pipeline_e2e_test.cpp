@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <sstream>
-
 #include <pugixml.hpp>
+#include <sstream>
 
 #include "e2e/e2e_run.h"
 #include "support/temp_dir.h"
@@ -26,10 +25,12 @@ std::string sheet_part(const std::filesystem::path& xlsx, const std::string& she
     pugi::xml_document rels;
     book.load_string(checks::entry_text(xlsx, "xl/workbook.xml").c_str());
     rels.load_string(checks::entry_text(xlsx, "xl/_rels/workbook.xml.rels").c_str());
-    const auto sheet = book.child("workbook").child("sheets").find_child_by_attribute("sheet", "name",
-                                                                                        sheet_name.c_str());
-    const auto rel = rels.child("Relationships").find_child_by_attribute("Relationship", "Id",
-                                                                         sheet.attribute("r:id").value());
+    const auto sheet = book.child("workbook")
+                           .child("sheets")
+                           .find_child_by_attribute("sheet", "name", sheet_name.c_str());
+    const auto rel =
+        rels.child("Relationships")
+            .find_child_by_attribute("Relationship", "Id", sheet.attribute("r:id").value());
     const std::string target = rel.attribute("Target").value();
     return target.starts_with('/') ? target.substr(1) : "xl/" + target;
 }
@@ -37,8 +38,9 @@ std::string sheet_part(const std::filesystem::path& xlsx, const std::string& she
 std::string between(const std::string& text, const std::string& open, const std::string& close) {
     const auto start = text.find(open);
     const auto end = text.find(close, start);
-    return start == std::string::npos || end == std::string::npos ? std::string{}
-                                                                  : text.substr(start, end + close.size() - start);
+    return start == std::string::npos || end == std::string::npos
+               ? std::string{}
+               : text.substr(start, end + close.size() - start);
 }
 
 Strings csv_lines(const std::string& csv) {
@@ -72,7 +74,8 @@ protected:
         dir_ = std::make_unique<testsupport::TempDir>();
         try {
             const std::filesystem::path examples = CORVENNA_SOURCE_DIR "/examples";
-            run_ = e2e::run_files(dir_->path(), examples / "Tower_SAF.xlsx", examples / "Tower_MemberForces.xlsx");
+            run_ = e2e::run_files(dir_->path(), examples / "Tower_SAF.xlsx",
+                                  examples / "Tower_MemberForces.xlsx");
             input_ = checks::read_with_openpyxl(run_.saf);
             output_ = checks::read_with_openpyxl(run_.out);
         } catch (const std::exception& error) {
@@ -84,8 +87,12 @@ protected:
         if (!failure_.empty()) FAIL() << "the run failed: " << failure_;
     }
 
-    static const checks::SheetValues& in(const std::string& sheet) { return input_.sheets.at(sheet); }
-    static const checks::SheetValues& out(const std::string& sheet) { return output_.sheets.at(sheet); }
+    static const checks::SheetValues& in(const std::string& sheet) {
+        return input_.sheets.at(sheet);
+    }
+    static const checks::SheetValues& out(const std::string& sheet) {
+        return output_.sheets.at(sheet);
+    }
 
     static inline std::unique_ptr<testsupport::TempDir> dir_;
     static inline e2e::Run run_;
@@ -117,7 +124,8 @@ TEST_F(TowerExample, SheetsStayInOrderWithoutTheCombinationSheet) {
     EXPECT_FALSE(output_.table_refs.contains("tblStructuralLoadCombination"));
     for (const auto& name : checks::entry_names(run_.out)) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(checks::entry_text(run_.out, name).find("StructuralLoadCombination"), std::string::npos);
+        EXPECT_EQ(checks::entry_text(run_.out, name).find("StructuralLoadCombination"),
+                  std::string::npos);
     }
 }
 
@@ -150,25 +158,26 @@ TEST_F(TowerExample, CombinationsBecomeLoadCasesWithTheirFormulas) {
 }
 
 TEST_F(TowerExample, ResultRowsArePlacedConvertedAndTransformed) {
-    const auto expected = e2e::expected_result_rows(fixtures::tower_saf_model(), fixtures::tower_forces_model(),
-                                                    KIP_TO_KN, KIP_IN_TO_KNM);
+    const auto expected = e2e::expected_result_rows(
+        fixtures::tower_saf_model(), fixtures::tower_forces_model(), KIP_TO_KN, KIP_IN_TO_KNM);
     ASSERT_EQ(expected.size(), 120u);
     EXPECT_TRUE(e2e::result_rows_match(out("ResultInternalForce1D"), expected));
 }
 
 TEST_F(TowerExample, EveryTableCoversItsSheetsData) {
     const std::map<std::string, std::string> expected{
-        {"tblStructuralMaterial", "A1:G2"},       {"tblStructuralCrossSection", "A1:F2"},
+        {"tblStructuralMaterial", "A1:G2"},        {"tblStructuralCrossSection", "A1:F2"},
         {"tblStructuralPointConnection", "A1:D8"}, {"tblStructuralCurveMember", "A1:M7"},
-        {"tblStructuralLoadGroup", "A1:D3"},      {"tblStructuralLoadCase", "A1:G8"},
-        {"tblStructuralCurveAction", "A1:F2"},    {"tblResultInternalForce1D", "A1:O121"}};
+        {"tblStructuralLoadGroup", "A1:D3"},       {"tblStructuralLoadCase", "A1:G8"},
+        {"tblStructuralCurveAction", "A1:F2"},     {"tblResultInternalForce1D", "A1:O121"}};
     EXPECT_EQ(output_.table_refs, expected);
     EXPECT_TRUE(checks::tables_span_sheet_data(run_.out));
 }
 
 TEST_F(TowerExample, UntouchedContentSurvivesTheConversion) {
-    for (const auto* sheet : {"StructuralMaterial", "StructuralCrossSection", "StructuralPointConnection",
-                              "StructuralLoadGroup", "StructuralCurveAction"}) {
+    for (const auto* sheet :
+         {"StructuralMaterial", "StructuralCrossSection", "StructuralPointConnection",
+          "StructuralLoadGroup", "StructuralCurveAction"}) {
         SCOPED_TRACE(sheet);
         EXPECT_EQ(out(sheet), in(sheet));
     }
@@ -208,8 +217,8 @@ TEST_F(TowerExample, IndependentReadersAcceptTheOutput) {
     const auto lines = csv_lines(csv.at("ResultInternalForce1D"));
     ASSERT_EQ(lines.size(), 121u);
     EXPECT_EQ(csv_fields(lines[0]), e2e::result_headers());
-    const auto expected = e2e::expected_result_rows(fixtures::tower_saf_model(), fixtures::tower_forces_model(),
-                                                    KIP_TO_KN, KIP_IN_TO_KNM);
+    const auto expected = e2e::expected_result_rows(
+        fixtures::tower_saf_model(), fixtures::tower_forces_model(), KIP_TO_KN, KIP_IN_TO_KNM);
     for (const std::size_t row : {std::size_t{0}, std::size_t{3}, std::size_t{119}}) {
         SCOPED_TRACE(lines[row + 1]);
         const auto fields = csv_fields(lines[row + 1]);
@@ -217,9 +226,12 @@ TEST_F(TowerExample, IndependentReadersAcceptTheOutput) {
         EXPECT_EQ(fields[1], expected[row].member);
         EXPECT_EQ(fields[4], expected[row].load_case);
         EXPECT_TRUE(close_to(fields[7], expected[row].position));
-        for (std::size_t f = 0; f < 6; ++f) EXPECT_TRUE(close_to(fields[9 + f], expected[row].forces[f])) << f;
+        for (std::size_t f = 0; f < 6; ++f)
+            EXPECT_TRUE(close_to(fields[9 + f], expected[row].forces[f])) << f;
     }
-    EXPECT_EQ(csv_lines(csv.at("StructuralCurveMember"))[1].find("Z by vector") != std::string::npos, true);
+    EXPECT_EQ(
+        csv_lines(csv.at("StructuralCurveMember"))[1].find("Z by vector") != std::string::npos,
+        true);
 }
 
 TEST_F(TowerExample, InputsStayUntouchedAndNoTemporaryFileRemains) {
@@ -235,8 +247,9 @@ TEST_F(TowerExample, InputsStayUntouchedAndNoTemporaryFileRemains) {
 TEST_F(TowerExample, StatusLinesAndProgressReportTheRun) {
     ASSERT_FALSE(run_.status.empty());
     EXPECT_EQ(run_.status.back(), "Done.");
-    const auto flag = std::find_if(run_.status.begin(), run_.status.end(),
-                                   [](const std::string& line) { return line.starts_with("  NOTE: RISA marked 1 "); });
+    const auto flag = std::find_if(
+        run_.status.begin(), run_.status.end(),
+        [](const std::string& line) { return line.starts_with("  NOTE: RISA marked 1 "); });
     ASSERT_NE(flag, run_.status.end());
     EXPECT_TRUE(flag->ends_with("[3]"));
     ASSERT_FALSE(run_.progress.empty());
@@ -255,10 +268,16 @@ protected:
 // Members past the SAF's (M12) and combinations past its last (3) are skipped; everything else
 // is exact. Eleven members also check the sort by character code (M1, M10, M11, M2, ...).
 TEST_F(ConversionEdges, SkippedMembersAndCombinationsLeaveTheRestExact) {
-    const fixtures::SafModel saf{.members = 11, .load_cases = 2, .combinations = 2, .member_length = 6.0};
-    const fixtures::ForcesModel forces{.members = 12, .combinations = 3, .sections = 3, .flagged = {},
-                                       .force_unit = "kN", .moment_unit = "kN-m"};
-    const auto run = e2e::run_pair(dir_.path(), fixtures::saf_workbook(saf), fixtures::forces_workbook(forces));
+    const fixtures::SafModel saf{
+        .members = 11, .load_cases = 2, .combinations = 2, .member_length = 6.0};
+    const fixtures::ForcesModel forces{.members = 12,
+                                       .combinations = 3,
+                                       .sections = 3,
+                                       .flagged = {},
+                                       .force_unit = "kN",
+                                       .moment_unit = "kN-m"};
+    const auto run =
+        e2e::run_pair(dir_.path(), fixtures::saf_workbook(saf), fixtures::forces_workbook(forces));
 
     EXPECT_EQ(run.result.missing_members, Strings{"M12"});
     EXPECT_EQ(run.result.missing_lcs, std::vector<std::int64_t>{3});
@@ -280,7 +299,8 @@ TEST_F(ConversionEdges, SkippedMembersAndCombinationsLeaveTheRestExact) {
 // The SAF input comes from a writer that stores text inline and writes no tables, and already
 // holds a stale result sheet in first place.
 TEST_F(ConversionEdges, NothingPlaceableLeavesAHeaderAndAnEmptyTableRow) {
-    const fixtures::SafModel saf{.members = 2, .load_cases = 2, .combinations = 0, .member_length = 4.0};
+    const fixtures::SafModel saf{
+        .members = 2, .load_cases = 2, .combinations = 0, .member_length = 4.0};
     auto saf_spec = fixtures::saf_workbook(saf);
     for (auto& sheet : saf_spec.sheets) sheet.table_name.clear();
     saf_spec.constant_memory = true;
@@ -288,8 +308,12 @@ TEST_F(ConversionEdges, NothingPlaceableLeavesAHeaderAndAnEmptyTableRow) {
     stale.name = "ResultInternalForce1D";
     stale.rows = {{std::string("stale")}, {std::string("old row"), 1.0}};
     saf_spec.sheets.insert(saf_spec.sheets.begin(), stale);
-    const fixtures::ForcesModel forces{.members = 2, .combinations = 2, .sections = 2, .flagged = {},
-                                       .force_unit = "k", .moment_unit = "k-in"};
+    const fixtures::ForcesModel forces{.members = 2,
+                                       .combinations = 2,
+                                       .sections = 2,
+                                       .flagged = {},
+                                       .force_unit = "k",
+                                       .moment_unit = "k-in"};
     const auto run = e2e::run_pair(dir_.path(), saf_spec, fixtures::forces_workbook(forces));
 
     EXPECT_EQ(run.result.rows_written, 0);
@@ -300,9 +324,11 @@ TEST_F(ConversionEdges, NothingPlaceableLeavesAHeaderAndAnEmptyTableRow) {
     ASSERT_FALSE(view.sheet_names.empty());
     EXPECT_EQ(view.sheet_names.front(), "StructuralMaterial");
     EXPECT_EQ(view.sheet_names.back(), "ResultInternalForce1D");
-    EXPECT_EQ(std::count(view.sheet_names.begin(), view.sheet_names.end(), "ResultInternalForce1D"), 1);
+    EXPECT_EQ(std::count(view.sheet_names.begin(), view.sheet_names.end(), "ResultInternalForce1D"),
+              1);
     EXPECT_TRUE(e2e::result_rows_match(view.sheets.at("ResultInternalForce1D"), {}));
-    EXPECT_EQ(view.table_refs, (std::map<std::string, std::string>{{"tblResultInternalForce1D", "A1:O2"}}));
+    EXPECT_EQ(view.table_refs,
+              (std::map<std::string, std::string>{{"tblResultInternalForce1D", "A1:O2"}}));
     EXPECT_EQ(view.sheets.at("StructuralLoadCase").size(), 3u);
     e2e::expect_readers_accept(run.out);
 }

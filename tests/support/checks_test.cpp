@@ -28,12 +28,12 @@ struct TextEdit {
 struct BrokenCase {
     std::string name;
     std::vector<TextEdit> edits;
-    std::set<std::string> removed;                 ///< entries dropped from the package
-    std::map<std::string, std::string> added;      ///< entries added to the package
+    std::set<std::string> removed;             ///< entries dropped from the package
+    std::map<std::string, std::string> added;  ///< entries added to the package
     Check check;
-    std::string expected;                          ///< part of the failure message
-    bool only_edited = false;                      ///< drop every entry but the edited ones (the
-                                                   ///< schema check takes seconds per part)
+    std::string expected;      ///< part of the failure message
+    bool only_edited = false;  ///< drop every entry but the edited ones (the
+                               ///< schema check takes seconds per part)
 };
 
 // Sheet 4 is StructuralCurveMember (table 4, A1:M5); sheet 5 StructuralLoadGroup (table 5).
@@ -46,62 +46,140 @@ std::vector<BrokenCase> broken_cases() {
     const Check valid = checks::validates_against_schemas;
     const Check spans = checks::tables_span_sheet_data;
     return {
-        {"ref wider than its columns", {{MEMBER_TABLE, R"(ref="A1:M5" totals)", R"(ref="A1:N5" totals)"}},
-         {}, {}, consistent, "14 columns wide but has 13 tableColumns"},
+        {"ref wider than its columns",
+         {{MEMBER_TABLE, R"(ref="A1:M5" totals)", R"(ref="A1:N5" totals)"}},
+         {},
+         {},
+         consistent,
+         "14 columns wide but has 13 tableColumns"},
         {"column names equal but for case",
-         {{MEMBER_TABLE, R"(name="Type")", R"(name="NAME")"}}, {}, {}, consistent, "column name NAME twice"},
+         {{MEMBER_TABLE, R"(name="Type")", R"(name="NAME")"}},
+         {},
+         {},
+         consistent,
+         "column name NAME twice"},
         {"column name differs from its header cell",
-         {{MEMBER_TABLE, R"(name="Layer")", R"(name="Layers")"}}, {}, {}, consistent,
+         {{MEMBER_TABLE, R"(name="Layer")", R"(name="Layers")"}},
+         {},
+         {},
+         consistent,
          "column Layers under header cell M1 \"Layer\""},
         {"table without a data row",
          {{MEMBER_TABLE, R"(ref="A1:M5" totals)", R"(ref="A1:M1" totals)"},
           {MEMBER_TABLE, R"(<autoFilter ref="A1:M5"/>)", R"(<autoFilter ref="A1:M1"/>)"}},
-         {}, {}, consistent, "has no data row"},
+         {},
+         {},
+         consistent,
+         "has no data row"},
         {"autoFilter beyond the table",
-         {{MEMBER_TABLE, R"(<autoFilter ref="A1:M5"/>)", R"(<autoFilter ref="A1:M9"/>)"}}, {}, {},
-         consistent, "autoFilter A1:M9 outside ref A1:M5"},
+         {{MEMBER_TABLE, R"(<autoFilter ref="A1:M5"/>)", R"(<autoFilter ref="A1:M9"/>)"}},
+         {},
+         {},
+         consistent,
+         "autoFilter A1:M9 outside ref A1:M5"},
         {"two tables of one name",
-         {{GROUP_TABLE, R"(name="tblStructuralLoadGroup")", R"(name="TBLSTRUCTURALCURVEMEMBER")"}}, {}, {},
-         consistent, "used by another table"},
-        {"two tables of one id", {{GROUP_TABLE, R"(id="5")", R"(id="4")"}}, {}, {}, consistent,
+         {{GROUP_TABLE, R"(name="tblStructuralLoadGroup")", R"(name="TBLSTRUCTURALCURVEMEMBER")"}},
+         {},
+         {},
+         consistent,
+         "used by another table"},
+        {"two tables of one id",
+         {{GROUP_TABLE, R"(id="5")", R"(id="4")"}},
+         {},
+         {},
+         consistent,
          "table id 4 twice"},
         {"table named like a defined name",
-         {{GROUP_TABLE, R"(displayName="tblStructuralLoadGroup")", R"(displayName="ModelRange")"}}, {}, {},
-         consistent, "clashes with a defined name"},
+         {{GROUP_TABLE, R"(displayName="tblStructuralLoadGroup")", R"(displayName="ModelRange")"}},
+         {},
+         {},
+         consistent,
+         "clashes with a defined name"},
         {"worksheet children out of order",
-         {{MEMBER_SHEET, R"(<dimension ref="A1:M5"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)",
+         {{MEMBER_SHEET,
+           R"(<dimension ref="A1:M5"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)",
            R"(<sheetViews><sheetView workbookViewId="0"/></sheetViews><dimension ref="A1:M5"/>)"}},
-         {}, {}, consistent, "element dimension after sheetViews"},
+         {},
+         {},
+         consistent,
+         "element dimension after sheetViews"},
         {"worksheet children out of order, for the schemas",
-         {{MEMBER_SHEET, R"(<dimension ref="A1:M5"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)",
+         {{MEMBER_SHEET,
+           R"(<dimension ref="A1:M5"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)",
            R"(<sheetViews><sheetView workbookViewId="0"/></sheetViews><dimension ref="A1:M5"/>)"}},
-         {}, {}, valid, "xl/worksheets/sheet4.xml", true},
-        {"rows out of order", {{MEMBER_SHEET, R"(<row r="3" )", R"(<row r="1" )"}}, {}, {}, consistent,
+         {},
+         {},
+         valid,
+         "xl/worksheets/sheet4.xml",
+         true},
+        {"rows out of order",
+         {{MEMBER_SHEET, R"(<row r="3" )", R"(<row r="1" )"}},
+         {},
+         {},
+         consistent,
          "row 1 after row 2"},
         {"shared-string index beyond the table",
-         {{MEMBER_SHEET, R"(<c r="A1" s="1" t="s"><v>0</v></c>)", R"(<c r="A1" s="1" t="s"><v>999</v></c>)"}},
-         {}, {}, consistent, "refers to shared string 999"},
-        {"relationship to an absent part", {}, {"xl/tables/table8.xml"}, {}, consistent,
+         {{MEMBER_SHEET, R"(<c r="A1" s="1" t="s"><v>0</v></c>)",
+           R"(<c r="A1" s="1" t="s"><v>999</v></c>)"}},
+         {},
+         {},
+         consistent,
+         "refers to shared string 999"},
+        {"relationship to an absent part",
+         {},
+         {"xl/tables/table8.xml"},
+         {},
+         consistent,
          "targets absent part xl/tables/table8.xml"},
-        {"content type for an absent part", {}, {"xl/tables/table8.xml"}, {}, consistent,
+        {"content type for an absent part",
+         {},
+         {"xl/tables/table8.xml"},
+         {},
+         consistent,
          "Override for absent part /xl/tables/table8.xml"},
-        {"part without a content type", {}, {}, {{"xl/media/extra.bin", "bytes"}}, consistent,
+        {"part without a content type",
+         {},
+         {},
+         {{"xl/media/extra.bin", "bytes"}},
+         consistent,
          "xl/media/extra.bin: no content type"},
-        {"relationships of an absent part", {}, {}, {{"xl/worksheets/_rels/sheet99.xml.rels",
-          R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)"}},
-         consistent, "relationships of absent part xl/worksheets/sheet99.xml"},
+        {"relationships of an absent part",
+         {},
+         {},
+         {{"xl/worksheets/_rels/sheet99.xml.rels",
+           R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)"}},
+         consistent,
+         "relationships of absent part xl/worksheets/sheet99.xml"},
         {"sheet-scoped name beyond the sheets",
-         {{"xl/workbook.xml", R"(localSheetId="7")", R"(localSheetId="8")"}}, {}, {}, consistent,
+         {{"xl/workbook.xml", R"(localSheetId="7")", R"(localSheetId="8")"}},
+         {},
+         {},
+         consistent,
          "scoped to sheet index 8 of 8"},
         {"two sheets of one name but for case",
-         {{"xl/workbook.xml", R"(name="StructuralCurveAction")", R"(name="STRUCTURALMATERIAL")"}}, {}, {},
-         consistent, "sheet name STRUCTURALMATERIAL twice"},
-        {"part that is not XML", {{GROUP_TABLE, "</table>", "</tabl>"}}, {}, {}, consistent,
+         {{"xl/workbook.xml", R"(name="StructuralCurveAction")", R"(name="STRUCTURALMATERIAL")"}},
+         {},
+         {},
+         consistent,
+         "sheet name STRUCTURALMATERIAL twice"},
+        {"part that is not XML",
+         {{GROUP_TABLE, "</table>", "</tabl>"}},
+         {},
+         {},
+         consistent,
          "xl/tables/table5.xml: not well-formed XML"},
-        {"unknown element, for the schemas", {{GROUP_TABLE, "<autoFilter ", "<autoFiltre "}}, {}, {}, valid,
-         "xl/tables/table5.xml", true},
+        {"unknown element, for the schemas",
+         {{GROUP_TABLE, "<autoFilter ", "<autoFiltre "}},
+         {},
+         {},
+         valid,
+         "xl/tables/table5.xml",
+         true},
         {"table short of its sheet's data",
-         {{MEMBER_TABLE, R"(ref="A1:M5" totals)", R"(ref="A1:M4" totals)"}}, {}, {}, spans,
+         {{MEMBER_TABLE, R"(ref="A1:M5" totals)", R"(ref="A1:M4" totals)"}},
+         {},
+         {},
+         spans,
          "tblStructuralCurveMember spans A1:M4, the sheet's data A1:M5"},
     };
 }
@@ -125,7 +203,8 @@ TEST_F(PackageChecksTest, EachBrokenPackageFailsItsCheck) {
         SCOPED_TRACE(broken.name);
         const auto path = dir_.file(broken.name + ".xlsx");
         std::filesystem::copy_file(good_, path);
-        for (const auto& edit : broken.edits) testsupport::edit_entry_text(path, edit.entry, edit.from, edit.to);
+        for (const auto& edit : broken.edits)
+            testsupport::edit_entry_text(path, edit.entry, edit.from, edit.to);
         auto removed = broken.removed;
         if (broken.only_edited) {
             for (const auto& name : checks::entry_names(path)) removed.insert(name);
@@ -135,7 +214,8 @@ TEST_F(PackageChecksTest, EachBrokenPackageFailsItsCheck) {
 
         const auto result = broken.check(path);
         EXPECT_FALSE(result);
-        EXPECT_NE(std::string(result.message()).find(broken.expected), std::string::npos) << result.message();
+        EXPECT_NE(std::string(result.message()).find(broken.expected), std::string::npos)
+            << result.message();
     }
 }
 
@@ -148,7 +228,8 @@ TEST_F(PackageChecksTest, InlineStringsAreFound) {
 
     const auto result = checks::all_text_cells_shared(path);
     EXPECT_FALSE(result);
-    EXPECT_NE(std::string(result.message()).find("StructuralMaterial (xl/worksheets/sheet1.xml): inline string in cell A1"),
+    EXPECT_NE(std::string(result.message())
+                  .find("StructuralMaterial (xl/worksheets/sheet1.xml): inline string in cell A1"),
               std::string::npos)
         << result.message();
     // Inline strings are valid SpreadsheetML: only the shared-string check objects to them.
@@ -180,10 +261,12 @@ TEST_F(PackageChecksTest, OpenpyxlRefusalFailsTheTest) {
 
 TEST_F(PackageChecksTest, LibreOfficeConvertsEverySheet) {
     if (!checks::libreoffice_available()) GTEST_SKIP() << "LibreOffice is not installed";
-    const auto csv = checks::convert_with_libreoffice(good_, {"StructuralMaterial", "StructuralCurveMember"});
+    const auto csv =
+        checks::convert_with_libreoffice(good_, {"StructuralMaterial", "StructuralCurveMember"});
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_TRUE(csv.at("StructuralMaterial").starts_with("Name,Type,Quality,"));
-    EXPECT_NE(csv.at("StructuralMaterial").find("S355,Steel,S355,7850,210000,0.3,80769.23"), std::string::npos);
+    EXPECT_NE(csv.at("StructuralMaterial").find("S355,Steel,S355,7850,210000,0.3,80769.23"),
+              std::string::npos);
     EXPECT_NE(csv.at("StructuralCurveMember").find("M4,Beam,CS1"), std::string::npos);
 }
 
@@ -193,8 +276,9 @@ TEST_F(PackageChecksTest, LibreOfficeRefusalFailsTheTest) {
     if (!checks::libreoffice_available()) GTEST_SKIP() << "LibreOffice is not installed";
     truncated_path = dir_.file("truncated.xlsx");
     testsupport::write_bytes(truncated_path, testsupport::read_bytes(good_).substr(0, 3000));
-    EXPECT_NONFATAL_FAILURE(checks::convert_with_libreoffice(truncated_path, {"StructuralMaterial"}),
-                            "LibreOffice could not convert");
+    EXPECT_NONFATAL_FAILURE(
+        checks::convert_with_libreoffice(truncated_path, {"StructuralMaterial"}),
+        "LibreOffice could not convert");
 }
 
 TEST_F(PackageChecksTest, EntryNamesAndTextReadTheArchive) {
@@ -202,14 +286,16 @@ TEST_F(PackageChecksTest, EntryNamesAndTextReadTheArchive) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "[Content_Types].xml");
     EXPECT_NE(std::find(names.begin(), names.end(), "xl/tables/table4.xml"), names.end());
-    EXPECT_NE(checks::entry_text(good_, "xl/tables/table4.xml").find(R"(name="tblStructuralCurveMember")"),
+    EXPECT_NE(checks::entry_text(good_, "xl/tables/table4.xml")
+                  .find(R"(name="tblStructuralCurveMember")"),
               std::string::npos);
     EXPECT_THROW(
         {
             try {
                 checks::entry_text(good_, "xl/missing.xml");
             } catch (const std::runtime_error& error) {
-                EXPECT_NE(std::string(error.what()).find("has no entry xl/missing.xml"), std::string::npos);
+                EXPECT_NE(std::string(error.what()).find("has no entry xl/missing.xml"),
+                          std::string::npos);
                 throw;
             }
         },
@@ -224,7 +310,8 @@ TEST_F(PackageChecksTest, EditingAPackageKeepsEntryOrder) {
     std::erase(expected, "docProps/app.xml");
     expected.push_back("xl/extra.xml");
     EXPECT_EQ(checks::entry_names(good_), expected);
-    EXPECT_THROW(testsupport::edit_entry_text(good_, GROUP_TABLE, "no such text", "x"), std::runtime_error);
+    EXPECT_THROW(testsupport::edit_entry_text(good_, GROUP_TABLE, "no such text", "x"),
+                 std::runtime_error);
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ void write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Cel
         check(worksheet_write_boolean(sheet, row, column, *flag ? 1 : 0, format), where);
     } else if (const auto* formula = std::get_if<Formula>(&cell)) {
         const std::string text = "=" + formula->text;
-        check(worksheet_write_formula_num(sheet, row, column, text.c_str(), format, formula->cached),
-              where);
+        check(
+            worksheet_write_formula_num(sheet, row, column, text.c_str(), format, formula->cached),
+            where);
     } else if (format != nullptr) {
         check(worksheet_write_blank(sheet, row, column, format), where);
     }
@@ -94,7 +95,8 @@ void write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Cel
 
 void write_sheet(lxw_workbook* workbook, const SheetSpec& spec, const Formats& formats) {
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, spec.name.c_str());
-    if (sheet == nullptr) throw std::runtime_error("libxlsxwriter refused the sheet name " + spec.name);
+    if (sheet == nullptr)
+        throw std::runtime_error("libxlsxwriter refused the sheet name " + spec.name);
     for (std::size_t c = 0; c < spec.column_widths.size(); ++c) {
         check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                    spec.column_widths[c], nullptr),
@@ -160,11 +162,12 @@ SheetSpec material_sheet() {
 }
 
 SheetSpec cross_section_sheet() {
-    return object_sheet("StructuralCrossSection",
-                        {{std::string("Name"), std::string("Material"), std::string("Cross-section type"),
-                          std::string("Shape"), std::string("Profile"), std::string("Form code")},
-                         {std::string("CS1"), std::string("S355"), std::string("Catalogue"),
-                          std::string("I section"), std::string("W12X26"), 1.0}});
+    return object_sheet(
+        "StructuralCrossSection",
+        {{std::string("Name"), std::string("Material"), std::string("Cross-section type"),
+          std::string("Shape"), std::string("Profile"), std::string("Form code")},
+         {std::string("CS1"), std::string("S355"), std::string("Catalogue"),
+          std::string("I section"), std::string("W12X26"), 1.0}});
 }
 
 SheetSpec point_connection_sheet(const SafModel& model) {
@@ -194,8 +197,8 @@ SheetSpec curve_member_sheet(const SafModel& model) {
 
 SheetSpec load_group_sheet() {
     return object_sheet("StructuralLoadGroup",
-                        {{std::string("Name"), std::string("Load group type"), std::string("Relation"),
-                          std::string("Load type")},
+                        {{std::string("Name"), std::string("Load group type"),
+                          std::string("Relation"), std::string("Load type")},
                          {std::string("LG1"), std::string("Permanent"), std::string("Standard"),
                           std::string("Self weight")},
                          {std::string("LG2"), std::string("Variable"), std::string("Exclusive"),
@@ -203,12 +206,14 @@ SheetSpec load_group_sheet() {
 }
 
 SheetSpec load_case_sheet(const SafModel& model) {
-    std::vector<Row> rows{{std::string("Name"), std::string("Description"), std::string("Action type"),
-                           std::string("Load group"), std::string("Load type"),
-                           std::string("Specification"), std::string("Duration")}};
+    std::vector<Row> rows{{std::string("Name"), std::string("Description"),
+                           std::string("Action type"), std::string("Load group"),
+                           std::string("Load type"), std::string("Specification"),
+                           std::string("Duration")}};
     for (int i = 1; i <= model.load_cases; ++i) {
         const bool permanent = i == 1;
-        rows.push_back({numbered("LC", i), permanent ? std::string("Dead load") : numbered("Live load ", i),
+        rows.push_back({numbered("LC", i),
+                        permanent ? std::string("Dead load") : numbered("Live load ", i),
                         std::string(permanent ? "Permanent" : "Variable"),
                         std::string(permanent ? "LG1" : "LG2"),
                         std::string(permanent ? "Self weight" : "Static"), std::string("Standard"),
@@ -242,17 +247,16 @@ SheetSpec combination_sheet(const SafModel& model) {
 }
 
 SheetSpec curve_action_sheet(const SafModel& model) {
-    return object_sheet("StructuralCurveAction",
-                        {{std::string("Name"), std::string("Type"), std::string("Member"),
-                          std::string("Load case"), std::string("Direction"),
-                          std::string("Value 1 [kN/m]")},
-                         {std::string("F1"), std::string("Force"), std::string("M1"),
-                          std::string(model.load_cases >= 2 ? "LC2" : "LC1"), std::string("Z"),
-                          -2.5}});
+    return object_sheet(
+        "StructuralCurveAction",
+        {{std::string("Name"), std::string("Type"), std::string("Member"), std::string("Load case"),
+          std::string("Direction"), std::string("Value 1 [kN/m]")},
+         {std::string("F1"), std::string("Force"), std::string("M1"),
+          std::string(model.load_cases >= 2 ? "LC2" : "LC1"), std::string("Z"), -2.5}});
 }
 
-constexpr const char* FORCE_NAMES[] = {"Axial", "y Shear", "z Shear", "Torque", "y-y Moment",
-                                       "z-z Moment"};
+constexpr const char* FORCE_NAMES[] = {"Axial",  "y Shear",    "z Shear",
+                                       "Torque", "y-y Moment", "z-z Moment"};
 
 }  // namespace
 
@@ -293,10 +297,10 @@ std::vector<CombinationTerm> combination_terms(const SafModel& model, int number
 WorkbookSpec saf_workbook(const SafModel& model) {
     WorkbookSpec spec;
     spec.defined_names = true;
-    spec.sheets = {material_sheet(),           cross_section_sheet(),
-                   point_connection_sheet(model), curve_member_sheet(model),
-                   load_group_sheet(),         load_case_sheet(model),
-                   combination_sheet(model),   curve_action_sheet(model)};
+    spec.sheets = {
+        material_sheet(),          cross_section_sheet(),    point_connection_sheet(model),
+        curve_member_sheet(model), load_group_sheet(),       load_case_sheet(model),
+        combination_sheet(model),  curve_action_sheet(model)};
     return spec;
 }
 
@@ -305,7 +309,11 @@ SafModel tower_saf_model() {
 }
 
 ForcesModel tower_forces_model() {
-    return {.members = 6, .combinations = 4, .sections = 5, .flagged = {3}, .force_unit = "k",
+    return {.members = 6,
+            .combinations = 4,
+            .sections = 5,
+            .flagged = {3},
+            .force_unit = "k",
             .moment_unit = "k-in"};
 }
 
@@ -333,14 +341,16 @@ WorkbookSpec forces_workbook(const ForcesModel& model) {
     for (std::int64_t lc = 1; lc <= model.combinations; ++lc) {
         const bool flagged =
             std::find(model.flagged.begin(), model.flagged.end(), lc) != model.flagged.end();
-        const Cell lc_cell = flagged ? Cell{std::to_string(lc) + "*"} : Cell{static_cast<double>(lc)};
+        const Cell lc_cell =
+            flagged ? Cell{std::to_string(lc) + "*"} : Cell{static_cast<double>(lc)};
         for (int m = 1; m <= model.members; ++m) {
             for (std::int64_t sec = 1; sec <= model.sections; ++sec) {
                 Row row;
                 row.push_back(sec == 1 ? lc_cell : Cell{});
                 row.push_back(sec == 1 ? Cell{numbered("M", m)} : Cell{});
                 row.push_back(static_cast<double>(sec));
-                for (int f = 0; f < 6; ++f) row.push_back(section_force(lc, m, sec, static_cast<Force>(f)));
+                for (int f = 0; f < 6; ++f)
+                    row.push_back(section_force(lc, m, sec, static_cast<Force>(f)));
                 sheet.rows.push_back(std::move(row));
             }
         }

@@ -11,8 +11,8 @@
 namespace fixtures {
 
 struct Formula {
-    std::string text;    ///< without '='
-    double cached = 0;   ///< cached numeric result
+    std::string text;   ///< without '='
+    double cached = 0;  ///< cached numeric result
 };
 
 /// A cell to write: nothing, text, number (libxlsxwriter stores every number as a double, so
@@ -23,20 +23,20 @@ using Row = std::vector<Cell>;
 
 struct SheetSpec {
     std::string name;
-    std::vector<Row> rows;           ///< rows[0] is sheet row 1
-    std::string table_name;          ///< non-empty: an Excel table from the header row down
-    std::size_t header_row = 0;      ///< index into rows of the header row (bold, table header)
-    bool styled_header = true;       ///< bold header cells (a style index on every header cell)
+    std::vector<Row> rows;              ///< rows[0] is sheet row 1
+    std::string table_name;             ///< non-empty: an Excel table from the header row down
+    std::size_t header_row = 0;         ///< index into rows of the header row (bold, table header)
+    bool styled_header = true;          ///< bold header cells (a style index on every header cell)
     std::vector<double> column_widths;  ///< optional widths of columns A, B, ...
-    bool merge_first_row = false;    ///< merge the first row's first three cells (a title row)
+    bool merge_first_row = false;       ///< merge the first row's first three cells (a title row)
 };
 
 struct WorkbookSpec {
     std::vector<SheetSpec> sheets;
-    bool defined_names = false;      ///< a global name on the first sheet, a sheet-scoped one
-                                     ///< on the last
-    bool constant_memory = false;    ///< libxlsxwriter's constant-memory mode (inline strings;
-                                     ///< libxlsxwriter refuses tables in this mode)
+    bool defined_names = false;    ///< a global name on the first sheet, a sheet-scoped one
+                                   ///< on the last
+    bool constant_memory = false;  ///< libxlsxwriter's constant-memory mode (inline strings;
+                                   ///< libxlsxwriter refuses tables in this mode)
 };
 
 /// Writes the workbook; throws std::runtime_error on a libxlsxwriter failure.

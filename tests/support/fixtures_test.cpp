@@ -1,11 +1,12 @@
 // The fixture builders produce what the other tests rely on: the SAF and forces workbooks in
 // RISA-3D's shape, read back by openpyxl, and temp folders with awkward names.
+#include "support/fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/fixtures.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
 
@@ -41,7 +42,8 @@ protected:
 
 TEST_F(FixturesTest, SafWorkbookHoldsTheObjectSheetsInTables) {
     const auto path = dir_.file("Tower SAF.xlsx");
-    const fixtures::SafModel model{.members = 3, .load_cases = 3, .combinations = 2, .member_length = 2.5};
+    const fixtures::SafModel model{
+        .members = 3, .load_cases = 3, .combinations = 2, .member_length = 2.5};
     fixtures::write_workbook(path, fixtures::saf_workbook(model));
 
     const auto view = checks::read_with_openpyxl(path);
@@ -61,8 +63,8 @@ TEST_F(FixturesTest, SafWorkbookHoldsTheObjectSheetsInTables) {
     EXPECT_EQ(members[0][0], "Name");
     EXPECT_EQ(members[0][7], "Length [m]");
     EXPECT_EQ(members[0][8], "LCS");
-    EXPECT_EQ(members[3], (Strings{"M3", "Beam", "CS1", "No", "N3;N4", "N3", "N4", "2.5", "Y by vector", "0",
-                                   "1", "0", "Layer 1"}));
+    EXPECT_EQ(members[3], (Strings{"M3", "Beam", "CS1", "No", "N3;N4", "N3", "N4", "2.5",
+                                   "Y by vector", "0", "1", "0", "Layer 1"}));
 
     const auto& combinations = view.sheets.at("StructuralLoadCombination");
     ASSERT_EQ(combinations.size(), 3u);
@@ -71,7 +73,8 @@ TEST_F(FixturesTest, SafWorkbookHoldsTheObjectSheetsInTables) {
     EXPECT_EQ(combinations[0][6], "Multiplier 1");
     // LComb2: LC1 × 1.2, then LC3 × 1.6 with multiplier 0.5 (even number).
     EXPECT_EQ(Strings(combinations[2].begin(), combinations[2].begin() + 10),
-              (Strings{"LComb2", "Strength 2", "ULS", "Linear add", "LC1", "1.2", "", "LC3", "1.6", "0.5"}));
+              (Strings{"LComb2", "Strength 2", "ULS", "Linear add", "LC1", "1.2", "", "LC3", "1.6",
+                       "0.5"}));
     EXPECT_EQ(view.sheets.at("StructuralLoadGroup")[1][1], "Permanent");
     EXPECT_EQ(view.sheets.at("StructuralLoadCase").size(), 4u);
 
@@ -98,8 +101,12 @@ TEST_F(FixturesTest, CombinationTermsFollowTheDocumentedPattern) {
 
 TEST_F(FixturesTest, ForcesWorkbookHasTitleHeadersAndBlockLabels) {
     const auto path = dir_.file("Tower Forces ü.xlsx");
-    const fixtures::ForcesModel model{
-        .members = 2, .combinations = 2, .sections = 3, .flagged = {2}, .force_unit = "kN", .moment_unit = "kN-m"};
+    const fixtures::ForcesModel model{.members = 2,
+                                      .combinations = 2,
+                                      .sections = 3,
+                                      .flagged = {2},
+                                      .force_unit = "kN",
+                                      .moment_unit = "kN-m"};
     fixtures::write_workbook(path, fixtures::forces_workbook(model));
 
     const auto view = checks::read_with_openpyxl(path);
@@ -107,8 +114,9 @@ TEST_F(FixturesTest, ForcesWorkbookHasTitleHeadersAndBlockLabels) {
     const auto& rows = view.sheets.at("Sections");
     ASSERT_EQ(rows.size(), 2u + 2 * 2 * 3);
     EXPECT_EQ(rows[0][0], "Member Section Forces");
-    EXPECT_EQ(rows[1], (Strings{"LC", "Member Label", "Sec", "Axial[kN]", "y Shear[kN]", "z Shear[kN]",
-                                "Torque[kN-m]", "y-y Moment[kN-m]", "z-z Moment[kN-m]"}));
+    EXPECT_EQ(rows[1],
+              (Strings{"LC", "Member Label", "Sec", "Axial[kN]", "y Shear[kN]", "z Shear[kN]",
+                       "Torque[kN-m]", "y-y Moment[kN-m]", "z-z Moment[kN-m]"}));
     EXPECT_EQ(Strings(rows[2].begin(), rows[2].begin() + 3), (Strings{"1", "M1", "1"}));
     EXPECT_EQ(Strings(rows[3].begin(), rows[3].begin() + 3), (Strings{"", "", "2"}));
     EXPECT_EQ(Strings(rows[5].begin(), rows[5].begin() + 3), (Strings{"1", "M2", "1"}));
@@ -120,8 +128,9 @@ TEST_F(FixturesTest, ForcesWorkbookHasTitleHeadersAndBlockLabels) {
 
     EXPECT_TRUE(checks::package_consistent(path));
     EXPECT_TRUE(checks::validates_against_schemas(path));
-    EXPECT_NE(checks::entry_text(path, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"A1:C1\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        checks::entry_text(path, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"A1:C1\"/>"),
+        std::string::npos);
 }
 
 TEST_F(FixturesTest, ConstantMemoryWorkbookStoresTextInline) {
@@ -133,7 +142,8 @@ TEST_F(FixturesTest, ConstantMemoryWorkbookStoresTextInline) {
     auto spec = fixtures::forces_workbook(model);
     spec.constant_memory = true;
     fixtures::write_workbook(path, spec);
-    EXPECT_NE(checks::entry_text(path, "xl/worksheets/sheet1.xml").find("t=\"inlineStr\""), std::string::npos);
+    EXPECT_NE(checks::entry_text(path, "xl/worksheets/sheet1.xml").find("t=\"inlineStr\""),
+              std::string::npos);
     EXPECT_EQ(checks::read_with_openpyxl(path).sheets.at("Sections")[2][1], "M1");
 }
 
@@ -141,9 +151,12 @@ TEST_F(FixturesTest, ConstantMemoryWorkbookStoresTextInline) {
 // fixtures.
 TEST_F(FixturesTest, BundledExamplesMatchTheirGenerator) {
     const std::filesystem::path examples = CORVENNA_SOURCE_DIR "/examples";
-    fixtures::write_workbook(dir_.file("saf.xlsx"), fixtures::saf_workbook(fixtures::tower_saf_model()));
-    fixtures::write_workbook(dir_.file("forces.xlsx"), fixtures::forces_workbook(fixtures::tower_forces_model()));
-    EXPECT_EQ(testsupport::read_bytes(dir_.file("saf.xlsx")), testsupport::read_bytes(examples / "Tower_SAF.xlsx"))
+    fixtures::write_workbook(dir_.file("saf.xlsx"),
+                             fixtures::saf_workbook(fixtures::tower_saf_model()));
+    fixtures::write_workbook(dir_.file("forces.xlsx"),
+                             fixtures::forces_workbook(fixtures::tower_forces_model()));
+    EXPECT_EQ(testsupport::read_bytes(dir_.file("saf.xlsx")),
+              testsupport::read_bytes(examples / "Tower_SAF.xlsx"))
         << "examples/Tower_SAF.xlsx is stale: run make_examples";
     EXPECT_EQ(testsupport::read_bytes(dir_.file("forces.xlsx")),
               testsupport::read_bytes(examples / "Tower_MemberForces.xlsx"))

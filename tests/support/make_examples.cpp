@@ -14,8 +14,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argc == 2 ? argv[1] : CORVENNA_SOURCE_DIR "/examples";
     try {
         std::filesystem::create_directories(folder);
-        fixtures::write_workbook(folder / "Tower_SAF.xlsx", fixtures::saf_workbook(fixtures::tower_saf_model()));
-        fixtures::write_workbook(folder / "Tower_MemberForces.xlsx", fixtures::forces_workbook(fixtures::tower_forces_model()));
+        fixtures::write_workbook(folder / "Tower_SAF.xlsx",
+                                 fixtures::saf_workbook(fixtures::tower_saf_model()));
+        fixtures::write_workbook(folder / "Tower_MemberForces.xlsx",
+                                 fixtures::forces_workbook(fixtures::tower_forces_model()));
     } catch (const std::exception& error) {
         std::cerr << "make_examples: " << error.what() << "\n";
         return 1;

@@ -8,13 +8,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
-#include <pugixml.hpp>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -25,14 +24,45 @@ namespace {
 
 // The child elements of a worksheet in the order the schema's sequence prescribes; Excel
 // refuses a sheet whose children stand in another order.
-constexpr std::array<const char*, 39> WORKSHEET_CHILDREN = {
-    "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
-    "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState",
-    "dataConsolidate", "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting",
-    "dataValidations", "hyperlinks", "printOptions", "pageMargins", "pageSetup", "headerFooter",
-    "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors", "smartTags",
-    "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects",
-    "controls", "webPublishItems", "tableParts", "extLst"};
+constexpr std::array<const char*, 39> WORKSHEET_CHILDREN = {"sheetPr",
+                                                            "dimension",
+                                                            "sheetViews",
+                                                            "sheetFormatPr",
+                                                            "cols",
+                                                            "sheetData",
+                                                            "sheetCalcPr",
+                                                            "sheetProtection",
+                                                            "protectedRanges",
+                                                            "scenarios",
+                                                            "autoFilter",
+                                                            "sortState",
+                                                            "dataConsolidate",
+                                                            "customSheetViews",
+                                                            "mergeCells",
+                                                            "phoneticPr",
+                                                            "conditionalFormatting",
+                                                            "dataValidations",
+                                                            "hyperlinks",
+                                                            "printOptions",
+                                                            "pageMargins",
+                                                            "pageSetup",
+                                                            "headerFooter",
+                                                            "rowBreaks",
+                                                            "colBreaks",
+                                                            "customProperties",
+                                                            "cellWatches",
+                                                            "ignoredErrors",
+                                                            "smartTags",
+                                                            "drawing",
+                                                            "legacyDrawing",
+                                                            "legacyDrawingHF",
+                                                            "drawingHF",
+                                                            "picture",
+                                                            "oleObjects",
+                                                            "controls",
+                                                            "webPublishItems",
+                                                            "tableParts",
+                                                            "extLst"};
 
 constexpr std::size_t MAX_LISTED_PROBLEMS = 25;
 
@@ -110,7 +140,8 @@ pugi::xml_attribute attribute(const pugi::xml_node& node, const std::string& nam
 std::vector<pugi::xml_node> children(const pugi::xml_node& node, const std::string& name) {
     std::vector<pugi::xml_node> result;
     for (auto child : node.children()) {
-        if (child.type() == pugi::node_element && local_name(child.name()) == name) result.push_back(child);
+        if (child.type() == pugi::node_element && local_name(child.name()) == name)
+            result.push_back(child);
     }
     return result;
 }
@@ -128,7 +159,8 @@ std::string directory_of(const std::string& part) {
 std::string percent_decoded(const std::string& text) {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             result += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -141,7 +173,8 @@ std::string percent_decoded(const std::string& text) {
 
 // The part a relationship target names, relative to the folder of its source part.
 std::string resolve_target(const std::string& source_part, const std::string& target) {
-    std::string joined = target.starts_with('/') ? target.substr(1) : directory_of(source_part) + target;
+    std::string joined =
+        target.starts_with('/') ? target.substr(1) : directory_of(source_part) + target;
     std::vector<std::string> segments;
     std::stringstream stream(percent_decoded(joined));
     for (std::string segment; std::getline(stream, segment, '/');) {
@@ -226,7 +259,8 @@ std::optional<Range> parse_range(const std::string& ref) {
     if (colon == std::string::npos) return std::nullopt;
     const auto first = parse_cell(ref.substr(0, colon));
     const auto last = parse_cell(ref.substr(colon + 1));
-    if (!first || !last || first->row > last->row || first->column > last->column) return std::nullopt;
+    if (!first || !last || first->row > last->row || first->column > last->column)
+        return std::nullopt;
     return Range{*first, *last};
 }
 
@@ -266,15 +300,17 @@ public:
 
     // Parses a part once; a part that is not well-formed XML is reported and gives nullptr.
     const pugi::xml_document* xml(const std::string& part) {
-        if (const auto found = documents_.find(part); found != documents_.end()) return found->second.get();
+        if (const auto found = documents_.find(part); found != documents_.end())
+            return found->second.get();
         auto& slot = documents_[part];
         if (!package_.has(part)) return nullptr;
         auto document = std::make_unique<pugi::xml_document>();
         const auto& text = package_.text(part);
-        const auto result = document->load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+        const auto result = document->load_buffer(text.data(), text.size(),
+                                                  pugi::parse_default | pugi::parse_ws_pcdata);
         if (!result) {
-            problems_.push_back(part + ": not well-formed XML at byte " + std::to_string(result.offset) +
-                                ": " + result.description());
+            problems_.push_back(part + ": not well-formed XML at byte " +
+                                std::to_string(result.offset) + ": " + result.description());
             return nullptr;
         }
         slot = std::move(document);
@@ -295,7 +331,8 @@ public:
         return result;
     }
 
-    std::optional<Relationship> relationship(const std::string& source_part, const std::string& id) {
+    std::optional<Relationship> relationship(const std::string& source_part,
+                                             const std::string& id) {
         for (auto& rel : relationships(source_part)) {
             if (rel.id == id) return rel;
         }
@@ -332,7 +369,8 @@ public:
             if (!rel.type.ends_with("/sharedStrings")) continue;
             std::vector<std::string> items;
             if (const auto* document = xml(rel.target)) {
-                for (auto item : children(document->document_element(), "si")) items.push_back(item_text(item));
+                for (auto item : children(document->document_element(), "si"))
+                    items.push_back(item_text(item));
             }
             return items;
         }
@@ -395,14 +433,15 @@ SheetCells read_cells(const std::string& part, const pugi::xml_node& sheet_data,
             if (const auto ref = cell.attribute("r")) {
                 const auto position = parse_cell(ref.value());
                 if (!position || position->row != row_number) {
-                    problems.push_back(part + ": cell " + ref.value() + " in row " + std::to_string(row_number));
+                    problems.push_back(part + ": cell " + ref.value() + " in row " +
+                                       std::to_string(row_number));
                     continue;
                 }
                 column = position->column;
             }
             if (column <= previous_column) {
-                problems.push_back(part + ": cell " + column_letters(column) + std::to_string(row_number) +
-                                   " out of order");
+                problems.push_back(part + ": cell " + column_letters(column) +
+                                   std::to_string(row_number) + " out of order");
             }
             previous_column = column;
             result.cells[{row_number, column}] = cell;
@@ -424,7 +463,8 @@ void check_content_types(PackageView& view, std::vector<std::string>& problems) 
     std::map<std::string, std::string> defaults;
     std::map<std::string, std::string> overrides;
     for (auto node : children(document->document_element(), "Default")) {
-        defaults[lower(node.attribute("Extension").value())] = node.attribute("ContentType").value();
+        defaults[lower(node.attribute("Extension").value())] =
+            node.attribute("ContentType").value();
     }
     for (auto node : children(document->document_element(), "Override")) {
         const std::string part = node.attribute("PartName").value();
@@ -438,13 +478,15 @@ void check_content_types(PackageView& view, std::vector<std::string>& problems) 
         present.insert("/" + lower(name));
         if (name == "[Content_Types].xml") continue;
         const auto dot = name.rfind('.');
-        const auto extension = dot == std::string::npos ? std::string{} : lower(name.substr(dot + 1));
+        const auto extension =
+            dot == std::string::npos ? std::string{} : lower(name.substr(dot + 1));
         if (!overrides.contains("/" + lower(name)) && !defaults.contains(extension)) {
             problems.push_back(name + ": no content type");
         }
     }
     for (const auto& [part, type] : overrides) {
-        if (!present.contains(part)) problems.push_back("[Content_Types].xml: Override for absent part " + part);
+        if (!present.contains(part))
+            problems.push_back("[Content_Types].xml: Override for absent part " + part);
     }
 }
 
@@ -457,7 +499,8 @@ void check_relationships(PackageView& view, std::vector<std::string>& problems) 
         }
         std::set<std::string> ids;
         for (const auto& rel : view.relationships(*source)) {
-            if (!ids.insert(rel.id).second) problems.push_back(name + ": relationship id " + rel.id + " twice");
+            if (!ids.insert(rel.id).second)
+                problems.push_back(name + ": relationship id " + rel.id + " twice");
             if (!rel.external && !view.package().has(rel.target)) {
                 problems.push_back(name + ": " + rel.id + " targets absent part " + rel.target);
             }
@@ -483,21 +526,23 @@ WorkbookFacts check_workbook(PackageView& view, std::vector<std::string>& proble
     std::set<std::string> ids;
     for (auto node : children(child(document->document_element(), "sheets"), "sheet")) {
         const std::string name = node.attribute("name").value();
-        if (!names.insert(lower(name)).second) problems.push_back(book + ": sheet name " + name + " twice");
+        if (!names.insert(lower(name)).second)
+            problems.push_back(book + ": sheet name " + name + " twice");
         if (!ids.insert(node.attribute("sheetId").value()).second) {
             problems.push_back(book + ": sheetId " + node.attribute("sheetId").value() + " twice");
         }
     }
     for (const auto& sheet : sheets) {
-        if (sheet.part.empty()) problems.push_back(book + ": sheet " + sheet.name + " has no relationship");
+        if (sheet.part.empty())
+            problems.push_back(book + ": sheet " + sheet.name + " has no relationship");
     }
     std::set<std::pair<std::string, std::string>> scoped_names;
     for (auto node : children(child(document->document_element(), "definedNames"), "definedName")) {
         const std::string name = node.attribute("name").value();
         const auto scope = node.attribute("localSheetId");
         if (scope && scope.as_uint() >= sheets.size()) {
-            problems.push_back(book + ": defined name " + name + " scoped to sheet index " + scope.value() +
-                               " of " + std::to_string(sheets.size()));
+            problems.push_back(book + ": defined name " + name + " scoped to sheet index " +
+                               scope.value() + " of " + std::to_string(sheets.size()));
         }
         if (!scoped_names.emplace(scope.value(), lower(name)).second) {
             problems.push_back(book + ": defined name " + name + " twice in one scope");
@@ -530,7 +575,8 @@ void check_worksheet_children(const std::string& part, const pugi::xml_node& roo
         }
         const auto position = static_cast<std::size_t>(found - WORKSHEET_CHILDREN.begin());
         const bool repeatable = name == "cols" || name == "conditionalFormatting";
-        if (position < previous || (position == previous && !repeatable && !previous_name.empty())) {
+        if (position < previous ||
+            (position == previous && !repeatable && !previous_name.empty())) {
             problems.push_back(part + ": element " + name + " after " + previous_name);
         }
         previous = position;
@@ -558,12 +604,14 @@ void check_table(PackageView& view, const std::string& sheet_part, const std::st
         return;
     }
     for (const auto& other : sheet_tables) {
-        if (other.overlaps(*range)) problems.push_back(where + ": overlaps another table of " + sheet_part);
+        if (other.overlaps(*range))
+            problems.push_back(where + ": overlaps another table of " + sheet_part);
     }
     sheet_tables.push_back(*range);
 
     if (!facts.ids.insert(table.attribute("id").value()).second) {
-        problems.push_back(where + ": table id " + table.attribute("id").value() + " twice in the workbook");
+        problems.push_back(where + ": table id " + table.attribute("id").value() +
+                           " twice in the workbook");
     }
     std::set<std::string> own_names;
     for (const char* attr : {"name", "displayName"}) {
@@ -578,7 +626,8 @@ void check_table(PackageView& view, const std::string& sheet_part, const std::st
         }
     }
 
-    const auto header_rows = table.attribute("headerRowCount") ? table.attribute("headerRowCount").as_uint() : 1u;
+    const auto header_rows =
+        table.attribute("headerRowCount") ? table.attribute("headerRowCount").as_uint() : 1u;
     const auto totals_rows = table.attribute("totalsRowCount").as_uint();
     const auto rows = range->last.row - range->first.row + 1;
     if (rows < header_rows + totals_rows + 1) {
@@ -587,7 +636,8 @@ void check_table(PackageView& view, const std::string& sheet_part, const std::st
     if (const auto filter = child(table, "autoFilter")) {
         const auto filter_range = parse_range(filter.attribute("ref").value());
         if (!filter_range || !range->contains(*filter_range)) {
-            problems.push_back(where + ": autoFilter " + filter.attribute("ref").value() + " outside ref " + ref);
+            problems.push_back(where + ": autoFilter " + filter.attribute("ref").value() +
+                               " outside ref " + ref);
         }
     }
 
@@ -595,28 +645,35 @@ void check_table(PackageView& view, const std::string& sheet_part, const std::st
     const auto columns = children(columns_node, "tableColumn");
     const auto width = range->last.column - range->first.column + 1;
     if (columns.size() != width) {
-        problems.push_back(where + ": ref " + ref + " is " + std::to_string(width) + " columns wide but has " +
-                           std::to_string(columns.size()) + " tableColumns");
+        problems.push_back(where + ": ref " + ref + " is " + std::to_string(width) +
+                           " columns wide but has " + std::to_string(columns.size()) +
+                           " tableColumns");
     }
-    if (columns_node.attribute("count") && columns_node.attribute("count").as_uint() != columns.size()) {
-        problems.push_back(where + ": tableColumns count " + columns_node.attribute("count").value() +
-                           " for " + std::to_string(columns.size()) + " columns");
+    if (columns_node.attribute("count") &&
+        columns_node.attribute("count").as_uint() != columns.size()) {
+        problems.push_back(where + ": tableColumns count " +
+                           columns_node.attribute("count").value() + " for " +
+                           std::to_string(columns.size()) + " columns");
     }
     std::set<std::string> column_names;
     std::set<std::string> column_ids;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const std::string name = columns[i].attribute("name").value();
-        if (!column_names.insert(lower(name)).second) problems.push_back(where + ": column name " + name + " twice");
+        if (!column_names.insert(lower(name)).second)
+            problems.push_back(where + ": column name " + name + " twice");
         if (!column_ids.insert(columns[i].attribute("id").value()).second) {
-            problems.push_back(where + ": column id " + columns[i].attribute("id").value() + " twice");
+            problems.push_back(where + ": column id " + columns[i].attribute("id").value() +
+                               " twice");
         }
         if (header_rows == 0 || i >= width) continue;
         const auto column = range->first.column + static_cast<std::uint32_t>(i);
         const auto cell = cells.cells.find({range->first.row, column});
-        const auto header = cell == cells.cells.end() ? std::string{} : cell_text(cell->second, shared);
+        const auto header =
+            cell == cells.cells.end() ? std::string{} : cell_text(cell->second, shared);
         if (header != name) {
-            problems.push_back(where + ": column " + name + " under header cell " + column_letters(column) +
-                               std::to_string(range->first.row) + " \"" + header + "\"");
+            problems.push_back(where + ": column " + name + " under header cell " +
+                               column_letters(column) + std::to_string(range->first.row) + " \"" +
+                               header + "\"");
         }
     }
 }
@@ -633,13 +690,16 @@ void for_each_worksheet(PackageView& view, Visit visit) {
 }
 
 std::vector<std::string> table_parts_of(PackageView& view, const std::string& sheet_part,
-                                        const pugi::xml_node& root, std::vector<std::string>& problems) {
+                                        const pugi::xml_node& root,
+                                        std::vector<std::string>& problems) {
     std::vector<std::string> parts;
     const auto table_parts = child(root, "tableParts");
     const auto listed = children(table_parts, "tablePart");
-    if (table_parts.attribute("count") && table_parts.attribute("count").as_uint() != listed.size()) {
-        problems.push_back(sheet_part + ": tableParts count " + table_parts.attribute("count").value() +
-                           " for " + std::to_string(listed.size()) + " tables");
+    if (table_parts.attribute("count") &&
+        table_parts.attribute("count").as_uint() != listed.size()) {
+        problems.push_back(sheet_part + ": tableParts count " +
+                           table_parts.attribute("count").value() + " for " +
+                           std::to_string(listed.size()) + " tables");
     }
     for (auto node : listed) {
         const std::string id = attribute(node, "id").value();
@@ -685,15 +745,17 @@ std::string file_url(const std::filesystem::path& path) {
 
 // LibreOffice's CSV filter: comma, double quote, UTF-8, from row 1, ..., and -1 for "every
 // sheet into its own file named {stem}-{sheet}.csv".
-constexpr const char* CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
+constexpr const char* CSV_FILTER =
+    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
 
 }  // namespace
 
 ::testing::AssertionResult validates_against_schemas(const std::filesystem::path& xlsx) {
     const auto result = testsupport::run_program(CORVENNA_VALIDATE, {xlsx.string()});
     if (result.exit_code == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "schema validation of " << xlsx.string() << " failed (exit "
-                                         << result.exit_code << "):\n" << result.out << result.err;
+    return ::testing::AssertionFailure() << "schema validation of " << xlsx.string()
+                                         << " failed (exit " << result.exit_code << "):\n"
+                                         << result.out << result.err;
 }
 
 ::testing::AssertionResult package_consistent(const std::filesystem::path& xlsx) {
@@ -733,8 +795,8 @@ constexpr const char* CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,
         for (auto row : children(child(root, "sheetData"), "row")) {
             for (auto cell : children(row, "c")) {
                 if (std::string(cell.attribute("t").value()) == "inlineStr") {
-                    problems.push_back(sheet.name + " (" + sheet.part + "): inline string in cell " +
-                                       cell.attribute("r").value());
+                    problems.push_back(sheet.name + " (" + sheet.part +
+                                       "): inline string in cell " + cell.attribute("r").value());
                 }
             }
         }
@@ -754,7 +816,8 @@ constexpr const char* CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,
             if (document == nullptr) continue;
             const std::string ref = document->document_element().attribute("ref").value();
             if (ref != expected) {
-                problems.push_back(sheet.name + ": table " + document->document_element().attribute("name").value() +
+                problems.push_back(sheet.name + ": table " +
+                                   document->document_element().attribute("name").value() +
                                    " spans " + ref + ", the sheet's data " + expected);
             }
         }
@@ -780,9 +843,9 @@ view["warnings"] = [str(w.message) for w in caught]
 sys.stdout.write(json.dumps(view))
 )PY";
     OpenpyxlView view;
-    const auto result = testsupport::run_program("/usr/bin/python3",
-                                                 {"-c", SCRIPT, xlsx.string(), cached_values ? "1" : "0"},
-                                                 {{"PYTHONIOENCODING", "utf-8"}});
+    const auto result = testsupport::run_program(
+        "/usr/bin/python3", {"-c", SCRIPT, xlsx.string(), cached_values ? "1" : "0"},
+        {{"PYTHONIOENCODING", "utf-8"}});
     if (result.exit_code != 0) {
         ADD_FAILURE() << "openpyxl refused " << xlsx.string() << ":\n" << result.err;
         return view;
@@ -795,12 +858,10 @@ sys.stdout.write(json.dumps(view))
     return view;
 }
 
-bool libreoffice_available() {
-    return find_on_path("soffice").has_value();
-}
+bool libreoffice_available() { return find_on_path("soffice").has_value(); }
 
-std::map<std::string, std::string> convert_with_libreoffice(const std::filesystem::path& xlsx,
-                                                            const std::vector<std::string>& sheet_names) {
+std::map<std::string, std::string> convert_with_libreoffice(
+    const std::filesystem::path& xlsx, const std::vector<std::string>& sheet_names) {
     std::map<std::string, std::string> sheets;
     const auto soffice = find_on_path("soffice");
     if (!soffice) {
@@ -817,15 +878,18 @@ std::map<std::string, std::string> convert_with_libreoffice(const std::filesyste
         {{"HOME", work.path().string()}}, std::chrono::seconds(600));
     const auto output = result.out + result.err;
     if (result.exit_code != 0 || output.find("Error") != std::string::npos) {
-        ADD_FAILURE() << "LibreOffice could not convert " << xlsx.string() << " (exit " << result.exit_code
-                      << "):\n" << output;
+        ADD_FAILURE() << "LibreOffice could not convert " << xlsx.string() << " (exit "
+                      << result.exit_code << "):\n"
+                      << output;
         return sheets;
     }
     const auto prefix = xlsx.stem().string() + "-";
     for (const auto& name : sheet_names) {
         const auto csv = out_dir / (prefix + name + ".csv");
         if (!std::filesystem::exists(csv)) {
-            ADD_FAILURE() << "LibreOffice wrote no sheet " << name << " for " << xlsx.string() << ":\n" << output;
+            ADD_FAILURE() << "LibreOffice wrote no sheet " << name << " for " << xlsx.string()
+                          << ":\n"
+                          << output;
             continue;
         }
         sheets[name] = testsupport::read_bytes(csv);

@@ -2,12 +2,12 @@
 // consistency rules Excel enforces beyond the schemas.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace checks {
 
@@ -46,8 +46,8 @@ bool libreoffice_available();
 /// Converts the workbook with headless LibreOffice, in a private profile, into one CSV text per
 /// sheet (sheet name → CSV with values as LibreOffice shows them). Fails the test, and returns
 /// what it got, when LibreOffice cannot load the workbook or leaves a sheet out.
-std::map<std::string, std::string> convert_with_libreoffice(const std::filesystem::path& xlsx,
-                                                            const std::vector<std::string>& sheet_names);
+std::map<std::string, std::string> convert_with_libreoffice(
+    const std::filesystem::path& xlsx, const std::vector<std::string>& sheet_names);
 
 /// Names of the entries of a ZIP package in archive order, and one entry's text.
 std::vector<std::string> entry_names(const std::filesystem::path& xlsx);

@@ -18,7 +18,8 @@ namespace {
 
 }  // namespace
 
-void edit_package(const std::filesystem::path& xlsx, const std::map<std::string, std::string>& replace,
+void edit_package(const std::filesystem::path& xlsx,
+                  const std::map<std::string, std::string>& replace,
                   const std::set<std::string>& remove) {
     int error = 0;
     zip_t* archive = zip_open(xlsx.c_str(), 0, &error);
@@ -34,10 +35,10 @@ void edit_package(const std::filesystem::path& xlsx, const std::map<std::string,
         zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
         if (source == nullptr) fail(archive, xlsx, "buffer for " + name);
         const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
-        const bool written = index >= 0
-                                 ? zip_file_replace(archive, static_cast<zip_uint64_t>(index), source,
-                                                    ZIP_FL_ENC_UTF_8) == 0
-                                 : zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) >= 0;
+        const bool written =
+            index >= 0 ? zip_file_replace(archive, static_cast<zip_uint64_t>(index), source,
+                                          ZIP_FL_ENC_UTF_8) == 0
+                       : zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) >= 0;
         if (!written) {
             zip_source_free(source);
             fail(archive, xlsx, "write " + name);

@@ -12,7 +12,8 @@ namespace testsupport {
 /// Gives the entries named in `replace` new content (an absent one is added at the end), drops
 /// the entries named in `remove`, and keeps every other entry in its place. Throws
 /// std::runtime_error naming the file when libzip fails.
-void edit_package(const std::filesystem::path& xlsx, const std::map<std::string, std::string>& replace,
+void edit_package(const std::filesystem::path& xlsx,
+                  const std::map<std::string, std::string>& replace,
                   const std::set<std::string>& remove = {});
 
 /// Replaces the first occurrence of `from` by `to` in one entry's text; throws

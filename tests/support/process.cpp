@@ -85,8 +85,10 @@ bool drain(Pipe& out_pipe, Pipe& err_pipe, ProcessResult& result,
 
 }  // namespace
 
-ProcessResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env, std::chrono::seconds limit) {
+ProcessResult run_program(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env,
+                          std::chrono::seconds limit) {
     Pipe out_pipe;
     Pipe err_pipe;
     posix_spawn_file_actions_t actions;
@@ -104,7 +106,8 @@ ProcessResult run_program(const std::filesystem::path& program, const std::vecto
     auto envp = pointers(env_texts);
 
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int failed =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(failed));

@@ -29,7 +29,8 @@ std::u8string random_suffix() {
 TempDir::TempDir() {
     const auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = base / std::filesystem::path(std::u8string(PREFIX) + random_suffix());
+        const auto candidate =
+            base / std::filesystem::path(std::u8string(PREFIX) + random_suffix());
         // create_directory returns false when the folder already exists: try another name.
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
