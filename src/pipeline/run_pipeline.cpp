@@ -55,20 +55,17 @@ std::vector<T> ascending(const std::set<T>& items) {
 }  // namespace
 
 std::string describe_section_count(std::int64_t detected_max_sec) {
-    // Keyed by section number, so the fractions come in ascending order.
-    std::vector<double> fractions;
-    for (const auto& [section, fraction] : saf::build_section_fractions(detected_max_sec)) {
-        fractions.push_back(fraction);
-    }
-
-    if (fractions.size() > MAX_LISTED_POSITIONS) {
-        return "evenly spaced every " + corvenna::general_number(fractions[1], 4) +
+    // The fractions are those the result writer places sections at; they are computed here
+    // rather than taken from a map, since a stray section number of a billion must not build one.
+    if (detected_max_sec > static_cast<std::int64_t>(MAX_LISTED_POSITIONS)) {
+        const double step = 1.0 / static_cast<double>(detected_max_sec - 1);
+        return "evenly spaced every " + corvenna::general_number(step, 4) +
                " of member length, end to end";
     }
     std::string out = "positions ";
-    for (std::size_t i = 0; i < fractions.size(); ++i) {
-        if (i > 0) out += '/';
-        out += corvenna::general_number(fractions[i], 6);
+    for (const auto& [section, fraction] : saf::build_section_fractions(detected_max_sec)) {
+        if (section > 1) out += '/';
+        out += corvenna::general_number(fraction, 6);
     }
     return out + " of member length";
 }

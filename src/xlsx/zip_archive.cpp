@@ -55,7 +55,7 @@ ZipReader::ZipReader(const std::filesystem::path& path) : handle_(std::make_uniq
         zip_error_fini(&error);
         throw IoError("Cannot read " + utf8_path(path) + ": " + text, text);
     }
-    handle_->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    handle_->archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (handle_->archive == nullptr) {
         const int code = zip_error_code_zip(&error);
         const int sys = zip_error_code_system(&error);
@@ -236,9 +236,13 @@ struct ZipWriter::Handle {
 ZipWriter::ZipWriter(std::filesystem::path target, std::filesystem::path temp_path)
     : handle_(std::make_unique<Handle>()), target_(std::move(target)), temp_path_(std::move(temp_path)) {
     if (temp_path_.empty()) temp_path_ = fs::unique_temp_path_beside(target_);
+    // libzip creates its file only when the archive is closed; creating it now reports a folder
+    // that cannot be written before the whole package has been assembled.
+    fs::create_empty_file(temp_path_);
     int code = 0;
     handle_->archive = zip_open(utf8_path(temp_path_).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (handle_->archive == nullptr) {
+        fs::remove_quietly(temp_path_);
         const std::string text = libzip_message(code);
         throw IoError("Cannot create " + utf8_path(temp_path_) + ": " + text, text);
     }
