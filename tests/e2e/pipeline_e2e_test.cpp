@@ -295,6 +295,36 @@ TEST_F(ConversionEdges, SkippedMembersAndCombinationsLeaveTheRestExact) {
     e2e::expect_readers_accept(run.out);
 }
 
+// Enough rows to cross the buffer and chunk sizes of the streaming stages: every row still reads
+// back exactly, and progress stays within its budget.
+TEST_F(ConversionEdges, ManyRowsReadBackExactly) {
+    const fixtures::SafModel saf{
+        .members = 40, .load_cases = 3, .combinations = 25, .member_length = 7.25};
+    const fixtures::ForcesModel forces{.members = 40,
+                                       .combinations = 25,
+                                       .sections = 21,
+                                       .flagged = {7, 19},
+                                       .force_unit = "kips",
+                                       .moment_unit = "k-ft"};
+    const auto run =
+        e2e::run_pair(dir_.path(), fixtures::saf_workbook(saf), fixtures::forces_workbook(forces));
+
+    EXPECT_EQ(run.result.rows_written, 40 * 25 * 21);
+    EXPECT_EQ(run.result.detected_max_sec, 21);
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_LE(run.progress.size(), 200u);
+    EXPECT_EQ(run.progress.back(), (std::pair<std::size_t, std::size_t>{21000, 21000}));
+
+    const auto view = checks::read_with_openpyxl(run.out);
+    constexpr double KIP_FT_TO_KNM = 1.35581795;
+    EXPECT_TRUE(
+        e2e::result_rows_match(view.sheets.at("ResultInternalForce1D"),
+                               e2e::expected_result_rows(saf, forces, KIP_TO_KN, KIP_FT_TO_KNM)));
+    EXPECT_EQ(view.table_refs.at("tblResultInternalForce1D"), "A1:O21001");
+    EXPECT_EQ(view.sheets.at("StructuralLoadCase").size(), 1u + 3 + 25);
+    e2e::expect_readers_accept(run.out);
+}
+
 // No force row can be placed: the result sheet keeps its header and its table one empty row.
 // The SAF input comes from a writer that stores text inline and writes no tables, and already
 // holds a stale result sheet in first place.
