@@ -51,7 +51,7 @@ std::string Relationships::add(const std::string& type, const std::string& targe
     std::set<std::string> used;
     for (const Relationship& rel : list()) used.insert(rel.id);
     std::string id;
-    for (std::size_t n = used.size() + 1;; ++n) {
+    for (std::size_t n = 1;; ++n) {
         id = "rId" + std::to_string(n);
         if (used.count(id) == 0) break;
     }

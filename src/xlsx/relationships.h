@@ -38,7 +38,7 @@ public:
     /// The relationship with that id, or an empty one (id "") when absent.
     Relationship find(std::string_view id) const;
 
-    /// Adds a relationship with an id not used yet ("rId{n}") and returns the id.
+    /// Adds a relationship with the id "rId{n}" of the lowest n not in use, and returns the id.
     std::string add(const std::string& type, const std::string& target);
     /// Removes the relationship with that id; false when there is none.
     bool remove(std::string_view id);

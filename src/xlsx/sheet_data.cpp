@@ -1,7 +1,12 @@
 #include "xlsx/sheet_data.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <charconv>
+#include <exception>
+#include <memory>
+#include <new>
 
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
@@ -18,34 +23,24 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-void append_raw_attribute(std::string& out, const pugi::xml_attribute& attr) {
+void append_raw_attribute(std::string& out, const char* name, const char* value) {
     out += ' ';
-    out += attr.name();
+    out += name;
     out += "=\"";
-    append_xml_escaped(out, attr.value());
+    append_xml_escaped(out, value);
     out += '"';
-}
-
-// Text of a rich-text container (`<is>`, like a shared-string item): its `<t>`, or its runs'
-// `<t>` joined; phonetic runs (`<rPh>`) are a reading aid and no part of the text.
-std::string rich_text(pugi::xml_node container) {
-    std::string text;
-    for (pugi::xml_node child : container.children()) {
-        if (has_local_name(child, "t")) {
-            text += child.child_value();
-        } else if (has_local_name(child, "r")) {
-            if (pugi::xml_node t = child_named(child, "t")) text += t.child_value();
-        }
-    }
-    return text;
 }
 
 // Everything a cell element says, before it becomes a Cell.
 struct CellSource {
-    std::string_view type;
-    const char* value_text = nullptr;
-    pugi::xml_node inline_text;
-    pugi::xml_node formula;
+    std::string type;
+    std::string value_text;
+    bool has_value = false;
+    bool has_inline = false;
+    std::string inline_text;  ///< `<is>`: its `<t>`, or its runs' `<t>` joined
+    bool has_formula = false;
+    std::string formula_xml;
+    std::string formula_text;
     std::string tail_xml;
 };
 
@@ -56,19 +51,19 @@ public:
 
     bool saw_shared_strings() const noexcept { return saw_shared_; }
 
-    // The value of a cell of type `type` whose `<v>` text is `v` (nullptr: no `<v>`).
+    // The value a cell stores, from its type and its `<v>` (or `<is>`) content.
     CellValue value(const CellSource& src, std::uint32_t row, std::uint32_t column, CellKind& kind) {
         kind = CellKind::plain;
         const std::string_view type = src.type;
         if (type == "inlineStr") {
-            if (src.inline_text) return rich_text(src.inline_text);
-            return src.value_text ? CellValue(std::string(src.value_text)) : CellValue();
+            if (src.has_inline) return src.inline_text;
+            return src.has_value ? CellValue(src.value_text) : CellValue();
         }
-        if (src.value_text == nullptr) return {};
+        if (!src.has_value) return {};
         const std::string_view v = src.value_text;
         if (type.empty() || type == "n") return number(v, row, column);
         if (type == "s") return shared(v, row, column);
-        if (type == "str") return std::string(v);
+        if (type == "str") return src.value_text;
         if (type == "b") {
             const std::string_view t = trimmed(v);
             if (t == "1" || t == "true") return true;
@@ -77,11 +72,11 @@ public:
         }
         if (type == "e") {
             kind = CellKind::error;
-            return std::string(v);
+            return src.value_text;
         }
         if (type == "d") {
             kind = CellKind::date;
-            return std::string(v);
+            return src.value_text;
         }
         throw FormatError(context_ + ": cell " + cell_reference(row, column) + " has the unknown type '" +
                           std::string(type) + "'");
@@ -224,6 +219,278 @@ void append_typed_text_cell(std::string& out, std::uint32_t row, const Cell& cel
     out += "</c>";
 }
 
+
+// The start tag without its closing '>': whether the element is empty decides between ">" and "/>".
+void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Char** attributes) {
+    out += '<';
+    out += name;
+    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        out += ' ';
+        out += a[0];
+        out += "=\"";
+        append_xml_escaped(out, a[1]);
+        out += '"';
+    }
+}
+
+struct ParserDeleter {
+    void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
+};
+
+// Reads `<sheetData>` with expat, straight into rows and cells: no document tree of a sheet
+// with hundreds of thousands of cells is ever built. Elements the store has no field for
+// (extension lists) are kept as raw XML.
+class SheetDataParser {
+public:
+    SheetDataParser(const std::vector<std::string>& shared_strings, const std::string& context)
+        : reader_(shared_strings, context), context_(context) {}
+
+    std::vector<Row> rows;
+    std::vector<CellExtra> extras;
+
+    bool saw_shared_strings() const noexcept { return reader_.saw_shared_strings(); }
+
+    // `offset`: where `xml` begins in its part, for the byte offsets of messages.
+    void parse(std::string_view xml, std::size_t offset) {
+        const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
+        if (!parser) throw std::bad_alloc();
+        parser_ = parser.get();
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &SheetDataParser::on_start, &SheetDataParser::on_end);
+        XML_SetCharacterDataHandler(parser_, &SheetDataParser::on_text);
+        // Fed in pieces: expat copies its input into a buffer of its own.
+        constexpr std::size_t PIECE = 1 << 16;
+        for (std::size_t at = 0; at < xml.size() || at == 0; at += PIECE) {
+            const std::size_t size = std::min(PIECE, xml.size() - at);
+            const bool last = at + size >= xml.size();
+            if (XML_Parse(parser_, xml.data() + at, static_cast<int>(size), last) != XML_STATUS_OK) {
+                if (failure_) std::rethrow_exception(failure_);
+                throw FormatError(context_ + ": malformed XML at byte " +
+                                  std::to_string(offset + static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_))) +
+                                  ": " + XML_ErrorString(XML_GetErrorCode(parser_)));
+            }
+            if (last) break;
+        }
+    }
+
+private:
+    static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
+        static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) { p.start(name, attributes); });
+    }
+    static void XMLCALL on_end(void* self, const XML_Char* name) {
+        static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) { p.end(name); });
+    }
+    static void XMLCALL on_text(void* self, const XML_Char* text, int length) {
+        static_cast<SheetDataParser*>(self)->guarded(
+            [&](SheetDataParser& p) { p.text(std::string_view(text, static_cast<std::size_t>(length))); });
+    }
+
+    // Exceptions must not cross expat's C frames: parked here, rethrown once parsing stopped.
+    template <typename F>
+    void guarded(F&& action) {
+        if (failure_) return;
+        try {
+            action(*this);
+        } catch (...) {
+            failure_ = std::current_exception();
+            XML_StopParser(parser_, XML_FALSE);
+        }
+    }
+
+    void capture_raw(std::string& target, const XML_Char* name, const XML_Char** attributes) {
+        raw_ = &target;
+        raw_depth_ = depth_;
+        append_open_start_tag(target, name, attributes);
+        raw_tag_open_ = true;
+    }
+
+    void close_raw_start_tag() {
+        if (raw_tag_open_) *raw_ += '>';
+        raw_tag_open_ = false;
+    }
+
+    void start(const XML_Char* name, const XML_Char** attributes) {
+        ++depth_;
+        if (raw_ != nullptr) {
+            close_raw_start_tag();
+            append_open_start_tag(*raw_, name, attributes);
+            raw_tag_open_ = true;
+            return;
+        }
+        const std::string_view local = local_name(name);
+        switch (depth_) {
+            case 1:  // sheetData
+                return;
+            case 2:
+                if (local == "row") return start_row(attributes);
+                return capture_raw(discarded_, name, attributes);
+            case 3:
+                if (local == "c") return start_cell(attributes);
+                return capture_raw(row_.tail_xml, name, attributes);
+            case 4:
+                if (local == "v") {
+                    src_.has_value = true;
+                    text_ = &src_.value_text;
+                } else if (local == "is") {
+                    src_.has_inline = true;
+                } else if (local == "f") {
+                    src_.has_formula = true;
+                    formula_text_ = &src_.formula_text;
+                    capture_raw(src_.formula_xml, name, attributes);
+                } else {
+                    capture_raw(src_.tail_xml, name, attributes);
+                }
+                return;
+            default:
+                // Inside `<is>`: its own `<t>` (depth 5) or a run's `<t>` (depth 6) hold the
+                // text; run properties and phonetic runs are no part of it.
+                if (local == "t" && (depth_ == 5 || (depth_ == 6 && in_run_))) {
+                    text_ = &src_.inline_text;
+                } else if (local == "r" && depth_ == 5) {
+                    in_run_ = true;
+                } else {
+                    capture_raw(discarded_, name, attributes);
+                }
+        }
+    }
+
+    void end(const XML_Char* name) {
+        if (raw_ != nullptr) {
+            if (raw_tag_open_) {
+                *raw_ += "/>";
+                raw_tag_open_ = false;
+            } else {
+                *raw_ += "</";
+                *raw_ += name;
+                *raw_ += '>';
+            }
+            if (depth_ == raw_depth_) {
+                raw_ = nullptr;
+                formula_text_ = nullptr;
+                discarded_.clear();
+            }
+        } else if (depth_ == 3) {
+            finish_cell();
+        } else if (depth_ == 2) {
+            last_row_width_ = row_.cells.size();
+            rows.push_back(std::move(row_));
+        } else if (depth_ == 5) {
+            in_run_ = false;
+        }
+        text_ = nullptr;
+        --depth_;
+    }
+
+    void text(std::string_view chunk) {
+        if (raw_ != nullptr) {
+            close_raw_start_tag();
+            append_xml_escaped(*raw_, chunk);
+            if (formula_text_ != nullptr && depth_ == raw_depth_) formula_text_->append(chunk);
+        } else if (text_ != nullptr) {
+            text_->append(chunk);
+        }
+    }
+
+    void start_row(const XML_Char** attributes) {
+        row_ = Row();
+        row_.cells.reserve(last_row_width_);  // rows of a sheet tend to be alike
+        row_.number = previous_row_ + 1;
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            if (std::string_view(a[0]) != "r") {
+                append_raw_attribute(row_.attributes, a[0], a[1]);
+                continue;
+            }
+            const std::string_view text = a[1];
+            std::uint32_t number = 0;
+            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (ec != std::errc() || ptr != text.data() + text.size() || number == 0 || number > MAX_ROWS) {
+                throw FormatError(context_ + ": bad row number '" + std::string(text.substr(0, 40)) + "'");
+            }
+            row_.number = number;
+        }
+        if (row_.number > MAX_ROWS) throw FormatError(context_ + ": more rows than a worksheet can hold");
+        previous_row_ = row_.number;
+        previous_column_ = 0;
+    }
+
+    void start_cell(const XML_Char** attributes) {
+        cell_ = Cell();
+        cell_.column = previous_column_ + 1;
+        src_.type.clear();
+        src_.value_text.clear();
+        src_.inline_text.clear();
+        src_.formula_xml.clear();
+        src_.formula_text.clear();
+        src_.tail_xml.clear();
+        src_.has_value = src_.has_inline = src_.has_formula = false;
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            const std::string_view name = a[0];
+            if (name == "r") {
+                // The row element decides the row; the reference gives the column.
+                const auto position = parse_cell_reference(a[1]);
+                if (!position) {
+                    throw FormatError(context_ + ": bad cell reference '" + std::string(std::string_view(a[1]).substr(0, 40)) +
+                                      "' in row " + std::to_string(row_.number));
+                }
+                cell_.column = position->column;
+            } else if (name == "t") {
+                src_.type = a[1];
+            } else {
+                append_raw_attribute(cell_.attributes, a[0], a[1]);
+            }
+        }
+        if (cell_.column > MAX_COLUMNS) {
+            throw FormatError(context_ + ": row " + std::to_string(row_.number) +
+                              " has more cells than a worksheet has columns");
+        }
+        previous_column_ = cell_.column;
+    }
+
+    void finish_cell() {
+        cell_.value = reader_.value(src_, row_.number, cell_.column, cell_.kind);
+        if (src_.has_formula || !src_.tail_xml.empty()) {
+            CellExtra extra;
+            extra.tail_xml = src_.tail_xml;
+            if (src_.has_formula) {
+                extra.formula_xml = src_.formula_xml;
+                extra.formula_text = src_.formula_text;
+                extra.cached = std::move(cell_.value);
+                extra.cached_error = cell_.kind == CellKind::error;
+                // A formula cell's value is its formula, as a spreadsheet user writes it.
+                cell_.value = "=" + extra.formula_text;
+                cell_.kind = CellKind::formula;
+            }
+            cell_.extra = static_cast<std::uint32_t>(extras.size());
+            extras.push_back(std::move(extra));
+        }
+        if (!row_.cells.empty() && row_.cells.back().column >= cell_.column) {
+            row_.cells.push_back(std::move(cell_));
+            merge_cells(row_.cells);
+        } else {
+            row_.cells.push_back(std::move(cell_));
+        }
+    }
+
+    CellReader reader_;
+    const std::string& context_;
+    XML_Parser parser_ = nullptr;
+    std::exception_ptr failure_;
+    int depth_ = 0;
+    std::uint32_t previous_row_ = 0;
+    std::uint32_t previous_column_ = 0;
+    std::size_t last_row_width_ = 0;
+    Row row_;
+    Cell cell_;
+    CellSource src_;
+    bool in_run_ = false;
+    std::string* text_ = nullptr;          // where character data goes, if anywhere
+    std::string* raw_ = nullptr;           // where an element kept as raw XML is written
+    int raw_depth_ = 0;
+    bool raw_tag_open_ = false;            // the last raw start tag still lacks its '>'
+    std::string* formula_text_ = nullptr;  // the formula's own text, besides its raw XML
+    std::string discarded_;
+};
+
 }  // namespace
 
 bool holds_value(const CellValue& value) {
@@ -232,99 +499,20 @@ bool holds_value(const CellValue& value) {
     return text == nullptr || !text->empty();
 }
 
-bool SheetData::load(pugi::xml_node sheet_data, const std::vector<std::string>& shared_strings,
+bool SheetData::load(std::string_view xml, std::size_t offset, const std::vector<std::string>& shared_strings,
                      const std::string& context) {
-    CellReader reader(shared_strings, context);
-    std::uint32_t previous_row = 0;
-    for (pugi::xml_node row_node : sheet_data.children()) {
-        if (!has_local_name(row_node, "row")) continue;
-        Row row;
-        row.number = previous_row + 1;
-        for (pugi::xml_attribute attr = row_node.first_attribute(); attr; attr = attr.next_attribute()) {
-            if (std::string_view(attr.name()) == "r") {
-                const std::string_view text = attr.value();
-                std::uint32_t number = 0;
-                const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-                if (ec != std::errc() || ptr != text.data() + text.size() || number == 0 || number > MAX_ROWS) {
-                    throw FormatError(context + ": bad row number '" + std::string(text.substr(0, 40)) + "'");
-                }
-                row.number = number;
-            } else {
-                append_raw_attribute(row.attributes, attr);
-            }
-        }
-        if (row.number > MAX_ROWS) throw FormatError(context + ": more rows than a worksheet can hold");
-        previous_row = row.number;
-
-        std::uint32_t previous_column = 0;
-        for (pugi::xml_node cell_node : row_node.children()) {
-            if (!has_local_name(cell_node, "c")) continue;
-            Cell cell;
-            cell.column = previous_column + 1;
-            CellSource src;
-            for (pugi::xml_attribute attr = cell_node.first_attribute(); attr; attr = attr.next_attribute()) {
-                const std::string_view name = attr.name();
-                if (name == "r") {
-                    // The row element decides the row; the reference gives the column.
-                    const auto position = parse_cell_reference(attr.value());
-                    if (!position) {
-                        throw FormatError(context + ": bad cell reference '" +
-                                          std::string(std::string_view(attr.value()).substr(0, 40)) + "' in row " +
-                                          std::to_string(row.number));
-                    }
-                    cell.column = position->column;
-                } else if (name == "t") {
-                    src.type = attr.value();
-                } else {
-                    append_raw_attribute(cell.attributes, attr);
-                }
-            }
-            if (cell.column > MAX_COLUMNS) {
-                throw FormatError(context + ": row " + std::to_string(row.number) +
-                                  " has more cells than a worksheet has columns");
-            }
-            previous_column = cell.column;
-            for (pugi::xml_node part : cell_node.children()) {
-                if (part.type() != pugi::node_element) continue;
-                const std::string_view local = local_name(part.name());
-                if (local == "v") {
-                    src.value_text = part.child_value();
-                } else if (local == "is") {
-                    src.inline_text = part;
-                } else if (local == "f") {
-                    src.formula = part;
-                } else {
-                    append_node_xml(src.tail_xml, part);
-                }
-            }
-            cell.value = reader.value(src, row.number, cell.column, cell.kind);
-            if (src.formula || !src.tail_xml.empty()) {
-                CellExtra extra;
-                extra.tail_xml = std::move(src.tail_xml);
-                if (src.formula) {
-                    append_node_xml(extra.formula_xml, src.formula);
-                    extra.formula_text = src.formula.child_value();
-                    extra.cached = std::move(cell.value);
-                    extra.cached_error = cell.kind == CellKind::error;
-                    // A formula cell's value is its formula, as a spreadsheet user writes it.
-                    cell.value = "=" + extra.formula_text;
-                    cell.kind = CellKind::formula;
-                }
-                cell.extra = static_cast<std::uint32_t>(extras_.size());
-                extras_.push_back(std::move(extra));
-            }
-            row.cells.push_back(std::move(cell));
-        }
-        merge_cells(row.cells);
-        rows_.push_back(std::move(row));
-    }
+    SheetDataParser parser(shared_strings, context);
+    parser.parse(xml, offset);
+    rows_ = std::move(parser.rows);
+    extras_ = std::move(parser.extras);
     sort_and_merge(rows_, by_number, [](Row& kept, Row& later) {
         kept.attributes = std::move(later.attributes);
+        kept.tail_xml += later.tail_xml;
         for (Cell& cell : later.cells) kept.cells.push_back(std::move(cell));
         merge_cells(kept.cells);
     });
     extent_.reset();
-    return reader.saw_shared_strings();
+    return parser.saw_shared_strings();
 }
 
 std::size_t SheetData::lower_bound(std::uint32_t row) const {
@@ -426,12 +614,12 @@ Extent SheetData::extent() const {
 void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out) const {
     for (std::size_t i = first; i < last; ++i) {
         const Row& row = rows_[i];
-        if (row.cells.empty() && row.attributes.empty()) continue;
+        if (row.cells.empty() && row.attributes.empty() && row.tail_xml.empty()) continue;
         out += "<row r=\"";
         append_integer(out, row.number);
         out += '"';
         out += row.attributes;
-        if (row.cells.empty()) {
+        if (row.cells.empty() && row.tail_xml.empty()) {
             out += "/>";
             continue;
         }
@@ -451,6 +639,7 @@ void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out
                     break;
             }
         }
+        out += row.tail_xml;
         out += "</row>";
     }
 }

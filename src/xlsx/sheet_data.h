@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "xlsx/cell_value.h"
 #include "xlsx/cell_xml.h"
@@ -47,6 +46,7 @@ struct Row {
     std::uint32_t number = 0;
     std::string attributes;  ///< raw attributes other than r, each with a leading blank
     std::vector<Cell> cells;  ///< ascending columns
+    std::string tail_xml;     ///< elements after the cells (`<extLst>`), as read
 };
 
 /// True when a value counts toward the extent: not empty and not an empty text.
@@ -54,10 +54,10 @@ bool holds_value(const CellValue& value);
 
 class SheetData {
 public:
-    /// Moves the rows of a `<sheetData>` element into the store. Shared-string cells are
-    /// resolved through `shared_strings`. Throws FormatError naming `context` and the cell.
-    /// Returns true when some cell referred to the shared strings.
-    bool load(pugi::xml_node sheet_data, const std::vector<std::string>& shared_strings,
+    /// Reads the rows of `xml`, a whole `<sheetData>` element that starts at byte `offset` of
+    /// its part. Shared-string cells are resolved through `shared_strings`. Throws FormatError
+    /// naming `context` and the cell. Returns true when some cell referred to the shared strings.
+    bool load(std::string_view xml, std::size_t offset, const std::vector<std::string>& shared_strings,
               const std::string& context);
 
     /// The cell at (row, column) or nullptr.

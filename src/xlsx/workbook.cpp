@@ -204,6 +204,20 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         book.remove_part(map.shared_strings_part);
     }
     for (SheetEntry& entry : map.sheets) book.sheets.push_back({std::move(entry), nullptr});
+
+    // The document properties list the sheet titles. They are no part of the workbook proper:
+    // a file whose list cannot be read still loads, and the list then goes back as it was.
+    for (const Relationship& rel : book.relationships_of("")) {
+        if (rel.external || !is_relationship_kind(rel, "extended-properties")) continue;
+        const PackagePart* part = book.find_part(resolve_target("", rel.target));
+        if (part == nullptr) continue;
+        try {
+            book.app_properties = std::make_unique<AppProperties>(part->bytes, part->name);
+            book.app_properties_part = part->name;
+        } catch (const FormatError&) {
+            book.app_properties.reset();
+        }
+    }
     return workbook;
 }
 
@@ -273,6 +287,7 @@ void Workbook::delete_sheet(std::string_view name) {
     }
     book.workbook->remove_sheet(found->entry.rel_id);
     book.workbook_rels->remove(found->entry.rel_id);
+    if (book.app_properties) book.app_properties->remove_sheet(found->entry.name);
     book.sheets.erase(found);
     // Formulas elsewhere may have referred to the sheet; Excel rebuilds the chain on load.
     book.drop_calc_chain();
@@ -308,6 +323,7 @@ Worksheet& Workbook::create_sheet(const std::string& name) {
     entry.part = book.free_part_name(folder + "worksheets/", "sheet", ".xml");
     entry.rel_id = book.workbook_rels->add(REL_TYPE_WORKSHEET, relative_target(book.workbook_part_name, entry.part));
     book.workbook->append_sheet(name, entry.rel_id);
+    if (book.app_properties && !book.sheets.empty()) book.app_properties->add_sheet(name, book.sheets.back().entry.name);
     book.content_types->set_override(entry.part, CT_WORKSHEET);
     book.add_generated_part(entry.part);
 
@@ -335,6 +351,9 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     if (book.content_types->changed()) rewritten[CONTENT_TYPES_PART] = book.content_types->serialize();
     if (book.workbook->changed()) rewritten[book.workbook_part_name] = book.workbook->serialize();
     if (book.workbook_rels->changed()) rewritten[rels_part_of(book.workbook_part_name)] = book.workbook_rels->serialize();
+    if (book.app_properties && book.app_properties->changed()) {
+        rewritten[book.app_properties_part] = book.app_properties->serialize();
+    }
     for (SheetSlot& slot : book.sheets) {
         if (!slot.sheet) continue;
         WorksheetImpl& sheet = *slot.sheet->impl_;

@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include "xlsx/app_properties.h"
 #include "xlsx/content_types.h"
 #include "xlsx/package_map.h"
 #include "xlsx/relationships.h"
@@ -89,6 +90,8 @@ struct WorkbookImpl {
     std::unique_ptr<Relationships> workbook_rels;
     std::vector<std::string> shared_strings;
     std::vector<SheetSlot> sheets;
+    std::string app_properties_part;
+    std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable
 
     PackagePart* find_part(std::string_view name);
     /// Registers a part whose bytes an object produces at save time.

@@ -11,19 +11,130 @@ namespace {
 
 using testsupport::TempDir;
 
-TEST(RoundTrip, SafWorkbookKeepsEveryValueAndTable) {
+// SAF object sheets (tables, formulas, defined names, widths, styled headers) plus a forces
+// sheet with a merged title row: every feature of the inputs the program meets.
+fixtures::WorkbookSpec rich_workbook(bool constant_memory) {
+    fixtures::WorkbookSpec spec = fixtures::saf_workbook();
+    spec.defined_names = true;
+    spec.constant_memory = constant_memory;
+    spec.sheets.push_back(fixtures::forces_workbook().sheets.front());
+    return spec;
+}
+
+// A worksheet without its cells: everything the program must carry over untouched.
+std::string without_sheet_data(const std::string& xml) {
+    const auto root = xml.find("<worksheet");
+    const auto begin = xml.find("<sheetData");
+    const auto end = xml.find("</sheetData>");
+    if (root == std::string::npos || begin == std::string::npos || end == std::string::npos) return xml;
+    return xml.substr(root, begin - root) + xml.substr(end);
+}
+
+// Each cell's reference with its style, in sheet order (the text cells change type only).
+std::vector<std::string> cell_styles(const std::string& xml) {
+    std::vector<std::string> cells;
+    for (auto at = xml.find("<c r=\""); at != std::string::npos; at = xml.find("<c r=\"", at + 1)) {
+        const auto ref_end = xml.find('"', at + 6);
+        std::string cell = xml.substr(at + 6, ref_end - at - 6);
+        if (xml.compare(ref_end + 1, 5, " s=\"") == 0) cell += xml.substr(ref_end + 1, xml.find('"', ref_end + 6) - ref_end);
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+bool is_worksheet(const std::string& name) { return name.starts_with("xl/worksheets/sheet"); }
+
+TEST(RoundTrip, AnotherWritersWorkbookComesBackPartByPart) {
     TempDir dir;
     const auto in = dir.file("saf in.xlsx");
     const auto out = dir.file("saf out.xlsx");
-    fixtures::write_workbook(in, fixtures::saf_workbook());
+    fixtures::write_workbook(in, rich_workbook(false));
     xlsx::Workbook::load(in).save(out);
+
+    // Same entries in the same order, without the shared strings.
+    std::vector<std::string> expected_entries;
+    for (const std::string& name : checks::entry_names(in)) {
+        if (name != "xl/sharedStrings.xml") expected_entries.push_back(name);
+    }
+    const auto entries = checks::entry_names(out);
+    ASSERT_EQ(entries, expected_entries);
+    for (const std::string& name : entries) {
+        SCOPED_TRACE(name);
+        const std::string before = checks::entry_text(in, name);
+        const std::string after = checks::entry_text(out, name);
+        if (is_worksheet(name)) {
+            EXPECT_EQ(without_sheet_data(after), without_sheet_data(before));
+            EXPECT_EQ(cell_styles(after), cell_styles(before));
+            EXPECT_EQ(after.find("t=\"s\""), std::string::npos);
+        } else if (name == "[Content_Types].xml" || name == "xl/_rels/workbook.xml.rels") {
+            EXPECT_EQ(after.find("sharedStrings"), std::string::npos);
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+
     EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
-    const auto before = checks::read_with_openpyxl(in);
-    const auto after = checks::read_with_openpyxl(out);
-    EXPECT_EQ(before.sheet_names, after.sheet_names);
-    EXPECT_EQ(before.sheets, after.sheets);
-    EXPECT_EQ(before.table_refs, after.table_refs);
+    const auto view_in = checks::read_with_openpyxl(in);
+    const auto view_out = checks::read_with_openpyxl(out);
+    EXPECT_EQ(view_out.sheet_names, view_in.sheet_names);
+    EXPECT_EQ(view_out.sheets, view_in.sheets);
+    EXPECT_EQ(view_out.table_refs, view_in.table_refs);
+    EXPECT_EQ(view_out.warnings, view_in.warnings);
+}
+
+TEST(RoundTrip, SheetsWithoutSharedStringsGoBackByteForByte) {
+    TempDir dir;
+    const auto in = dir.file("inline.xlsx");
+    const auto out = dir.file("out.xlsx");
+    fixtures::WorkbookSpec spec = rich_workbook(true);
+    for (fixtures::SheetSpec& sheet : spec.sheets) sheet.table_name.clear();  // not in this mode
+    fixtures::write_workbook(in, spec);
+    auto book = xlsx::Workbook::load(in);
+    // Reading a sheet is no edit.
+    EXPECT_FALSE(book.sheet("StructuralCurveMember").header_cells().empty());
+    book.save(out, {xlsx::SaveOptions::Level::fast});
+    const auto entries = checks::entry_names(out);
+    ASSERT_EQ(entries, checks::entry_names(in));
+    for (const std::string& name : entries) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(checks::entry_text(out, name), checks::entry_text(in, name));
+    }
+}
+
+TEST(RoundTrip, ValuesReadBackWithTheirTypes) {
+    TempDir dir;
+    const auto in = dir.file("values.xlsx");
+    fixtures::WorkbookSpec spec;
+    spec.sheets.push_back({"Values",
+                           {{std::string("text"), 12.0, 12.5, true, std::string(" padded "), fixtures::Formula{"B1*2", 24}},
+                            {std::monostate{}, -0.25, 1e20, false}},
+                           "", 0, false, {}, false});
+    fixtures::write_workbook(in, spec);
+    auto book = xlsx::Workbook::load(in);
+    const xlsx::Worksheet& sheet = book.sheet("Values");
+    using xlsx::CellValue;
+    EXPECT_EQ(sheet.value(1, 1), CellValue(std::string("text")));
+    EXPECT_EQ(sheet.value(1, 2), CellValue(std::int64_t{12}));  // stored as "12"
+    EXPECT_EQ(sheet.value(1, 3), CellValue(12.5));
+    EXPECT_EQ(sheet.value(1, 4), CellValue(true));
+    EXPECT_EQ(sheet.value(1, 5), CellValue(std::string(" padded ")));
+    EXPECT_EQ(sheet.value(1, 6), CellValue(std::string("=B1*2")));
+    EXPECT_EQ(sheet.value(2, 1), CellValue());
+    EXPECT_EQ(sheet.value(2, 2), CellValue(-0.25));
+    EXPECT_EQ(sheet.value(2, 3), CellValue(1e20));
+    EXPECT_EQ(sheet.value(2, 4), CellValue(false));
+    EXPECT_EQ(sheet.extent(), (xlsx::Extent{2, 6}));
+
+    const auto out = dir.file("values out.xlsx");
+    book.save(out);
+    auto again = xlsx::Workbook::load(out);
+    for (std::uint32_t row = 1; row <= 2; ++row) {
+        for (std::uint32_t column = 1; column <= 6; ++column) {
+            SCOPED_TRACE(std::to_string(row) + "/" + std::to_string(column));
+            EXPECT_EQ(again.sheet("Values").value(row, column), sheet.value(row, column));
+        }
+    }
 }
 
 }  // namespace

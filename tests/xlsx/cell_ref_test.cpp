@@ -1,0 +1,104 @@
+// A1 references and XML escaping: the pure helpers every part writer relies on.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "xlsx/cell_ref.h"
+#include "xlsx/cell_xml.h"
+
+namespace {
+
+TEST(CellRef, ColumnLettersAreBijectiveBase26) {
+    const struct {
+        std::uint32_t column;
+        const char* letters;
+    } cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(xlsx::column_letters(c.column), c.letters);
+        const auto parsed = xlsx::parse_cell_reference(std::string(c.letters) + "7");
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->column, c.column);
+        EXPECT_EQ(parsed->row, 7u);
+    }
+    EXPECT_EQ(xlsx::cell_reference(1048576, 16384), "XFD1048576");
+}
+
+TEST(CellRef, ParsesOnlyReferencesInsideTheSheet) {
+    const struct {
+        const char* text;
+        bool valid;
+        std::uint32_t row;
+        std::uint32_t column;
+    } cases[] = {
+        {"B12", true, 12, 2},       {"$B$12", true, 12, 2},    {"b12", true, 12, 2},
+        {"XFD1048576", true, 1048576, 16384},                   {"XFE1", false, 0, 0},
+        {"A1048577", false, 0, 0},  {"A0", false, 0, 0},       {"A01", false, 0, 0},
+        {"12", false, 0, 0},        {"AB", false, 0, 0},       {"", false, 0, 0},
+        {"A1:B2", false, 0, 0},     {"AAAAA1", false, 0, 0},   {"A-1", false, 0, 0},
+        {"A99999999999", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = xlsx::parse_cell_reference(c.text);
+        ASSERT_EQ(parsed.has_value(), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(parsed->row, c.row);
+            EXPECT_EQ(parsed->column, c.column);
+        }
+    }
+}
+
+TEST(CellRef, EscapesMarkupAndDropsWhatXmlForbids) {
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;"},
+        {"line\nbreak\ttab\rcr", "line&#10;break&#9;tab&#13;cr"},
+        {std::string("bell\x07null", 9) + std::string(1, '\0'), "bellnull"},
+        {"M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC"},  // ü and € pass unchanged
+        {"bad\xC3", "bad"},                                         // truncated sequence
+        {"\xEF\xBF\xBEx\xED\xA0\x80y", "xy"},                       // U+FFFE and a surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                   // beyond the BMP
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string out = "prefix:";
+        xlsx::append_xml_escaped(out, c.text);
+        EXPECT_EQ(out, "prefix:" + c.expected);
+    }
+}
+
+TEST(CellXml, WritesEachKindOfValue) {
+    const struct {
+        xlsx::CellValue value;
+        std::string attributes;
+        std::string expected;
+    } cases[] = {
+        {std::int64_t{12}, "", R"(<c r="C4"><v>12</v></c>)"},
+        {std::int64_t{-9007199254740993}, "", R"(<c r="C4"><v>-9007199254740993</v></c>)"},
+        {12.0, "", R"(<c r="C4"><v>12.0</v></c>)"},
+        {-0.0, "", R"(<c r="C4"><v>-0.0</v></c>)"},
+        {0.1, "", R"(<c r="C4"><v>0.1</v></c>)"},
+        {1e16, "", R"(<c r="C4"><v>1e+16</v></c>)"},
+        {1e-5, "", R"(<c r="C4"><v>1e-05</v></c>)"},
+        {std::numeric_limits<double>::infinity(), "", R"(<c r="C4" t="e"><v>#NUM!</v></c>)"},
+        {true, R"( s="2")", R"(<c r="C4" s="2" t="b"><v>1</v></c>)"},
+        {false, "", R"(<c r="C4" t="b"><v>0</v></c>)"},
+        {std::string("Y by vector"), R"( s="3")", R"(<c r="C4" s="3" t="inlineStr"><is><t>Y by vector</t></is></c>)"},
+        {std::string(" M1"), "", R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve"> M1</t></is></c>)"},
+        {std::string("a&b\n"), "", R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve">a&amp;b&#10;</t></is></c>)"},
+        {std::string(), "", R"(<c r="C4" t="inlineStr"><is><t></t></is></c>)"},
+        {xlsx::CellValue{}, R"( s="5")", R"(<c r="C4" s="5"/>)"},
+        {xlsx::CellValue{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string out;
+        xlsx::append_value_cell(out, 4, 3, c.value, c.attributes);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Small workbooks written part by part from literal XML, for the cases another writer does not
+// produce on request (prefixed namespaces, broken parts, formatting-only rows).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace literal {
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+/// Writes the parts, in this order, as a ZIP package.
+void write_package(const std::filesystem::path& path, const Parts& parts);
+
+/// A one-sheet workbook named "Data" whose worksheet part is `sheet_xml`; the main namespace is
+/// the default one, the relationships namespace bound to "r".
+Parts one_sheet_workbook(const std::string& sheet_xml);
+
+/// A worksheet part in the default namespace holding `sheet_data` (rows only) and `after`
+/// (elements after sheetData).
+std::string worksheet(const std::string& sheet_data, const std::string& after = "");
+
+}  // namespace literal

@@ -1,0 +1,424 @@
+// Edits of a loaded workbook and what the saved package holds afterwards: the extent rule,
+// appended rows, deleted and created sheets, tables and streamed rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "literal_package.h"
+#include "support/fixtures.h"
+#include "support/package_checks.h"
+#include "support/package_edit.h"
+#include "support/temp_dir.h"
+#include "xlsx/cell_ref.h"
+#include "xlsx/cell_xml.h"
+#include "xlsx/errors.h"
+#include "xlsx/workbook.h"
+
+namespace {
+
+using testsupport::TempDir;
+using xlsx::CellValue;
+
+std::string sheet_data_of(const std::string& sheet_xml) {
+    const auto begin = sheet_xml.find("<sheetData");
+    const auto end = sheet_xml.find("</sheetData>");
+    if (begin == std::string::npos || end == std::string::npos) return "(no sheetData) " + sheet_xml;
+    return sheet_xml.substr(begin, end + 12 - begin);
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+::testing::AssertionResult holds(const std::string& text, const std::string& part) {
+    if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "'" << part << "' not in:\n" << text;
+}
+
+// Rows 1-2 hold values; row 3 carries only formatting and row 4 only a height.
+const std::string FORMATTED_TAIL = literal::worksheet(
+    R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1" t="inlineStr"><is><t>Value</t></is></c></row>)"
+    R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a</t></is></c><c r="B2"><v>1</v></c></row>)"
+    R"(<row r="3" spans="1:2" s="2" customFormat="1"><c r="A3" s="2"/><c r="B3" s="2"/><c r="C3" t="inlineStr" s="2"><is><t></t></is></c></row>)"
+    R"(<row r="4" ht="30" customHeight="1"/>)");
+
+TEST(Extent, CountsValuesOnlyAndAppendFillsTheFormattedRowBelow) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    literal::write_package(in, literal::one_sheet_workbook(FORMATTED_TAIL));
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& sheet = book.sheet("Data");
+    EXPECT_EQ(sheet.extent(), (xlsx::Extent{2, 2}));
+
+    sheet.append_row({std::string("b"), 2.5});
+    EXPECT_EQ(sheet.extent(), (xlsx::Extent{3, 2}));
+    sheet.append_row({CellValue(), true, CellValue(), std::int64_t{4}});
+    EXPECT_EQ(sheet.extent(), (xlsx::Extent{4, 4}));
+    sheet.append_row({CellValue(), CellValue()});  // nothing to write: the extent stays
+    EXPECT_EQ(sheet.extent(), (xlsx::Extent{4, 4}));
+    book.save(out);
+
+    const std::string xml = checks::entry_text(out, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet_data_of(xml),
+              R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1" t="inlineStr"><is><t>Value</t></is></c></row>)"
+              R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a</t></is></c><c r="B2"><v>1</v></c></row>)"
+              R"(<row r="3" s="2" customFormat="1"><c r="A3" s="2" t="inlineStr"><is><t>b</t></is></c><c r="B3" s="2"><v>2.5</v></c><c r="C3" s="2" t="inlineStr"><is><t></t></is></c></row>)"
+              R"(<row r="4" ht="30" customHeight="1"><c r="B4" t="b"><v>1</v></c><c r="D4"><v>4</v></c></row></sheetData>)");
+    EXPECT_TRUE(holds(xml, R"(<dimension ref="A1:D4"/>)"));
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+}
+
+TEST(Extent, ReadsWhatTheSheetHoldsNotWhatItsDimensionClaims) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    std::string sheet = literal::worksheet(R"(<row r="7"><c r="C7"><v>1</v></c></row>)");
+    sheet.replace(sheet.find(R"(<dimension ref="A1"/>)"), 21, R"(<dimension ref="A1:XFD1048576"/>)");
+    literal::write_package(in, literal::one_sheet_workbook(sheet));
+    auto book = xlsx::Workbook::load(in);
+    EXPECT_EQ(book.sheet("Data").extent(), (xlsx::Extent{7, 3}));
+    const auto rows = book.sheet("Data").rows_from(6);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<CellValue>(3)));
+    EXPECT_EQ(rows[1], (std::vector<CellValue>{CellValue(), CellValue(), std::int64_t{1}}));
+    EXPECT_TRUE(book.sheet("Data").rows_from(8).empty());
+}
+
+TEST(Cells, SetValueAndFormulaCells) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    fixtures::write_workbook(in, fixtures::saf_workbook());
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& material = book.sheet("StructuralMaterial");
+    // G2 is a formula with a cached result; its value is the formula as a user writes it.
+    EXPECT_EQ(material.value(2, 7), CellValue(std::string("=E2/(2*(1+F2))")));
+    EXPECT_EQ(material.formula(2, 7), "E2/(2*(1+F2))");
+    EXPECT_EQ(material.formula(2, 6), std::nullopt);
+    EXPECT_EQ(material.value(2, 4), CellValue(std::int64_t{7850}));
+    EXPECT_EQ(material.value(99, 99), CellValue());
+
+    xlsx::Worksheet& members = book.sheet("StructuralCurveMember");
+    const auto headers = members.header_cells();
+    ASSERT_FALSE(headers.empty());
+    EXPECT_EQ(headers.front().column, 1u);
+    EXPECT_EQ(headers.front().value, CellValue(std::string("Name")));
+    EXPECT_EQ(headers.size(), members.extent().last_column);
+    members.set_value(2, 1, std::string("M1 renamed"));
+    EXPECT_THROW(members.set_value(0, 1, std::int64_t{1}), xlsx::FormatError);
+    EXPECT_THROW(members.set_value(1, 16385, std::int64_t{1}), xlsx::FormatError);
+    book.save(out);
+
+    const auto view = checks::read_with_openpyxl(out);
+    EXPECT_EQ(view.sheets.at("StructuralCurveMember")[1][0], "M1 renamed");
+    EXPECT_EQ(view.sheets.at("StructuralMaterial")[1][6], "=E2/(2*(1+F2))");
+    const auto cached = checks::read_with_openpyxl(out, true);
+    EXPECT_EQ(cached.sheets.at("StructuralMaterial")[1][6], "80769.23076923077");
+}
+
+// The SAF fixture with a calculation chain and the last sheet active, as Excel leaves it.
+void write_saf_with_excel_traces(const std::filesystem::path& path) {
+    fixtures::write_workbook(path, fixtures::saf_workbook());
+    testsupport::edit_package(
+        path, {{"xl/calcChain.xml", R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="G2" i="1"/></calcChain>)"}});
+    testsupport::edit_entry_text(path, "xl/_rels/workbook.xml.rels", "</Relationships>",
+                                 R"(<Relationship Id="rId99" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/></Relationships>)");
+    testsupport::edit_entry_text(path, "[Content_Types].xml", "</Types>",
+                                 R"(<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/></Types>)");
+    testsupport::edit_entry_text(path, "xl/workbook.xml", "<workbookView ", R"(<workbookView activeTab="7" firstSheet="6" )");
+}
+
+TEST(DeleteSheet, LeavesNoTraceOfTheSheet) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    write_saf_with_excel_traces(in);
+    // libxlsxwriter numbers sheet and table parts in sheet order; the last two sheets are
+    // StructuralLoadCombination (7) and StructuralCurveAction (8, with the scoped name).
+    ASSERT_TRUE(holds(checks::entry_text(in, "xl/worksheets/_rels/sheet8.xml.rels"), "../tables/table8.xml"));
+    ASSERT_TRUE(holds(checks::entry_text(in, "xl/workbook.xml"), R"(localSheetId="7")"));
+
+    auto book = xlsx::Workbook::load(in);
+    book.delete_sheet("StructuralCurveAction");
+    book.delete_sheet("StructuralLoadCombination");
+    EXPECT_FALSE(book.has_sheet("StructuralLoadCombination"));
+    EXPECT_EQ(book.sheet_names().size(), 6u);
+    EXPECT_THROW(book.delete_sheet("StructuralLoadCombination"), xlsx::FormatError);
+    book.save(out);
+
+    const auto entries = checks::entry_names(out);
+    for (const char* gone : {"xl/worksheets/sheet7.xml", "xl/worksheets/sheet8.xml", "xl/worksheets/_rels/sheet7.xml.rels",
+                             "xl/worksheets/_rels/sheet8.xml.rels", "xl/tables/table7.xml", "xl/tables/table8.xml",
+                             "xl/calcChain.xml", "xl/sharedStrings.xml"}) {
+        EXPECT_FALSE(contains(entries, gone)) << gone;
+        const std::string name = std::string(gone).substr(std::string(gone).rfind('/') + 1);
+        EXPECT_EQ(checks::entry_text(out, "[Content_Types].xml").find(name), std::string::npos) << name;
+        EXPECT_EQ(checks::entry_text(out, "xl/_rels/workbook.xml.rels").find(name), std::string::npos) << name;
+    }
+    EXPECT_TRUE(contains(entries, "xl/tables/table6.xml"));
+    const std::string workbook = checks::entry_text(out, "xl/workbook.xml");
+    EXPECT_EQ(workbook.find("LocalRange"), std::string::npos);
+    EXPECT_EQ(workbook.find("StructuralCurveAction"), std::string::npos);
+    EXPECT_TRUE(holds(workbook, R"(<workbookView activeTab="5" firstSheet="5" )"));
+    EXPECT_TRUE(holds(workbook, R"(<definedName name="ModelRange">)"));
+    // The document properties no longer list the sheets or the name scoped to one.
+    const std::string app = checks::entry_text(out, "docProps/app.xml");
+    EXPECT_TRUE(holds(app, R"(<HeadingPairs><vt:vector size="4" baseType="variant"><vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>6</vt:i4></vt:variant><vt:variant><vt:lpstr>Named Ranges</vt:lpstr></vt:variant><vt:variant><vt:i4>1</vt:i4></vt:variant></vt:vector></HeadingPairs>)"));
+    EXPECT_TRUE(holds(app, R"(<vt:vector size="7" baseType="lpstr">)"));
+    EXPECT_TRUE(holds(app, R"(<vt:lpstr>StructuralLoadCase</vt:lpstr><vt:lpstr>ModelRange</vt:lpstr></vt:vector>)"));
+
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+    EXPECT_TRUE(checks::package_consistent(out));
+    const auto view = checks::read_with_openpyxl(out);
+    EXPECT_EQ(view.sheet_names, book.sheet_names());
+    EXPECT_EQ(view.table_refs.count("tblStructuralLoadCombination"), 0u);
+    EXPECT_EQ(view.table_refs.count("tblStructuralLoadCase"), 1u);
+}
+
+TEST(DeleteSheet, KeepsPartsOtherSheetsStillUse) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    fixtures::write_workbook(in, fixtures::saf_workbook());
+    // Sheet 2 also points at sheet 1's table part (no writer does this for tables, but shared
+    // images and printer settings are linked this way).
+    testsupport::edit_entry_text(in, "xl/worksheets/_rels/sheet2.xml.rels", "</Relationships>",
+                                 R"(<Relationship Id="rId42" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="../tables/table1.xml"/></Relationships>)");
+    auto book = xlsx::Workbook::load(in);
+    book.delete_sheet("StructuralMaterial");
+    book.save(out);
+    const auto entries = checks::entry_names(out);
+    EXPECT_FALSE(contains(entries, "xl/worksheets/sheet1.xml"));
+    EXPECT_FALSE(contains(entries, "xl/worksheets/_rels/sheet1.xml.rels"));
+    EXPECT_TRUE(contains(entries, "xl/tables/table1.xml"));
+    // The global name that pointed into the sheet stays (Excel shows it as #REF!).
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"), R"(<definedName name="LocalRange" localSheetId="6">)"));
+}
+
+TEST(DeleteSheet, TheOnlySheetCannotGo) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    literal::write_package(in, literal::one_sheet_workbook(literal::worksheet("")));
+    auto book = xlsx::Workbook::load(in);
+    try {
+        book.delete_sheet("Data");
+        FAIL() << "no exception";
+    } catch (const xlsx::FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("sheet 'Data' is the workbook's only sheet"), std::string::npos) << e.what();
+    }
+}
+
+TEST(CreateSheet, RegistersTheSheetAndItsTable) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    fixtures::write_workbook(in, fixtures::saf_workbook());
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& sheet = book.create_sheet("Result & Co");
+    EXPECT_EQ(book.sheet_names().back(), "Result & Co");
+    EXPECT_EQ(sheet.extent(), (xlsx::Extent{0, 0}));
+    sheet.append_row({std::string("Member"), std::string("Name"), std::string("name"), CellValue(), std::int64_t{12}});
+    sheet.append_row({std::string("M1"), 1.5, std::string(" x "), true, std::int64_t{-3}});
+    xlsx::Table& table = sheet.add_table("tblResult", "A1:E2");
+    EXPECT_EQ(table.name(), "tblResult");
+    EXPECT_EQ(table.display_name(), "tblResult");
+    EXPECT_EQ(table.ref(), "A1:E2");
+    EXPECT_EQ(sheet.tables().size(), 1u);
+    book.save(out);
+
+    const auto entries = checks::entry_names(out);
+    ASSERT_TRUE(contains(entries, "xl/worksheets/sheet9.xml"));
+    ASSERT_TRUE(contains(entries, "xl/worksheets/_rels/sheet9.xml.rels"));
+    ASSERT_TRUE(contains(entries, "xl/tables/table9.xml"));
+    // Column names are unique without regard to case; empty and numeric headers get texts
+    // that the header cells then hold too.
+    EXPECT_EQ(checks::entry_text(out, "xl/tables/table9.xml"),
+              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="9" name="tblResult" displayName="tblResult" ref="A1:E2" totalsRowShown="0"><autoFilter ref="A1:E2"/><tableColumns count="5"><tableColumn id="1" name="Member"/><tableColumn id="2" name="Name"/><tableColumn id="3" name="name2"/><tableColumn id="4" name="Column4"/><tableColumn id="5" name="12"/></tableColumns><tableStyleInfo name="TableStyleMedium2" showFirstColumn="0" showLastColumn="0" showRowStripes="1" showColumnStripes="0"/></table>)");
+    const std::string sheet_xml = checks::entry_text(out, "xl/worksheets/sheet9.xml");
+    EXPECT_TRUE(holds(sheet_xml, R"(<dimension ref="A1:E2"/>)"));
+    EXPECT_TRUE(holds(sheet_xml, R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/><tableParts count="1"><tablePart r:id="rId1"/></tableParts></worksheet>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/_rels/sheet9.xml.rels"), R"(Target="../tables/table9.xml")"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "[Content_Types].xml"), R"(<Override PartName="/xl/worksheets/sheet9.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "[Content_Types].xml"), R"(<Override PartName="/xl/tables/table9.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"), R"(<sheet name="Result &amp; Co" sheetId="9" r:id="rId)"));
+    const std::string app = checks::entry_text(out, "docProps/app.xml");
+    EXPECT_TRUE(holds(app, R"(<vt:i4>9</vt:i4>)"));
+    EXPECT_TRUE(holds(app, R"(<vt:lpstr>StructuralCurveAction</vt:lpstr><vt:lpstr>Result &amp; Co</vt:lpstr>)"));
+
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+    EXPECT_TRUE(checks::package_consistent(out));
+    const auto view = checks::read_with_openpyxl(out);
+    EXPECT_EQ(view.sheet_names.back(), "Result & Co");
+    EXPECT_EQ(view.sheets.at("Result & Co"),
+              (checks::SheetValues{{"Member", "Name", "name2", "Column4", "12"}, {"M1", "1.5", " x ", "True", "-3"}}));
+    EXPECT_EQ(view.table_refs.at("tblResult"), "A1:E2");
+}
+
+TEST(CreateSheet, RefusesNamesExcelRefuses) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    literal::write_package(in, literal::one_sheet_workbook(literal::worksheet("")));
+    auto book = xlsx::Workbook::load(in);
+    for (const std::string& name : std::vector<std::string>{"", "a/b", "[x]", "'quoted'", "history", "DATA", std::string(32, 'x')}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(book.create_sheet(name), xlsx::FormatError);
+    }
+    EXPECT_NO_THROW(book.create_sheet(std::string(31, 'x')));
+    EXPECT_NO_THROW(book.create_sheet("\xC3\x84nderungen"));  // Änderungen
+    EXPECT_EQ(book.sheet_names().size(), 3u);
+}
+
+TEST(AddTable, NamesAndIdsStayUniqueInTheWorkbook) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    auto spec = fixtures::saf_workbook();
+    spec.defined_names = true;
+    fixtures::write_workbook(in, spec);
+    auto book = xlsx::Workbook::load(in);
+    // Loaded lazily or not, every sheet's tables count.
+    xlsx::Worksheet& first = book.create_sheet("First");
+    first.append_row({std::string("A"), CellValue(), std::string("C")});
+    first.append_row({std::int64_t{1}, CellValue(), std::int64_t{2}});
+    EXPECT_EQ(first.add_table("TBLSTRUCTURALCURVEMEMBER", "A1:A2").name(), "TBLSTRUCTURALCURVEMEMBER2");
+    EXPECT_EQ(first.add_table("modelrange", "C1:C2").name(), "modelrange2");  // a defined name
+    for (const std::string& bad : std::vector<std::string>{"A1", "R1C1", "r", "1table", "has space", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(first.add_table(bad, "A1:A2"), xlsx::FormatError);
+    }
+    EXPECT_THROW(first.add_table("tblOk", "A2:A1"), xlsx::FormatError);
+    EXPECT_THROW(first.add_table("tblOk", "nowhere"), xlsx::FormatError);
+    book.save(out);
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table9.xml"), R"(id="9" name="TBLSTRUCTURALCURVEMEMBER2")"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table10.xml"), R"(id="10" name="modelrange2")"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/sheet9.xml"),
+                      R"(<tableParts count="2"><tablePart r:id="rId1"/><tablePart r:id="rId2"/></tableParts>)"));
+    EXPECT_TRUE(checks::package_consistent(out));
+}
+
+TEST(SetRef, RangeGrowsAndShrinksWithAValidDefinition) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    fixtures::write_workbook(in, fixtures::saf_workbook());
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& groups = book.sheet("StructuralLoadGroup");
+    xlsx::Table& table = *groups.tables().at(0);
+    const xlsx::Extent extent = groups.extent();
+    ASSERT_EQ(table.ref(), "A1:" + xlsx::column_letters(extent.last_column) + std::to_string(extent.last_row));
+
+    // Two more columns, one with a header that repeats an existing one in another case.
+    groups.set_value(1, extent.last_column + 1, std::string("NAME"));
+    std::vector<CellValue> row(extent.last_column + 2);
+    row.front() = std::string("LG9");
+    row.back() = std::int64_t{7};
+    groups.append_row(row);
+    const xlsx::Extent grown = groups.extent();
+    ASSERT_EQ(grown.last_column, extent.last_column + 2);
+    const std::string grown_ref = "A1:" + xlsx::column_letters(grown.last_column) + std::to_string(grown.last_row);
+    table.set_ref(grown_ref);
+    EXPECT_EQ(table.ref(), grown_ref);
+    // The header cell of the unnamed column now holds its name, as Excel requires.
+    EXPECT_EQ(groups.value(1, grown.last_column), CellValue("Column" + std::to_string(grown.last_column)));
+    EXPECT_EQ(groups.value(1, grown.last_column - 1), CellValue(std::string("NAME2")));
+    book.save(out);
+    std::string table_xml = checks::entry_text(out, "xl/tables/table5.xml");
+    EXPECT_TRUE(holds(table_xml, R"(ref=")" + grown_ref + R"(")"));
+    EXPECT_TRUE(holds(table_xml, R"(<autoFilter ref=")" + grown_ref + R"("/>)"));
+    EXPECT_TRUE(holds(table_xml, R"(<tableColumn id=")" + std::to_string(extent.last_column + 1) + R"(" name="NAME2"/>)"));
+    EXPECT_TRUE(holds(table_xml, R"(<tableColumns count=")" + std::to_string(grown.last_column) + R"(">)"));
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+    EXPECT_TRUE(checks::package_consistent(out));
+
+    table.set_ref("A1:A3");
+    book.save(out);
+    table_xml = checks::entry_text(out, "xl/tables/table5.xml");
+    EXPECT_TRUE(holds(table_xml, R"(ref="A1:A3" totalsRowShown="0"><autoFilter ref="A1:A3"/><tableColumns count="1"><tableColumn id="1" name="Name"/></tableColumns>)"));
+    EXPECT_THROW(table.set_ref("A1:"), xlsx::FormatError);
+    EXPECT_EQ(table.ref(), "A1:A3");
+}
+
+// Rows written at save time from a compact store, as the result sheet does.
+class CountingStream : public xlsx::RowStream {
+public:
+    explicit CountingStream(std::size_t rows) : rows_(rows) {}
+    std::size_t row_count() const override { return rows_; }
+    std::uint32_t column_count() const override { return 3; }
+    void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
+                    std::string& out) const override {
+        for (std::size_t i = first; i < last; ++i) {
+            const auto row = first_sheet_row + static_cast<std::uint32_t>(i - first);
+            out += "<row r=\"" + std::to_string(row) + "\">";
+            xlsx::append_value_cell(out, row, 1, std::string("M") + std::to_string(i % 7));
+            xlsx::append_value_cell(out, row, 2, static_cast<std::int64_t>(i));
+            xlsx::append_value_cell(out, row, 3, static_cast<double>(i) / 8);
+            out += "</row>";
+        }
+    }
+
+private:
+    std::size_t rows_;
+};
+
+TEST(RowStream, RowsFollowTheHeaderAndTheTableCoversThem) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    fixtures::write_workbook(in, fixtures::saf_workbook());
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& sheet = book.create_sheet("Streamed");
+    sheet.append_row({std::string("Member"), std::string("Index"), std::string("Value")});
+    constexpr std::size_t ROWS = 5000;
+    sheet.attach_row_stream(std::make_unique<CountingStream>(ROWS));
+    EXPECT_EQ(sheet.extent(), (xlsx::Extent{ROWS + 1, 3}));
+    EXPECT_EQ(sheet.value(2, 1), CellValue());
+    EXPECT_THROW(sheet.set_value(100, 1, std::int64_t{1}), xlsx::FormatError);
+    sheet.add_table("tblStreamed", "A1:C" + std::to_string(ROWS + 1));
+    // A row appended now goes below the stream's rows.
+    sheet.append_row({std::string("total")});
+    EXPECT_EQ(sheet.extent(), (xlsx::Extent{ROWS + 2, 3}));
+    book.save(out);
+
+    const auto view = checks::read_with_openpyxl(out);
+    const auto& rows = view.sheets.at("Streamed");
+    ASSERT_EQ(rows.size(), ROWS + 2);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Member", "Index", "Value"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"M0", "0", "0.0"}));
+    EXPECT_EQ(rows[ROWS], (std::vector<std::string>{"M" + std::to_string((ROWS - 1) % 7), std::to_string(ROWS - 1),
+                                                    std::to_string((ROWS - 1) / 8) + ".875"}));
+    EXPECT_EQ(rows[ROWS + 1], (std::vector<std::string>{"total", "", ""}));
+    EXPECT_EQ(view.table_refs.at("tblStreamed"), "A1:C5001");
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/sheet9.xml"), R"(<dimension ref="A1:C5002"/>)"));
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+}
+
+TEST(Prefixes, AWriterThatBindsTheMainNamespaceToXIsEditedInItsOwnTerms) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    auto parts = literal::one_sheet_workbook(
+        R"(<?xml version="1.0" encoding="UTF-8"?><x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData><x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>Name</x:t></x:is></x:c><x:c r="B1" t="inlineStr"><x:is><x:t>Length [m]</x:t></x:is></x:c></x:row><x:row r="2"><x:c r="A2" t="inlineStr"><x:is><x:t>M1</x:t></x:is></x:c><x:c r="B2"><x:v>4</x:v></x:c></x:row></x:sheetData><x:pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></x:worksheet>)");
+    parts[2].second =
+        R"(<?xml version="1.0" encoding="UTF-8"?><x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:sheets><x:sheet name="Data" sheetId="1" rel:id="rId1"/></x:sheets></x:workbook>)";
+    literal::write_package(in, parts);
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& sheet = book.sheet("Data");
+    EXPECT_EQ(sheet.value(2, 2), CellValue(std::int64_t{4}));
+    sheet.append_row({std::string("M2"), 2.5});
+    sheet.add_table("tblData", "A1:B3");
+    book.create_sheet("More").append_row({std::string("x")});
+    book.save(out);
+
+    const std::string sheet_xml = checks::entry_text(out, "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(holds(sheet_xml, R"(<x:sheetData xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><row r="1">)"));
+    EXPECT_TRUE(holds(sheet_xml, R"(<x:tableParts count="1"><x:tablePart r:id="rId1"/></x:tableParts></x:worksheet>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"), R"(<x:sheet name="More" sheetId="2" rel:id="rId2"/>)"));
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+    EXPECT_TRUE(checks::package_consistent(out));
+    const auto view = checks::read_with_openpyxl(out);
+    EXPECT_EQ(view.sheets.at("Data"), (checks::SheetValues{{"Name", "Length [m]"}, {"M1", "4"}, {"M2", "2.5"}}));
+    EXPECT_EQ(view.table_refs.at("tblData"), "A1:B3");
+}
+
+}  // namespace
