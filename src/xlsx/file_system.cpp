@@ -52,6 +52,17 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
     return file;
 }
 
+void create_empty_file(const std::filesystem::path& path) {
+    run_hook(Operation::create_empty_file, path);
+#ifdef _WIN32
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+#endif
+    if (file == nullptr) throw_io("Cannot create", path, std::error_code(errno, std::generic_category()));
+    std::fclose(file);
+}
+
 std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;

@@ -12,6 +12,10 @@ namespace xlsx::fs {
 /// permission, a folder).
 std::FILE* open_for_reading(const std::filesystem::path& path);
 
+/// Creates an empty file, or empties an existing one, so that a folder that cannot be written
+/// fails before any work is done. Throws IoError with the system's text.
+void create_empty_file(const std::filesystem::path& path);
+
 /// A path in the same folder as `target` that does not exist yet (hidden, ".tmp" suffix).
 std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target);
 
@@ -22,7 +26,7 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 void remove_quietly(const std::filesystem::path& path) noexcept;
 
 /// Operations a test may make fail.
-enum class Operation { open_for_reading, replace_file };
+enum class Operation { open_for_reading, create_empty_file, replace_file };
 
 /// Installs a hook called before each operation; it may throw to simulate a failure. Pass an
 /// empty function to remove it. For tests only.
