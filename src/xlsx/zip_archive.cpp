@@ -1,11 +1,14 @@
 #include "xlsx/zip_archive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <future>
 #include <system_error>
 
 #include "xlsx/errors.h"
@@ -144,10 +147,100 @@ void ZipReader::close() noexcept { handle_.reset(); }
 
 namespace {
 
+// Deflates an entry at level 6 in blocks of about a megabyte, several at once, so that both
+// cores share the compression of a large part. Each block is a deflate stream of its own that
+// starts from the last 32 KiB of the block before as its dictionary and ends flushed to a byte
+// boundary, so the blocks joined in order are one valid deflate stream, nearly as small as one
+// made in one piece (a few bytes per block).
+class BlockDeflater {
+public:
+    explicit BlockDeflater(ZipWriter::ChunkProducer& next) : next_(next) {}
+
+    /// Appends the next compressed bytes to `out`; false once the stream is complete.
+    bool next(std::string& out) {
+        while (!input_done_ && jobs_.size() < BLOCKS_IN_FLIGHT) start_block();
+        if (!jobs_.empty()) {
+            out += jobs_.front().get();
+            jobs_.pop_front();
+            return true;
+        }
+        if (ended_) return false;
+        out += FINAL_EMPTY_BLOCK;  // ends the stream after the last flushed block
+        ended_ = true;
+        return true;
+    }
+
+    std::uint64_t size() const noexcept { return size_; }
+    std::uint32_t crc() const noexcept { return crc_; }
+
+private:
+    static constexpr std::size_t BLOCK_BYTES = 1 << 20;
+    static constexpr std::size_t BLOCKS_IN_FLIGHT = 3;
+    static constexpr std::size_t WINDOW_BYTES = 32 * 1024;
+    static constexpr int LEVEL = 6;
+    // An empty final block with fixed codes: the bits 1, 01, then the end-of-block code 0000000.
+    static constexpr std::string_view FINAL_EMPTY_BLOCK{"\x03\x00", 2};
+
+    void start_block() {
+        std::string block;
+        std::string chunk;
+        while (block.size() < BLOCK_BYTES) {
+            chunk.clear();
+            const bool more = next_(chunk);
+            block += chunk;
+            if (!more) {
+                input_done_ = true;
+                break;
+            }
+        }
+        if (block.empty()) return;
+        crc_ = static_cast<std::uint32_t>(
+            crc32_z(crc_, reinterpret_cast<const Bytef*>(block.data()), block.size()));
+        size_ += block.size();
+        std::string dictionary = std::move(window_);
+        window_.assign(block, block.size() - std::min(block.size(), WINDOW_BYTES));
+        jobs_.push_back(std::async(std::launch::async,
+                                   [block = std::move(block), dictionary = std::move(dictionary)] {
+                                       return deflate_block(block, dictionary);
+                                   }));
+    }
+
+    static std::string deflate_block(const std::string& block, const std::string& dictionary) {
+        z_stream z{};
+        if (deflateInit2(&z, LEVEL, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw FormatError("Cannot start the compression of a part: out of memory");
+        if (!dictionary.empty()) {
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                 static_cast<uInt>(dictionary.size()));
+        }
+        std::string out(deflateBound(&z, block.size()) + 16, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+        z.avail_in = static_cast<uInt>(block.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = deflate(&z, Z_SYNC_FLUSH);
+        const bool complete = rc == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        if (!complete) throw FormatError("Cannot compress a part: zlib error " + std::to_string(rc));
+        return out;
+    }
+
+    ZipWriter::ChunkProducer& next_;
+    std::deque<std::future<std::string>> jobs_;
+    std::string window_;
+    std::uint64_t size_ = 0;
+    std::uint32_t crc_ = 0;
+    bool input_done_ = false;
+    bool ended_ = false;
+};
+
 // Feeds libzip an entry produced chunk by chunk while the archive is being closed. libzip calls
-// back from C, so an exception is parked here and rethrown once zip_close() returns.
+// back from C, so an exception is parked here and rethrown once zip_close() returns. An entry
+// compressed at the normal level arrives deflated already (libzip copies it as it is).
 struct StreamSource {
     ZipWriter::ChunkProducer next;
+    std::unique_ptr<BlockDeflater> deflater;
     std::string buffer;
     std::size_t offset = 0;
     bool finished = false;
@@ -156,6 +249,8 @@ struct StreamSource {
 
     StreamSource() { zip_error_init(&error); }
     ~StreamSource() { zip_error_fini(&error); }
+
+    bool pull() { return deflater ? deflater->next(buffer) : next(buffer); }
 };
 
 zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -175,7 +270,7 @@ zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_so
                         if (src->finished) break;
                         src->buffer.clear();
                         src->offset = 0;
-                        if (!src->next(src->buffer)) src->finished = true;
+                        if (!src->pull()) src->finished = true;
                         continue;
                     }
                     const std::size_t take = std::min<std::size_t>(
@@ -196,6 +291,16 @@ zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_so
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
+            if (src->deflater) {
+                // Before the entry is written only the method is known; libzip asks again after.
+                st->valid |= ZIP_STAT_COMP_METHOD;
+                st->comp_method = ZIP_CM_DEFLATE;
+                if (src->finished) {
+                    st->valid |= ZIP_STAT_SIZE | ZIP_STAT_CRC;
+                    st->size = src->deflater->size();
+                    st->crc = src->deflater->crc();
+                }
+            }
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
@@ -273,6 +378,7 @@ void ZipWriter::add(const std::string& name, std::string data, Compression compr
 void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compression compression) {
     auto& src = handle_->streams.emplace_back(std::make_unique<StreamSource>());
     src->next = std::move(next);
+    if (compression == Compression::normal) src->deflater = std::make_unique<BlockDeflater>(src->next);
     zip_source_t* source = zip_source_function(handle_->archive, stream_callback, src.get());
     if (source == nullptr) throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
     const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
