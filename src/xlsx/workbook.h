@@ -137,7 +137,9 @@ struct SaveOptions {
 /// A whole xlsx workbook.
 class Workbook {
 public:
-    /// Loads every sheet, cell and table. Throws NotZipError, IoError or FormatError.
+    /// Loads every sheet, cell and table. Throws NotZipError, IoError or FormatError. A worksheet's
+    /// cells and tables are read when the sheet is first asked for (a stale sheet that is only
+    /// deleted is never read); a malformed worksheet part throws FormatError then.
     static Workbook load(const std::filesystem::path& path);
 
     /// Light open: the sheet names in workbook order, no cells loaded.

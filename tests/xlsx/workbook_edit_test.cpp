@@ -129,6 +129,20 @@ void write_saf_with_excel_traces(const std::filesystem::path& path) {
     testsupport::edit_entry_text(path, "xl/workbook.xml", "<workbookView ", R"(<workbookView activeTab="7" firstSheet="6" )");
 }
 
+TEST(Cells, OverwritingAFormulaDropsTheCalculationChain) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    write_saf_with_excel_traces(in);
+    auto book = xlsx::Workbook::load(in);
+    book.sheet("StructuralMaterial").set_value(2, 7, 80000.0);
+    book.save(out);
+    EXPECT_FALSE(contains(checks::entry_names(out), "xl/calcChain.xml"));
+    EXPECT_EQ(checks::entry_text(out, "[Content_Types].xml").find("calcChain"), std::string::npos);
+    EXPECT_EQ(checks::entry_text(out, "xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/sheet1.xml"), R"(<c r="G2"><v>80000.0</v></c>)"));
+}
+
 TEST(DeleteSheet, LeavesNoTraceOfTheSheet) {
     TempDir dir;
     const auto in = dir.file("in.xlsx");
@@ -337,6 +351,44 @@ TEST(SetRef, RangeGrowsAndShrinksWithAValidDefinition) {
     EXPECT_TRUE(holds(table_xml, R"(ref="A1:A3" totalsRowShown="0"><autoFilter ref="A1:A3"/><tableColumns count="1"><tableColumn id="1" name="Name"/></tableColumns>)"));
     EXPECT_THROW(table.set_ref("A1:"), xlsx::FormatError);
     EXPECT_EQ(table.ref(), "A1:A3");
+}
+
+TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    auto parts = literal::one_sheet_workbook(literal::worksheet(
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1" t="inlineStr"><is><t>b</t></is></c><c r="C1" t="inlineStr"><is><t>c</t></is></c><c r="D1" t="inlineStr"><is><t>d</t></is></c></row>)"
+        R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>2</v></c><c r="C2"><v>3</v></c></row>)",
+        R"(<tableParts count="1"><tablePart r:id="rId1"/></tableParts>)"));
+    parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/></Relationships>)"});
+    parts.push_back({"xl/tables/table1.xml",
+                     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="tbl" displayName="tbl" ref="A1:C4" totalsRowCount="1"><autoFilter ref="A1:C3"><filterColumn colId="2"><filters><filter val="3"/></filters></filterColumn></autoFilter><sortState ref="A2:C3"><sortCondition ref="B2:B3"/></sortState><tableColumns count="3"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c" totalsRowFunction="sum"/></tableColumns><tableStyleInfo name="TableStyleMedium2" showFirstColumn="0" showLastColumn="0" showRowStripes="1" showColumnStripes="0"/></table>)"});
+    parts[0].second.replace(parts[0].second.find("</Types>"), 8,
+                            R"(<Override PartName="/xl/tables/table1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>)");
+    literal::write_package(in, parts);
+
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Table& table = *book.sheet("Data").tables().at(0);
+    table.set_ref("A1:B6");
+    book.save(out);
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"),
+                      R"(ref="A1:B6" totalsRowCount="1"><autoFilter ref="A1:B5"/><sortState ref="A2:B5"><sortCondition ref="B2:B5"/></sortState><tableColumns count="2"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/></tableColumns>)"));
+
+    // Wider again: the sort on column B still fits; new columns take the header texts.
+    table.set_ref("A1:D3");
+    book.save(out);
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"),
+                      R"(ref="A1:D3" totalsRowCount="1"><autoFilter ref="A1:D2"/><sortState ref="A2:D2"><sortCondition ref="B2:B2"/></sortState><tableColumns count="4"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c"/><tableColumn id="4" name="d"/></tableColumns>)"));
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+
+    // No data row left for the sort: it goes.
+    table.set_ref("A1:D2");
+    book.save(out);
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"), R"(<autoFilter ref="A1:D1"/><tableColumns count="4">)"));
 }
 
 // Rows written at save time from a compact store, as the result sheet does.
