@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -76,14 +77,35 @@ QWidget* with_margins(QWidget* parent, QWidget* child, const QMargins& margins) 
     return holder;
 }
 
-QString button_rule(const QString& text, const QString& border, int pad_x, int pad_y) {
-    return QStringLiteral("QPushButton { background-color: %1; color: ") + text +
-           QStringLiteral("; border: ") + border + QStringLiteral("; padding: ") +
-           QString::number(pad_y) + QStringLiteral("px ") + QString::number(pad_x) +
-           QStringLiteral("px; }");
-}
+/// How one kind of push button looks; its face colour is left as "%1" for FlatButton.
+struct ButtonLook {
+    const char* text;          ///< text colour
+    const char* outline;       ///< 1 px outline colour; nullptr: the face colour (no outline)
+    int pad_x;                 ///< inner spacing left and right
+    int pad_y;                 ///< inner spacing above and below
+    const char* pressed_face;  ///< face while pressed
+    const char* pressed_text;  ///< text while pressed; nullptr: unchanged
+    bool white_when_disabled;  ///< keep "#FFFFFF" text on a disabled button
+};
 
-QString outline() { return QStringLiteral("1px solid ") + CorvennaApp::NEUTRAL_BORDER; }
+QString style_template(const ButtonLook& look) {
+    const QString outline = look.outline ? QString::fromLatin1(look.outline) : QStringLiteral("%1");
+    QString style = QStringLiteral("QPushButton { background-color: %1; color: ") + look.text +
+                    QStringLiteral("; border: 1px solid ") + outline +
+                    QStringLiteral("; padding: %1px %2px; }").arg(look.pad_y).arg(look.pad_x);
+    style += QStringLiteral(" QPushButton:pressed { background-color: ") + look.pressed_face;
+    if (!look.outline) style += QStringLiteral("; border-color: ") + look.pressed_face;
+    if (look.pressed_text) style += QStringLiteral("; color: ") + look.pressed_text;
+    style += QStringLiteral("; }");
+    if (look.white_when_disabled)
+        style += QStringLiteral(" QPushButton:disabled { color: #FFFFFF; }");
+    // Buttons take focus from the keyboard only, and then show a darker outline, so that
+    // walking the window with Tab stays visible.
+    style += QStringLiteral(" QPushButton:focus { border-color: ") +
+             (look.outline ? CorvennaApp::TEXT_SECONDARY : CorvennaApp::TEXT_PRIMARY) +
+             QStringLiteral("; }");
+    return style;
+}
 
 void connect_command(FlatButton* button, std::function<void()> command) {
     QObject::connect(button, &QPushButton::clicked, button,
@@ -174,10 +196,8 @@ QWidget* CorvennaApp::_make_step_badge(QWidget* parent, const QString& number) {
 
 FlatButton* CorvennaApp::_make_primary_button(QWidget* parent, const QString& text,
                                               std::function<void()> command) {
-    const QString style = button_rule(QStringLiteral("#FFFFFF"), QStringLiteral("none"), 22, 11) +
-                          QStringLiteral(" QPushButton:pressed { background-color: ") +
-                          ACCENT_PRESSED + QStringLiteral("; color: #FFFFFF; }") +
-                          QStringLiteral(" QPushButton:disabled { color: #FFFFFF; }");
+    const QString style =
+        style_template({"#FFFFFF", nullptr, 22, 11, ACCENT_PRESSED, "#FFFFFF", true});
     auto* button = new FlatButton(text, style, ACCENT, parent);
     button->setFont(font_button);
     connect_command(button, std::move(command));
@@ -187,10 +207,8 @@ FlatButton* CorvennaApp::_make_primary_button(QWidget* parent, const QString& te
 
 FlatButton* CorvennaApp::_make_secondary_button(QWidget* parent, const QString& text,
                                                 std::function<void()> command) {
-    const QString style = button_rule(TEXT_PRIMARY, outline(), 18, 10) +
-                          QStringLiteral(" QPushButton:pressed { background-color: ") +
-                          NEUTRAL_HOVER + QStringLiteral("; color: ") + TEXT_PRIMARY +
-                          QStringLiteral("; }");
+    const QString style =
+        style_template({TEXT_PRIMARY, NEUTRAL_BORDER, 18, 10, NEUTRAL_HOVER, TEXT_PRIMARY, false});
     auto* button = new FlatButton(text, style, CARD_BG, parent);
     button->setFont(font_button);
     connect_command(button, std::move(command));
@@ -199,9 +217,8 @@ FlatButton* CorvennaApp::_make_secondary_button(QWidget* parent, const QString& 
 }
 
 FlatButton* CorvennaApp::_make_browse_button(QWidget* parent, std::function<void()> command) {
-    const QString style = button_rule(TEXT_PRIMARY, outline(), 14, 6) +
-                          QStringLiteral(" QPushButton:pressed { background-color: ") +
-                          NEUTRAL_HOVER + QStringLiteral("; }");
+    const QString style =
+        style_template({TEXT_PRIMARY, NEUTRAL_BORDER, 14, 6, NEUTRAL_HOVER, nullptr, false});
     auto* button = new FlatButton(QStringLiteral("Browse\u2026"), style, NEUTRAL_BG, parent);
     button->setFont(font_body);
     connect_command(button, std::move(command));
@@ -427,6 +444,7 @@ void CorvennaApp::_build_log(QWidget* card) {
 
     log = new QPlainTextEdit(frame);
     log->setReadOnly(true);
+    log->document()->setDocumentMargin(0);  // the style's padding alone spaces the text
     log->setFocusPolicy(Qt::ClickFocus);
     log->setFont(font_mono);
     log->setLineWrapMode(QPlainTextEdit::WidgetWidth);

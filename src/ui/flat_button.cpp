@@ -8,6 +8,7 @@ FlatButton::FlatButton(const QString& text, const QString& style_template, const
                        QWidget* parent)
     : QPushButton(text, parent), style_template_(style_template) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     set_face(face);
 }
 

@@ -12,7 +12,8 @@ class FlatButton : public QPushButton {
     Q_OBJECT
 
 public:
-    /// A button showing `text`, styled by `style_template` with face `face`; pointing-hand cursor.
+    /// A button showing `text`, styled by `style_template` with face `face`; pointing-hand cursor,
+    /// focus from the keyboard only.
     FlatButton(const QString& text, const QString& style_template, const QString& face,
                QWidget* parent);
 

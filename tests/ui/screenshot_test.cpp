@@ -1,4 +1,4 @@
-// Renders the window as a user sees it, idle and after a run with a WARNING block, into
+// Renders the window as a user sees it, idle and (enlarged) after a run with a WARNING block, into
 // screenshots/idle.png and screenshots/done.png under the build folder. Run on a real X server
 // (xvfb-run) so that fonts render as on a desktop.
 #include <QApplication>
@@ -37,6 +37,9 @@ private slots:
         QVERIFY(uitest::wait_for_run_end(app));
         QVERIFY(!app.done_group->isHidden());
         QVERIFY(app.log->toPlainText().contains(QStringLiteral("WARNING")));
+        // Taller, as a user enlarges it to read the whole summary; only the log grows.
+        app.resize(840, 1000);
+        QTRY_COMPARE(app.height(), 1000);
         QApplication::processEvents();
         QVERIFY(app.grab().save(folder + "done.png"));
     }
