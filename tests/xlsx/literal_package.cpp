@@ -24,23 +24,43 @@ void write_package(const std::filesystem::path& path, const Parts& parts) {
     }
 }
 
-Parts one_sheet_workbook(const std::string& sheet_xml) {
-    return {
+Parts workbook(const std::vector<std::pair<std::string, std::string>>& sheets) {
+    std::string overrides;
+    std::string sheet_list;
+    std::string relationships;
+    for (std::size_t i = 1; i <= sheets.size(); ++i) {
+        const std::string n = std::to_string(i);
+        overrides += R"(<Override PartName="/xl/worksheets/sheet)" + n +
+                     R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
+        sheet_list += R"(<sheet name=")" + sheets[i - 1].first + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + R"("/>)";
+        relationships += R"(<Relationship Id="rId)" + n +
+                         R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
+                         n + R"(.xml"/>)";
+    }
+    Parts parts = {
         {"[Content_Types].xml",
          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>)"},
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)" +
+             overrides + "</Types>"},
         {"_rels/.rels",
          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
         {"xl/workbook.xml",
          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)" +
+             sheet_list + "</sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
-        {"xl/worksheets/sheet1.xml", sheet_xml},
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
+             relationships + "</Relationships>"},
     };
+    for (std::size_t i = 1; i <= sheets.size(); ++i) {
+        parts.push_back({"xl/worksheets/sheet" + std::to_string(i) + ".xml", sheets[i - 1].second});
+    }
+    return parts;
 }
+
+Parts one_sheet_workbook(const std::string& sheet_xml) { return workbook({{"Data", sheet_xml}}); }
 
 std::string worksheet(const std::string& sheet_data, const std::string& after) {
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>

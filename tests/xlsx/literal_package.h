@@ -14,8 +14,11 @@ using Parts = std::vector<std::pair<std::string, std::string>>;
 /// Writes the parts, in this order, as a ZIP package.
 void write_package(const std::filesystem::path& path, const Parts& parts);
 
-/// A one-sheet workbook named "Data" whose worksheet part is `sheet_xml`; the main namespace is
-/// the default one, the relationships namespace bound to "r".
+/// A workbook whose sheets (name, worksheet part) are xl/worksheets/sheet1.xml, sheet2.xml, ...;
+/// the main namespace is the default one, the relationships namespace bound to "r".
+Parts workbook(const std::vector<std::pair<std::string, std::string>>& sheets);
+
+/// A one-sheet workbook named "Data" whose worksheet part is `sheet_xml`.
 Parts one_sheet_workbook(const std::string& sheet_xml);
 
 /// A worksheet part in the default namespace holding `sheet_data` (rows only) and `after`

@@ -210,6 +210,21 @@ TEST(DeleteSheet, KeepsPartsOtherSheetsStillUse) {
     EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"), R"(<definedName name="LocalRange" localSheetId="6">)"));
 }
 
+TEST(DeleteSheet, ASheetThatIsOnlyDeletedIsNeverRead) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    // A stale result sheet can be huge; it is dropped unread, so even a broken one does no harm.
+    literal::write_package(in, literal::workbook({{"Data", literal::worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
+                                                  {"ResultInternalForce1D", "<worksheet><sheetData><row"}}));
+    auto book = xlsx::Workbook::load(in);
+    book.delete_sheet("ResultInternalForce1D");
+    book.save(out);
+    EXPECT_EQ(checks::entry_names(out), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                                                                  "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"}));
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+}
+
 TEST(DeleteSheet, TheOnlySheetCannotGo) {
     TempDir dir;
     const auto in = dir.file("in.xlsx");
@@ -471,6 +486,30 @@ TEST(Prefixes, AWriterThatBindsTheMainNamespaceToXIsEditedInItsOwnTerms) {
     const auto view = checks::read_with_openpyxl(out);
     EXPECT_EQ(view.sheets.at("Data"), (checks::SheetValues{{"Name", "Length [m]"}, {"M1", "4"}, {"M2", "2.5"}}));
     EXPECT_EQ(view.table_refs.at("tblData"), "A1:B3");
+}
+
+TEST(ExcelMarkup, ExtensionsAndIgnorableNamespacesSurviveAnEdit) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    const std::string head =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" mc:Ignorable="x14ac xr xr2 xr3" xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac" xmlns:xr="http://schemas.microsoft.com/office/spreadsheetml/2014/revision" xmlns:xr2="http://schemas.microsoft.com/office/spreadsheetml/2015/revision2" xmlns:xr3="http://schemas.microsoft.com/office/spreadsheetml/2016/revision3" xr:uid="{00000000-0001-0000-0000-000000000000}"><dimension ref="A1:B2"/><sheetViews><sheetView tabSelected="1" workbookViewId="0"><selection activeCell="B2" sqref="B2"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight="15" x14ac:dyDescent="0.25"/><cols><col min="1" max="1" width="24.7109375" customWidth="1"/></cols>)";
+    const std::string tail =
+        R"(<mergeCells count="1"><mergeCell ref="A3:B3"/></mergeCells><conditionalFormatting sqref="B2:B9"><cfRule type="cellIs" dxfId="0" priority="1" operator="lessThan"><formula>0</formula></cfRule></conditionalFormatting><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/><extLst><ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:conditionalFormattings/></ext></extLst></worksheet>)";
+    const std::string rows =
+        R"(<sheetData><row r="1" spans="1:2" x14ac:dyDescent="0.25"><c r="A1" s="1" t="inlineStr"><is><t>LCS</t></is></c><c r="B1" t="inlineStr"><is><t>N</t></is></c></row>)"
+        R"(<row r="2" spans="1:2" x14ac:dyDescent="0.25"><c r="A2" t="inlineStr"><is><t>Y by vector</t></is></c><c r="B2"><v>-1.5</v></c></row></sheetData>)";
+    literal::write_package(in, literal::one_sheet_workbook(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" "\n" +
+                                                          head + rows + tail));
+    auto book = xlsx::Workbook::load(in);
+    book.sheet("Data").set_value(2, 1, std::string("Z by vector"));
+    book.save(out);
+    EXPECT_EQ(checks::entry_text(out, "xl/worksheets/sheet1.xml"),
+              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" + head +
+                  R"(<sheetData><row r="1" spans="1:2" x14ac:dyDescent="0.25"><c r="A1" s="1" t="inlineStr"><is><t>LCS</t></is></c><c r="B1" t="inlineStr"><is><t>N</t></is></c></row>)"
+                  R"(<row r="2" x14ac:dyDescent="0.25"><c r="A2" t="inlineStr"><is><t>Z by vector</t></is></c><c r="B2"><v>-1.5</v></c></row></sheetData>)" +
+                  tail);
+    EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 
 }  // namespace
