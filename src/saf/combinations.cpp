@@ -172,9 +172,16 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
     std::vector<std::string> ordered_names;
     std::map<std::string, std::string> formula_by_name;
     CombinationLookup lookup_by_index;
-    for (const std::vector<xlsx::CellValue>& row : combinations->rows_from(2)) {
-        const xlsx::CellValue& name_value = cell_at(row, name_entry->second);
+    // Only named rows are copied, and only as far as the headers reach: a stray value far down
+    // and far right must not turn the sheet into a dense grid of billions of cells.
+    std::uint32_t header_width = 0;
+    for (const auto& [header, column] : header_to_col) header_width = std::max(header_width, column);
+    std::vector<xlsx::CellValue> row(header_width);
+    const std::uint32_t last_row = combinations->extent().last_row;
+    for (std::uint32_t r = 2; r <= last_row; ++r) {
+        const xlsx::CellValue& name_value = combinations->value(r, name_entry->second);
         if (corvenna::is_blank(name_value)) continue;
+        for (std::uint32_t c = 1; c <= header_width; ++c) row[c - 1] = combinations->value(r, c);
         std::string name = corvenna::text_form(name_value);
         if (const auto number = combination_number(name)) lookup_by_index[*number] = name;
         formula_by_name[name] = _build_combination_key(row, header_to_col);
