@@ -10,6 +10,7 @@
 #include <exception>
 #include <future>
 #include <system_error>
+#include <unordered_set>
 
 #include "xlsx/errors.h"
 #include "xlsx/file_system.h"
@@ -74,11 +75,16 @@ ZipReader::ZipReader(const std::filesystem::path& path) : handle_(std::make_uniq
     zip_error_fini(&error);
     const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
     names_.reserve(static_cast<std::size_t>(count));
+    std::unordered_set<std::string_view> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (name == nullptr) {
             throw FormatError(utf8_path(path) + ": unreadable entry name: " +
                               archive_message(handle_->archive));
+        }
+        // Readers would see different parts under one name; no writer produces such a package.
+        if (!seen.insert(name).second) {
+            throw FormatError(utf8_path(path) + ": the package holds the entry " + name + " twice");
         }
         names_.emplace_back(name);
     }
@@ -317,6 +323,10 @@ zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_so
     }
 }
 
+FormatError add_failure(const std::string& name, const std::filesystem::path& file, zip_t* za) {
+    return FormatError("Cannot add " + name + " to " + utf8_path(file) + ": " + archive_message(za));
+}
+
 void set_compression(zip_t* za, zip_int64_t index, Compression compression) {
     int rc = 0;
     switch (compression) {
@@ -366,11 +376,11 @@ ZipWriter::~ZipWriter() {
 void ZipWriter::add(const std::string& name, std::string data, Compression compression) {
     auto& stored = handle_->buffers.emplace_back(std::make_unique<std::string>(std::move(data)));
     zip_source_t* source = zip_source_buffer(handle_->archive, stored->data(), stored->size(), 0);
-    if (source == nullptr) throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
+    if (source == nullptr) throw add_failure(name, temp_path_, handle_->archive);
     const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
-        throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
+        throw add_failure(name, temp_path_, handle_->archive);
     }
     set_compression(handle_->archive, index, compression);
 }
@@ -380,11 +390,11 @@ void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compress
     src->next = std::move(next);
     if (compression == Compression::normal) src->deflater = std::make_unique<BlockDeflater>(src->next);
     zip_source_t* source = zip_source_function(handle_->archive, stream_callback, src.get());
-    if (source == nullptr) throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
+    if (source == nullptr) throw add_failure(name, temp_path_, handle_->archive);
     const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
-        throw FormatError("Cannot add " + name + ": " + archive_message(handle_->archive));
+        throw add_failure(name, temp_path_, handle_->archive);
     }
     set_compression(handle_->archive, index, compression);
 }
