@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string>
+#include <optional>
 
 #include "pipeline/run_pipeline.h"
 #include "ui/dialogs.h"

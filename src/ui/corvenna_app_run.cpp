@@ -2,7 +2,6 @@
 // thread and the drain loop that brings its records to the window.
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
