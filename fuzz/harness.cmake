@@ -1,0 +1,8 @@
+# The code the fuzz targets run, shared by the libFuzzer build (fuzz/) and the corpus replay
+# test (tests/reliability/).
+include_guard(GLOBAL)
+
+add_library(corvenna_fuzz_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/harness.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zip_bytes.cpp)
+target_include_directories(corvenna_fuzz_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(corvenna_fuzz_harness PUBLIC corvenna_core)

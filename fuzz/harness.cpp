@@ -1,0 +1,240 @@
+#include "harness.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <typeinfo>
+
+#include <unistd.h>
+
+#include "common/errors.h"
+#include "forces/member_forces_reader.h"
+#include "package/shared_string_conversion.h"
+#include "xlsx/errors.h"
+#include "xlsx/row_reader.h"
+#include "xlsx/workbook.h"
+#include "xlsx/zip_archive.h"
+
+namespace fuzzing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view PART_MARK = "@@ ";
+constexpr std::string_view ZIP_SIGNATURE = "PK";
+// Sheets larger than this are not read cell by cell: the dense grid would only measure memory.
+constexpr std::uint64_t MAX_CELLS_READ = 1 << 20;
+
+std::string path_text(const fs::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+// One folder per process for the files an input becomes; its name has a blank and non-ASCII
+// letters like the users' folders.
+class Scratch {
+public:
+    Scratch() : folder_(fs::temp_directory_path() / ("corvenna fuzz \xC3\xA9 " + std::to_string(::getpid()))) {
+        fs::create_directories(folder_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    fs::path file(const std::string& name) const { return folder_ / name; }
+
+private:
+    fs::path folder_;
+};
+
+const Scratch& scratch() {
+    static const Scratch instance;
+    return instance;
+}
+
+fs::path write_input(std::string_view input, const std::string& name) {
+    const fs::path path = scratch().file(name);
+    const std::string bytes = package_from_input(input);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write the scratch file " + path_text(path));
+    return path;
+}
+
+// Runs `action`; returns whether it succeeded. A failure is fine when it is one of the program's
+// own failures and its message names `file` (a missing-data sentence names no file by design);
+// anything else is a finding.
+bool succeeds_or_fails_clearly(const fs::path& file, const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const corvenna::MissingDataError&) {
+        return false;
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        if (message.find(path_text(file)) == std::string::npos) {
+            throw Finding("the message does not name the file: " + message);
+        }
+        return false;
+    } catch (const Finding&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw Finding("out of memory");
+    } catch (const std::exception& error) {
+        throw Finding(std::string("unexpected ") + typeid(error).name() + ": " + error.what());
+    }
+}
+
+// Numbers compare by value, a NaN equal to a NaN.
+bool same_value(const xlsx::CellValue& a, const xlsx::CellValue& b) {
+    const auto* x = std::get_if<double>(&a);
+    const auto* y = std::get_if<double>(&b);
+    if (x && y && std::isnan(*x) && std::isnan(*y)) return true;
+    return a == b;
+}
+
+struct SheetDigest {
+    std::string name;
+    xlsx::Extent extent;
+    std::vector<std::vector<xlsx::CellValue>> rows;  ///< empty when the sheet is too large
+    std::vector<std::string> table_refs;
+};
+
+std::vector<SheetDigest> digest(xlsx::Workbook& book) {
+    std::vector<SheetDigest> sheets;
+    for (xlsx::Worksheet* sheet : book.worksheets()) {
+        SheetDigest d{sheet->name(), sheet->extent(), {}, {}};
+        if (std::uint64_t{d.extent.last_row} * d.extent.last_column <= MAX_CELLS_READ) {
+            d.rows = sheet->rows_from(1);
+            sheet->header_cells();
+        }
+        for (const xlsx::Table* table : sheet->tables()) d.table_refs.push_back(table->ref());
+        sheets.push_back(std::move(d));
+    }
+    return sheets;
+}
+
+void expect_same(const std::vector<SheetDigest>& before, const std::vector<SheetDigest>& after) {
+    if (before.size() != after.size()) throw Finding("the saved copy has another number of worksheets");
+    for (std::size_t s = 0; s < before.size(); ++s) {
+        const SheetDigest& a = before[s];
+        const SheetDigest& b = after[s];
+        const std::string where = "sheet '" + a.name + "' of the saved copy: ";
+        if (a.name != b.name) throw Finding(where + "renamed to '" + b.name + "'");
+        if (a.extent != b.extent) throw Finding(where + "another extent");
+        if (a.table_refs != b.table_refs) throw Finding(where + "other table ranges");
+        if (a.rows.size() != b.rows.size()) throw Finding(where + "another number of rows");
+        for (std::size_t r = 0; r < a.rows.size(); ++r) {
+            for (std::size_t c = 0; c < a.rows[r].size(); ++c) {
+                if (!same_value(a.rows[r][c], b.rows[r][c])) {
+                    throw Finding(where + "another value in row " + std::to_string(r + 1) + ", column " +
+                                  std::to_string(c + 1));
+                }
+            }
+        }
+    }
+}
+
+std::vector<std::string> entry_names_of(const fs::path& path) {
+    xlsx::ZipReader zip(path);
+    return zip.entry_names();
+}
+
+}  // namespace
+
+std::vector<ZipPart> parse_parts_text(std::string_view text) {
+    const std::string separator = "\n" + std::string(PART_MARK);
+    std::vector<ZipPart> parts;
+    std::size_t at = text.starts_with(PART_MARK) ? 0 : text.find(separator);
+    if (at == std::string_view::npos) return parts;
+    if (at != 0) ++at;  // past the line break, onto the mark
+    for (;;) {
+        const std::size_t next = text.find(separator, at);
+        std::string_view block = text.substr(at + PART_MARK.size());
+        if (next != std::string_view::npos) block = block.substr(0, next - at - PART_MARK.size());
+        const std::size_t line_end = block.find('\n');
+        ZipPart part;
+        part.name = std::string(block.substr(0, line_end));
+        if (line_end != std::string_view::npos) part.content = std::string(block.substr(line_end + 1));
+        parts.push_back(std::move(part));
+        if (next == std::string_view::npos) return parts;
+        at = next + 1;
+    }
+}
+
+std::string parts_text(const std::vector<ZipPart>& parts) {
+    std::string text;
+    for (const ZipPart& part : parts) {
+        if (!text.empty()) text += '\n';
+        text.append(PART_MARK).append(part.name).append("\n").append(part.content);
+    }
+    return text;
+}
+
+std::string package_from_input(std::string_view input) {
+    if (input.starts_with(ZIP_SIGNATURE)) return std::string(input);
+    return zip_bytes(parse_parts_text(input));
+}
+
+void load_workbook(std::string_view input) {
+    const fs::path file = write_input(input, "workbook.xlsx");
+    const fs::path saved = scratch().file("saved copy.xlsx");
+    std::vector<SheetDigest> before;
+    std::vector<std::string> sheet_names;
+    const bool loaded = succeeds_or_fails_clearly(file, [&] {
+        xlsx::Workbook book = xlsx::Workbook::load(file);
+        before = digest(book);
+        sheet_names = book.sheet_names();
+        book.save(saved);
+    });
+    if (!loaded) return;
+    // What we save we must read again, with the same values, and a strict parser must accept it.
+    try {
+        xlsx::Workbook copy = xlsx::Workbook::load(saved);
+        if (copy.sheet_names() != sheet_names) throw Finding("the saved copy lists other sheets");
+        expect_same(before, digest(copy));
+        if (xlsx::Workbook::read_sheet_names(saved) != sheet_names) {
+            throw Finding("the light open of the saved copy lists other sheets");
+        }
+        for (const SheetDigest& sheet : before) {
+            xlsx::read_sheet_rows(saved, sheet.name, [](std::uint32_t, std::span<const xlsx::StreamCell>) {});
+        }
+    } catch (const Finding&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw Finding(std::string("the saved copy cannot be read again: ") + error.what());
+    }
+}
+
+void read_member_forces(std::string_view input) {
+    const fs::path file = write_input(input, "member forces.xlsx");
+    succeeds_or_fails_clearly(file, [&] {
+        const forces::MemberForceTable table = forces::load_and_transform_member_forces(file);
+        for (const forces::ForceRow& row : table.rows) {
+            if (row.member >= table.member_labels.size()) throw Finding("a row refers to no member label");
+        }
+    });
+}
+
+void convert_shared_strings(std::string_view input) {
+    const fs::path file = write_input(input, "combined.xlsx");
+    const bool converted = succeeds_or_fails_clearly(file, [&] { package::convert_inline_strings_to_shared(file); });
+    if (!converted) return;
+    try {
+        const std::vector<std::string> names = entry_names_of(file);
+        if (names.empty() || names.back() != "xl/sharedStrings.xml") {
+            throw Finding("the shared-string part is not the last entry");
+        }
+        if (package::convert_inline_strings_to_shared(file) != 0) {
+            throw Finding("a second conversion still finds inline-string cells");
+        }
+    } catch (const Finding&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw Finding(std::string("the converted package cannot be converted again: ") + error.what());
+    }
+}
+
+}  // namespace fuzzing

@@ -1,0 +1,368 @@
+#include "bad_inputs.h"
+
+#include <zip.h>
+
+#include <stdexcept>
+
+#include "support/fixtures.h"
+#include "support/package_checks.h"
+#include "support/package_edit.h"
+#include "support/temp_dir.h"
+#include "zip_bytes.h"
+
+namespace badinput {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Writer = std::function<void(const fs::path&)>;
+using Edit = std::function<std::string(std::string)>;
+
+// Parts of the libxlsxwriter workbooks: sheets and tables are numbered in sheet order.
+constexpr const char* SAF_MEMBER_SHEET = "xl/worksheets/sheet4.xml";
+constexpr const char* SAF_COMBINATION_SHEET = "xl/worksheets/sheet7.xml";
+constexpr const char* SAF_MEMBER_TABLE = "xl/tables/table4.xml";
+constexpr const char* SECTIONS_SHEET = "xl/worksheets/sheet1.xml";
+constexpr const char* SHARED_STRINGS = "xl/sharedStrings.xml";
+constexpr const char* WORKBOOK = "xl/workbook.xml";
+constexpr const char* WORKBOOK_RELS = "xl/_rels/workbook.xml.rels";
+constexpr std::size_t EXCEL_COLUMNS = 16384;
+
+fixtures::SafModel saf_model() { return {.members = 3, .load_cases = 2, .combinations = 2}; }
+fixtures::ForcesModel forces_model() {
+    fixtures::ForcesModel model;
+    model.members = 3;
+    model.combinations = 2;
+    return model;
+}
+
+std::string replace_first(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("the part does not hold: " + from);
+    return text.replace(at, from.size(), to);
+}
+
+// ---- ways to make a bad file
+
+Writer bytes(std::string content) {
+    return [content](const fs::path& path) { testsupport::write_bytes(path, content); };
+}
+
+Writer edited(Writer good, std::string entry, Edit edit) {
+    return [=](const fs::path& path) {
+        good(path);
+        testsupport::edit_package(path, {{entry, edit(checks::entry_text(path, entry))}});
+    };
+}
+
+Writer replaced(Writer good, std::string entry, std::string from, std::string to) {
+    return edited(std::move(good), std::move(entry),
+                  [=](std::string text) { return replace_first(std::move(text), from, to); });
+}
+
+Writer without_entry(Writer good, std::string entry) {
+    return [=](const fs::path& path) {
+        good(path);
+        testsupport::edit_package(path, {}, {entry});
+    };
+}
+
+Writer truncated(Writer good, std::function<std::size_t(std::size_t)> keep) {
+    return [=](const fs::path& path) {
+        good(path);
+        const std::string whole = testsupport::read_bytes(path);
+        testsupport::write_bytes(path, whole.substr(0, keep(whole.size())));
+    };
+}
+
+// Writes the good workbook again, stored, through our own ZIP assembler so that `change` can
+// set header fields libzip would not write.
+Writer repacked(Writer good, std::function<void(std::vector<fuzzing::ZipPart>&)> change) {
+    return [=](const fs::path& path) {
+        good(path);
+        std::vector<fuzzing::ZipPart> parts;
+        for (const std::string& name : checks::entry_names(path)) {
+            parts.push_back({name, checks::entry_text(path, name), {}, {}});
+        }
+        change(parts);
+        testsupport::write_bytes(path, fuzzing::zip_bytes(parts));
+    };
+}
+
+fuzzing::ZipPart& part_named(std::vector<fuzzing::ZipPart>& parts, const std::string& name) {
+    for (auto& part : parts) {
+        if (part.name == name) return part;
+    }
+    throw std::runtime_error("no part " + name);
+}
+
+Writer package_of(std::vector<fuzzing::ZipPart> parts) {
+    return [parts](const fs::path& path) { testsupport::write_bytes(path, fuzzing::zip_bytes(parts)); };
+}
+
+Writer with_encrypted_entries(Writer good) {
+    return [=](const fs::path& path) {
+        good(path);
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), 0, &error);
+        if (archive == nullptr) throw std::runtime_error("cannot reopen " + path.string());
+        for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+            if (zip_file_set_encryption(archive, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "secret") != 0) {
+                const std::string reason = zip_strerror(archive);
+                zip_discard(archive);
+                throw std::runtime_error("cannot encrypt: " + reason);
+            }
+        }
+        if (zip_close(archive) != 0) throw std::runtime_error("cannot encrypt " + path.string());
+    };
+}
+
+// ---- edits of a part's text
+
+// The first shared-string cell refers to an index the table does not have.
+std::string index_out_of_range(std::string sheet) {
+    const std::string mark = "t=\"s\"><v>";
+    const auto at = sheet.find(mark);
+    if (at == std::string::npos) throw std::runtime_error("no shared-string cell");
+    const auto digits = at + mark.size();
+    return sheet.replace(digits, sheet.find('<', digits) - digits, "99999");
+}
+
+std::string huge_dimension(std::string sheet) {
+    const std::string mark = "<dimension ref=\"";
+    const auto at = sheet.find(mark) + mark.size();
+    return sheet.replace(at, sheet.find('"', at) - at, "A1:XFD1048576");
+}
+
+std::string cut_in_half(std::string text) { return text.substr(0, text.size() / 2); }
+
+std::string append_to_row(std::string sheet, const std::string& row, const std::string& cells) {
+    const auto row_at = sheet.find("<row r=\"" + row + "\"");
+    return sheet.insert(sheet.find("</row>", row_at), cells);
+}
+
+std::string before_sheet_data_end(std::string sheet, const std::string& xml) {
+    return sheet.insert(sheet.find("</sheetData>"), xml);
+}
+
+std::string nested_elements(std::size_t depth) {
+    std::string xml;
+    for (std::size_t i = 0; i < depth; ++i) xml += "<x>";
+    for (std::size_t i = 0; i < depth; ++i) xml += "</x>";
+    return xml;
+}
+
+// A shared-string part whose one entity grows to gigabytes when expanded ("billion laughs").
+std::string entity_bomb() {
+    std::string doctype = "<!DOCTYPE sst [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        doctype += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) doctype += "&l" + std::to_string(i - 1) + ";";
+        doctype += "\">";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doctype +
+           "]><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&l9;</t></si></sst>";
+}
+
+// The header of a compound file as Excel writes for a password-protected workbook: the
+// signature, one FAT sector and a directory naming the encryption streams.
+std::string compound_file() {
+    std::string out("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    out.append(16, '\0');                                    // class id
+    out.append("\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00", 10);  // versions, byte order, sector sizes
+    out.append(6, '\0');
+    out.append("\x00\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00", 12);  // 1 FAT sector, directory at 1
+    out.append("\x00\x00\x00\x00\x00\x10\x00\x00\xFE\xFF\xFF\xFF\x00\x00\x00\x00\xFE\xFF\xFF\xFF", 20);
+    out.append(4, '\0');
+    out.append(4, '\0');  // first DIFAT entry: sector 0 holds the FAT
+    out.append(108 * 4, '\xFF');
+    out.resize(512 * 4, '\0');
+    const std::vector<std::string> streams = {"Root Entry", "EncryptionInfo", "EncryptedPackage"};
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        std::string utf16;
+        for (const char ch : streams[i]) utf16 += std::string(1, ch) + '\0';
+        out.replace(1024 + 128 * i, utf16.size(), utf16);  // directory entries of 128 bytes, sector 1
+    }
+    return out;
+}
+
+void write_many_header_columns(const fixtures::ForcesModel& model, const fs::path& path) {
+    fixtures::WorkbookSpec spec = fixtures::forces_workbook(model);
+    fixtures::Row& header = spec.sheets.front().rows.at(1);
+    for (std::size_t c = header.size(); c < EXCEL_COLUMNS; ++c) header.push_back("Note " + std::to_string(c));
+    fixtures::write_workbook(path, spec);
+}
+
+const std::string CSV_TEXT = "Label;Length [m]\r\nM1;4\r\nM2;4\r\n";
+const std::string SPREADSHEET_2003 =
+    "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+    "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Sections\" "
+    "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Table/></Worksheet></Workbook>\n";
+
+std::vector<fuzzing::ZipPart> word_document() {
+    return {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>",
+         {}, {}},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>",
+         {}, {}},
+        {"word/document.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body/></w:document>",
+         {}, {}},
+    };
+}
+
+std::vector<fuzzing::ZipPart> open_document_spreadsheet() {
+    return {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", {}, {}},
+            {"content.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content/>", {}, {}}};
+}
+
+std::vector<BadInput> build_catalogue() {
+    const Writer saf = write_good_saf;
+    const Writer forces = write_good_forces;
+    const Role S = Role::saf;
+    const Role F = Role::forces;
+    using enum Outcome;
+    return {
+        // Not a workbook package at all.
+        {"empty file", S, bytes(""), not_a_workbook, {}},
+        {"empty forces file", F, bytes(""), not_a_workbook, {}},
+        {"text file named xlsx", S, bytes(CSV_TEXT), not_a_workbook, {}},
+        {"XML spreadsheet 2003 named xlsx", F, bytes(SPREADSHEET_2003), not_a_workbook, {}},
+        {"cloud placeholder of zero bytes", F, bytes(std::string(65536, '\0')), not_a_workbook, {}},
+        {"truncated to half", S, truncated(saf, [](std::size_t n) { return n / 2; }), not_a_workbook, {}},
+        {"truncated before the directory end", F, truncated(forces, [](std::size_t n) { return n - 10; }),
+         not_a_workbook, {}},
+        {"password-protected compound file", S, bytes(compound_file()), not_a_workbook, {}},
+        {"password-protected forces file", F, bytes(compound_file()), not_a_workbook, {}},
+        // The operating system refuses the file.
+        {"folder named xlsx", S, [](const fs::path& path) { fs::create_directory(path); }, not_readable,
+         {"Is a directory"}},
+        {"forces file vanished", F, [](const fs::path&) {}, not_readable, {"No such file or directory"}},
+        // A workbook without the sheets the conversion needs.
+        {"SAF without combinations and load cases", S,
+         [](const fs::path& path) {
+             fixtures::WorkbookSpec spec = fixtures::saf_workbook(saf_model());
+             std::erase_if(spec.sheets, [](const fixtures::SheetSpec& s) {
+                 return s.name == "StructuralLoadCombination" || s.name == "StructuralLoadCase";
+             });
+             fixtures::write_workbook(path, spec);
+         },
+         missing_sheet, {"StructuralLoadCombination, StructuralLoadCase"}},
+        {"forces sheet named in lower case", F,
+         [](const fs::path& path) {
+             fixtures::WorkbookSpec spec = fixtures::forces_workbook(forces_model());
+             spec.sheets.front().name = "sections";
+             fixtures::write_workbook(path, spec);
+         },
+         missing_sheet, {"Found instead: sections"}},
+        // A ZIP package, but no good workbook.
+        {"Word document named xlsx", S, package_of(word_document()), clear_failure, {}},
+        {"OpenDocument spreadsheet named xlsx", F, package_of(open_document_spreadsheet()), clear_failure, {}},
+        {"no xl-workbook.xml", S, without_entry(saf, WORKBOOK), clear_failure, {WORKBOOK}},
+        {"workbook relationships malformed", S, edited(saf, WORKBOOK_RELS, cut_in_half), clear_failure,
+         {WORKBOOK_RELS}},
+        {"sheet relationship leads nowhere", F, replaced(forces, WORKBOOK, "r:id=\"rId1\"", "r:id=\"rId99\""),
+         clear_failure, {"rId99"}},
+        {"member sheet part missing", S, without_entry(saf, SAF_MEMBER_SHEET), clear_failure, {SAF_MEMBER_SHEET}},
+        {"member sheet XML malformed", S, edited(saf, SAF_MEMBER_SHEET, cut_in_half), clear_failure,
+         {"StructuralCurveMember", SAF_MEMBER_SHEET}},
+        {"Sections XML malformed", F, edited(forces, SECTIONS_SHEET, cut_in_half), clear_failure,
+         {"Sections"}},
+        {"shared strings malformed", S, edited(saf, SHARED_STRINGS, cut_in_half), clear_failure, {SHARED_STRINGS}},
+        {"forces shared strings malformed", F, edited(forces, SHARED_STRINGS, cut_in_half), clear_failure,
+         {SHARED_STRINGS}},
+        {"table part malformed", S, edited(saf, SAF_MEMBER_TABLE, cut_in_half), clear_failure, {SAF_MEMBER_TABLE}},
+        {"shared-string index out of range", S, edited(saf, SAF_MEMBER_SHEET, index_out_of_range), clear_failure,
+         {"StructuralCurveMember", "99999"}},
+        {"forces shared-string index out of range", F, edited(forces, SECTIONS_SHEET, index_out_of_range),
+         clear_failure, {"Sections", "99999"}},
+
+        {"forces rows out of order", F, replaced(forces, SECTIONS_SHEET, "<row r=\"4\"", "<row r=\"40\""),
+         clear_failure, {"Sections"}},
+        {"forces cells out of order", F, replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"Z3\""),
+         clear_failure, {"Sections", "B3"}},
+        {"forces duplicated cell", F, replaced(forces, SECTIONS_SHEET, "<c r=\"C3\"", "<c r=\"B3\""),
+         clear_failure, {"Sections", "B3"}},
+        {"column beyond XFD", S, replaced(saf, SAF_MEMBER_SHEET, "<c r=\"A2\"", "<c r=\"XFE2\""), clear_failure,
+         {"StructuralCurveMember", "XFE2"}},
+        {"row beyond 1048576", F, replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"A1048577\""),
+         clear_failure, {"Sections", "A1048577"}},
+        {"non-UTF-8 bytes in a SAF text", S, replaced(saf, SHARED_STRINGS, ">M1<", ">M\xFF" "1<"), clear_failure,
+         {SHARED_STRINGS}},
+        {"non-UTF-8 bytes in a member label", F, replaced(forces, SHARED_STRINGS, ">M1<", ">M\xFF" "1<"),
+         clear_failure, {SHARED_STRINGS}},
+        {"entity expansion bomb", F, edited(forces, SHARED_STRINGS, [](std::string) { return entity_bomb(); }),
+         clear_failure, {SHARED_STRINGS}},
+        {"entry shorter than declared", S,
+         repacked(saf, [](auto& parts) { part_named(parts, SAF_MEMBER_SHEET).declared_size = 100; }),
+         clear_failure, {SAF_MEMBER_SHEET}},
+        {"entry declared 4 GB", F,
+         repacked(forces, [](auto& parts) { part_named(parts, SECTIONS_SHEET).declared_size = 0xFFFFFFF0u; }),
+         clear_failure, {SECTIONS_SHEET}},
+        {"entry checksum wrong", S,
+         repacked(saf, [](auto& parts) { part_named(parts, SAF_MEMBER_SHEET).declared_crc = 0x12345678u; }),
+         clear_failure, {SAF_MEMBER_SHEET}},
+        {"entry named twice", S,
+         repacked(saf, [](auto& parts) { parts.push_back({WORKBOOK, "<workbook/>", {}, {}}); }), clear_failure,
+         {WORKBOOK}},
+        {"password-protected ZIP entries", F, with_encrypted_entries(forces), clear_failure, {"password"}},
+        // Odd but usable: the run completes.
+        // Cells out of order or repeated are read the way Excel reads them: in order, the later
+        // of two cells with one reference winning; member M1 then has no name and its rows are skipped.
+        {"cells out of order", S, replaced(saf, SAF_MEMBER_SHEET, "<c r=\"A2\"", "<c r=\"Z2\""), succeeds, {},
+         GOOD_FORCE_ROWS / 3 * 2},
+        {"duplicated cell", S, replaced(saf, SAF_MEMBER_SHEET, "<c r=\"B2\"", "<c r=\"A2\""), succeeds, {},
+         GOOD_FORCE_ROWS / 3 * 2},
+        {"dimension claiming the whole grid", S, edited(saf, SAF_MEMBER_SHEET, huge_dimension), succeeds, {},
+         GOOD_FORCE_ROWS},
+        {"deeply nested unknown elements", S,
+         edited(saf, SAF_MEMBER_SHEET,
+                [](std::string sheet) {
+                    return replace_first(std::move(sheet), "</worksheet>",
+                                         "<extLst>" + nested_elements(100000) + "</extLst></worksheet>");
+                }),
+         succeeds, {}, GOOD_FORCE_ROWS},
+        {"member row reaching column XFD", S,
+         edited(saf, SAF_MEMBER_SHEET,
+                [](std::string sheet) {
+                    return append_to_row(std::move(sheet), "2", "<c r=\"XFD2\" t=\"inlineStr\"><is><t>note</t></is></c>");
+                }),
+         succeeds, {}, GOOD_FORCE_ROWS},
+        {"a value in the last cell of the combination sheet", S,
+         edited(saf, SAF_COMBINATION_SHEET,
+                [](std::string sheet) {
+                    return before_sheet_data_end(
+                        std::move(sheet), "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>end</t></is></c></row>");
+                }),
+         succeeds, {}, GOOD_FORCE_ROWS},
+        {"forces headers across all 16384 columns", F,
+         [](const fs::path& path) { write_many_header_columns(forces_model(), path); }, succeeds, {}, GOOD_FORCE_ROWS},
+        {"forces sheet with only headers", F,
+         [](const fs::path& path) {
+             fixtures::ForcesModel model = forces_model();
+             model.combinations = 0;
+             fixtures::write_workbook(path, fixtures::forces_workbook(model));
+         },
+         succeeds, {}},
+    };
+}
+
+}  // namespace
+
+void write_good_saf(const fs::path& path) { fixtures::write_workbook(path, fixtures::saf_workbook(saf_model())); }
+
+void write_good_forces(const fs::path& path) {
+    fixtures::write_workbook(path, fixtures::forces_workbook(forces_model()));
+}
+
+const std::vector<BadInput>& catalogue() {
+    static const std::vector<BadInput> cases = build_catalogue();
+    return cases;
+}
+
+}  // namespace badinput
