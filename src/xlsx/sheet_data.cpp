@@ -55,15 +55,20 @@ public:
     CellValue value(const CellSource& src, std::uint32_t row, std::uint32_t column, CellKind& kind) {
         kind = CellKind::plain;
         const std::string_view type = src.type;
+        // Such a cell is rewritten even when it holds nothing: the saved package has no table
+        // for it to refer to.
+        if (type == "s") saw_shared_ = true;
         if (type == "inlineStr") {
             if (src.has_inline) return src.inline_text;
             return src.has_value ? CellValue(src.value_text) : CellValue();
         }
         if (!src.has_value) return {};
         const std::string_view v = src.value_text;
+        if (type == "str") return src.value_text;
+        // Some writers leave an empty `<v/>` in a cell that holds nothing.
+        if (trimmed(v).empty() && type != "e" && type != "d") return {};
         if (type.empty() || type == "n") return number(v, row, column);
         if (type == "s") return shared(v, row, column);
-        if (type == "str") return src.value_text;
         if (type == "b") {
             const std::string_view t = trimmed(v);
             if (t == "1" || t == "true") return true;
@@ -109,8 +114,7 @@ private:
         return real;
     }
 
-    CellValue shared(std::string_view text, std::uint32_t row, std::uint32_t column) {
-        saw_shared_ = true;
+    CellValue shared(std::string_view text, std::uint32_t row, std::uint32_t column) const {
         const std::string_view t = trimmed(text);
         std::size_t index = 0;
         const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), index);

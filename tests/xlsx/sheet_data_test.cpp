@@ -52,6 +52,8 @@ TEST(SheetData, ReadsEveryCellType) {
     EXPECT_EQ(value(data, 2, 8), CellValue(std::string("2024-01-31T00:00:00")));
     EXPECT_EQ(value(data, 2, 9), CellValue());
     EXPECT_NE(data.find(2, 9), nullptr);
+    EXPECT_EQ(value(data, 2, 10), CellValue());
+    EXPECT_EQ(value(data, 2, 11), CellValue());
     // The formatted empty cell I2 does not count toward the extent.
     EXPECT_EQ(data.extent(), (xlsx::Extent{2, 8}));
 }
