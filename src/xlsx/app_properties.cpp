@@ -36,9 +36,11 @@ std::vector<Section> sections(pugi::xml_node root) {
     std::size_t next = 0;
     for (std::size_t i = 0; i + 1 < variants.size(); i += 2) {
         Section section{variants[i], variants[i + 1].first_child(), {}};
-        while (section.count && section.count.type() != pugi::node_element) section.count = section.count.next_sibling();
+        while (section.count && section.count.type() != pugi::node_element)
+            section.count = section.count.next_sibling();
         const unsigned count = section.count.text().as_uint();
-        for (unsigned k = 0; k < count && next < names.size(); ++k) section.titles.push_back(names[next++]);
+        for (unsigned k = 0; k < count && next < names.size(); ++k)
+            section.titles.push_back(names[next++]);
         list.push_back(std::move(section));
     }
     return list;
@@ -46,7 +48,8 @@ std::vector<Section> sections(pugi::xml_node root) {
 
 void set_vector_size(pugi::xml_node vector) {
     unsigned size = 0;
-    for (pugi::xml_node child : vector.children()) size += child.type() == pugi::node_element ? 1 : 0;
+    for (pugi::xml_node child : vector.children())
+        size += child.type() == pugi::node_element ? 1 : 0;
     vector.attribute("size").set_value(size);
 }
 
@@ -99,7 +102,8 @@ void AppProperties::add_sheet(const std::string& name, std::string_view neighbou
     for (Section& section : sections(root)) {
         for (pugi::xml_node title : section.titles) {
             if (title.text().get() != neighbour) continue;
-            pugi::xml_node added = title.parent().insert_copy_after(section.titles.back(), section.titles.back());
+            pugi::xml_node added =
+                title.parent().insert_copy_after(section.titles.back(), section.titles.back());
             added.text().set(name.c_str());
             section.count.text().set(static_cast<unsigned>(section.titles.size() + 1));
             set_vector_size(vector_of(root, "TitlesOfParts"));

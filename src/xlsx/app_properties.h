@@ -2,10 +2,9 @@
 // sheets that are deleted and created, so no removed sheet is still named there.
 #pragma once
 
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 namespace xlsx {
 

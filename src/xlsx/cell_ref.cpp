@@ -14,8 +14,9 @@ std::string column_letters(std::uint32_t column) {
         reversed[n++] = static_cast<char>('A' + digit);
         column = (column - 1) / 26;
     }
-    return std::string(std::make_reverse_iterator(reversed.begin() + static_cast<std::ptrdiff_t>(n)),
-                       std::make_reverse_iterator(reversed.begin()));
+    return std::string(
+        std::make_reverse_iterator(reversed.begin() + static_cast<std::ptrdiff_t>(n)),
+        std::make_reverse_iterator(reversed.begin()));
 }
 
 std::string cell_reference(std::uint32_t row, std::uint32_t column) {
@@ -96,16 +97,38 @@ void append_xml_escaped(std::string& out, std::string_view text) {
         if (i == size) break;
         const unsigned char ch = data[i];
         switch (ch) {
-            case '&': out += "&amp;"; ++i; continue;
-            case '<': out += "&lt;"; ++i; continue;
-            case '>': out += "&gt;"; ++i; continue;
-            case '"': out += "&quot;"; ++i; continue;
+            case '&':
+                out += "&amp;";
+                ++i;
+                continue;
+            case '<':
+                out += "&lt;";
+                ++i;
+                continue;
+            case '>':
+                out += "&gt;";
+                ++i;
+                continue;
+            case '"':
+                out += "&quot;";
+                ++i;
+                continue;
             // Written as references so that attribute-value normalisation and line-end
             // handling of the reading parser keep them.
-            case '\t': out += "&#9;"; ++i; continue;
-            case '\n': out += "&#10;"; ++i; continue;
-            case '\r': out += "&#13;"; ++i; continue;
-            default: break;
+            case '\t':
+                out += "&#9;";
+                ++i;
+                continue;
+            case '\n':
+                out += "&#10;";
+                ++i;
+                continue;
+            case '\r':
+                out += "&#13;";
+                ++i;
+                continue;
+            default:
+                break;
         }
         if (ch < 0x20) {  // control characters are not allowed in XML 1.0
             ++i;

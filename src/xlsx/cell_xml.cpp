@@ -11,7 +11,8 @@ namespace {
 
 bool is_xml_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
-void open_cell(std::string& out, std::uint32_t row, std::uint32_t column, std::string_view attributes) {
+void open_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+               std::string_view attributes) {
     out += "<c r=\"";
     out += column_letters(column);
     append_integer(out, row);
@@ -36,16 +37,18 @@ void append_real(std::string& out, double value) {
     if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
 }
 
-void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column, const CellValue& value,
-                       std::string_view attributes) {
+void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                       const CellValue& value, std::string_view attributes) {
     if (std::holds_alternative<std::monostate>(value)) {
         if (attributes.empty()) return;
         open_cell(out, row, column, attributes);
         out += "/>";
     } else if (const auto* text = std::get_if<std::string>(&value)) {
         open_cell(out, row, column, attributes);
-        const bool keep_space = !text->empty() && (is_xml_space(text->front()) || is_xml_space(text->back()));
-        out += keep_space ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
+        const bool keep_space =
+            !text->empty() && (is_xml_space(text->front()) || is_xml_space(text->back()));
+        out += keep_space ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                          : " t=\"inlineStr\"><is><t>";
         append_xml_escaped(out, *text);
         out += "</t></is></c>";
     } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {

@@ -15,8 +15,8 @@ namespace xlsx {
 /// (t="inlineStr", xml:space="preserve" when the text starts or ends with white space). An empty
 /// value gives a cell only when it has `attributes` (raw, such as " s=\"3\""). A real that is
 /// not finite, which xlsx cannot store, becomes the error value #NUM!.
-void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column, const CellValue& value,
-                       std::string_view attributes = {});
+void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                       const CellValue& value, std::string_view attributes = {});
 
 /// Appends a real number as stored text that reads back as the same real: "12.0", "0.1", "1e+16".
 void append_real(std::string& out, double value);

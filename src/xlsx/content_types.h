@@ -2,17 +2,19 @@
 // or by part name (Override).
 #pragma once
 
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 namespace xlsx {
 
 inline constexpr const char* CONTENT_TYPES_PART = "[Content_Types].xml";
-inline constexpr const char* CT_WORKSHEET = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
-inline constexpr const char* CT_TABLE = "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
-inline constexpr const char* CT_RELATIONSHIPS = "application/vnd.openxmlformats-package.relationships+xml";
+inline constexpr const char* CT_WORKSHEET =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+inline constexpr const char* CT_TABLE =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+inline constexpr const char* CT_RELATIONSHIPS =
+    "application/vnd.openxmlformats-package.relationships+xml";
 
 class ContentTypes {
 public:

@@ -17,7 +17,8 @@ constexpr const char* EMPTY_RELATIONSHIPS =
 
 bool is_relationship_kind(const Relationship& rel, std::string_view kind) {
     const std::string_view type = rel.type;
-    return type.size() > kind.size() && type.ends_with(kind) && type[type.size() - kind.size() - 1] == '/';
+    return type.size() > kind.size() && type.ends_with(kind) &&
+           type[type.size() - kind.size() - 1] == '/';
 }
 
 Relationships::Relationships() { detail::parse_xml(doc_, EMPTY_RELATIONSHIPS, "relationships"); }
@@ -80,10 +81,12 @@ std::string Relationships::serialize() const { return detail::serialize_xml(doc_
 
 std::string relative_target(std::string_view source_part, std::string_view target_part) {
     const std::size_t slash = source_part.rfind('/');
-    std::string_view folder = slash == std::string_view::npos ? std::string_view() : source_part.substr(0, slash + 1);
+    std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : source_part.substr(0, slash + 1);
     // Strip the folders both paths share, then climb out of what is left of the source's.
     std::size_t common = 0;
-    for (std::size_t i = 0; i < folder.size() && i < target_part.size() && folder[i] == target_part[i]; ++i) {
+    for (std::size_t i = 0;
+         i < folder.size() && i < target_part.size() && folder[i] == target_part[i]; ++i) {
         if (folder[i] == '/') common = i + 1;
     }
     std::string target;

@@ -2,11 +2,10 @@
 // that entries we do not touch go back exactly as they were.
 #pragma once
 
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 namespace xlsx {
 

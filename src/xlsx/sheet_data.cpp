@@ -52,7 +52,8 @@ public:
     bool saw_shared_strings() const noexcept { return saw_shared_; }
 
     // The value a cell stores, from its type and its `<v>` (or `<is>`) content.
-    CellValue value(const CellSource& src, std::uint32_t row, std::uint32_t column, CellKind& kind) {
+    CellValue value(const CellSource& src, std::uint32_t row, std::uint32_t column,
+                    CellKind& kind) {
         kind = CellKind::plain;
         const std::string_view type = src.type;
         // Such a cell is rewritten even when it holds nothing: the saved package has no table
@@ -83,14 +84,15 @@ public:
             kind = CellKind::date;
             return src.value_text;
         }
-        throw FormatError(context_ + ": cell " + cell_reference(row, column) + " has the unknown type '" +
-                          std::string(type) + "'");
+        throw FormatError(context_ + ": cell " + cell_reference(row, column) +
+                          " has the unknown type '" + std::string(type) + "'");
     }
 
 private:
-    [[noreturn]] void fail(std::uint32_t row, std::uint32_t column, const char* what, std::string_view text) const {
-        throw FormatError(context_ + ": cell " + cell_reference(row, column) + " holds no valid " + what +
-                          ": '" + std::string(text.substr(0, 40)) + "'");
+    [[noreturn]] void fail(std::uint32_t row, std::uint32_t column, const char* what,
+                           std::string_view text) const {
+        throw FormatError(context_ + ": cell " + cell_reference(row, column) + " holds no valid " +
+                          what + ": '" + std::string(text.substr(0, 40)) + "'");
     }
 
     // A stored number with '.', 'e' or 'E' is a real, any other an integer; an integer text
@@ -108,7 +110,8 @@ private:
         }
         double real = 0;
         const auto [ptr, ec] = std::from_chars(begin, end, real);
-        if ((ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != end || t.empty()) {
+        if ((ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != end ||
+            t.empty()) {
             fail(row, column, "number", text);
         }
         return real;
@@ -118,11 +121,12 @@ private:
         const std::string_view t = trimmed(text);
         std::size_t index = 0;
         const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), index);
-        if (ec != std::errc() || ptr != t.data() + t.size() || t.empty()) fail(row, column, "shared-string index", text);
+        if (ec != std::errc() || ptr != t.data() + t.size() || t.empty())
+            fail(row, column, "shared-string index", text);
         if (index >= shared_strings_.size()) {
-            throw FormatError(context_ + ": cell " + cell_reference(row, column) + " refers to shared string " +
-                              std::to_string(index) + ", but the workbook has " +
-                              std::to_string(shared_strings_.size()));
+            throw FormatError(context_ + ": cell " + cell_reference(row, column) +
+                              " refers to shared string " + std::to_string(index) +
+                              ", but the workbook has " + std::to_string(shared_strings_.size()));
         }
         return shared_strings_[index];
     }
@@ -141,7 +145,8 @@ template <typename T, typename Less, typename Merge>
 void sort_and_merge(std::vector<T>& items, Less less, Merge merge) {
     const auto same = [&](const T& a, const T& b) { return !less(a, b) && !less(b, a); };
     bool ordered = true;
-    for (std::size_t i = 1; i < items.size() && ordered; ++i) ordered = less(items[i - 1], items[i]);
+    for (std::size_t i = 1; i < items.size() && ordered; ++i)
+        ordered = less(items[i - 1], items[i]);
     if (ordered) return;
     std::stable_sort(items.begin(), items.end(), less);
     std::size_t out = 0;
@@ -160,7 +165,8 @@ void merge_cells(std::vector<Cell>& cells) {
     sort_and_merge(cells, by_column, [](Cell& kept, Cell& later) { kept = std::move(later); });
 }
 
-void append_formula_cell(std::string& out, std::uint32_t row, const Cell& cell, const CellExtra& extra) {
+void append_formula_cell(std::string& out, std::uint32_t row, const Cell& cell,
+                         const CellExtra& extra) {
     out += "<c r=\"";
     out += column_letters(cell.column);
     append_integer(out, row);
@@ -194,7 +200,8 @@ void append_formula_cell(std::string& out, std::uint32_t row, const Cell& cell, 
 }
 
 // Rare: a plain cell with elements after its value; they go back inside it.
-void append_cell_with_tail(std::string& out, std::uint32_t row, const Cell& cell, const std::string& tail_xml) {
+void append_cell_with_tail(std::string& out, std::uint32_t row, const Cell& cell,
+                           const std::string& tail_xml) {
     std::string xml;
     append_value_cell(xml, row, cell.column, cell.value, cell.attributes);
     if (xml.empty()) xml = "<c r=\"" + cell_reference(row, cell.column) + "\"/>";
@@ -222,7 +229,6 @@ void append_typed_text_cell(std::string& out, std::uint32_t row, const Cell& cel
     out += tail_xml;
     out += "</c>";
 }
-
 
 // The start tag without its closing '>': whether the element is empty decides between ">" and "/>".
 void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Char** attributes) {
@@ -267,10 +273,12 @@ public:
         for (std::size_t at = 0; at < xml.size() || at == 0; at += PIECE) {
             const std::size_t size = std::min(PIECE, xml.size() - at);
             const bool last = at + size >= xml.size();
-            if (XML_Parse(parser_, xml.data() + at, static_cast<int>(size), last) != XML_STATUS_OK) {
+            if (XML_Parse(parser_, xml.data() + at, static_cast<int>(size), last) !=
+                XML_STATUS_OK) {
                 if (failure_) std::rethrow_exception(failure_);
                 throw FormatError(context_ + ": malformed XML at byte " +
-                                  std::to_string(offset + static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_))) +
+                                  std::to_string(offset + static_cast<std::size_t>(
+                                                              XML_GetCurrentByteIndex(parser_))) +
                                   ": " + XML_ErrorString(XML_GetErrorCode(parser_)));
             }
             if (last) break;
@@ -279,14 +287,16 @@ public:
 
 private:
     static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
-        static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) { p.start(name, attributes); });
+        static_cast<SheetDataParser*>(self)->guarded(
+            [&](SheetDataParser& p) { p.start(name, attributes); });
     }
     static void XMLCALL on_end(void* self, const XML_Char* name) {
         static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) { p.end(name); });
     }
     static void XMLCALL on_text(void* self, const XML_Char* text, int length) {
-        static_cast<SheetDataParser*>(self)->guarded(
-            [&](SheetDataParser& p) { p.text(std::string_view(text, static_cast<std::size_t>(length))); });
+        static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) {
+            p.text(std::string_view(text, static_cast<std::size_t>(length)));
+        });
     }
 
     // Exceptions must not cross expat's C frames: parked here, rethrown once parsing stopped.
@@ -407,12 +417,15 @@ private:
             const std::string_view text = a[1];
             std::uint32_t number = 0;
             const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (ec != std::errc() || ptr != text.data() + text.size() || number == 0 || number > MAX_ROWS) {
-                throw FormatError(context_ + ": bad row number '" + std::string(text.substr(0, 40)) + "'");
+            if (ec != std::errc() || ptr != text.data() + text.size() || number == 0 ||
+                number > MAX_ROWS) {
+                throw FormatError(context_ + ": bad row number '" +
+                                  std::string(text.substr(0, 40)) + "'");
             }
             row_.number = number;
         }
-        if (row_.number > MAX_ROWS) throw FormatError(context_ + ": more rows than a worksheet can hold");
+        if (row_.number > MAX_ROWS)
+            throw FormatError(context_ + ": more rows than a worksheet can hold");
         previous_row_ = row_.number;
         previous_column_ = 0;
     }
@@ -433,7 +446,8 @@ private:
                 // The row element decides the row; the reference gives the column.
                 const auto position = parse_cell_reference(a[1]);
                 if (!position) {
-                    throw FormatError(context_ + ": bad cell reference '" + std::string(std::string_view(a[1]).substr(0, 40)) +
+                    throw FormatError(context_ + ": bad cell reference '" +
+                                      std::string(std::string_view(a[1]).substr(0, 40)) +
                                       "' in row " + std::to_string(row_.number));
                 }
                 cell_.column = position->column;
@@ -487,8 +501,8 @@ private:
     Cell cell_;
     CellSource src_;
     bool in_run_ = false;
-    std::string* text_ = nullptr;          // where character data goes, if anywhere
-    std::string* raw_ = nullptr;           // where an element kept as raw XML is written
+    std::string* text_ = nullptr;  // where character data goes, if anywhere
+    std::string* raw_ = nullptr;   // where an element kept as raw XML is written
     int raw_depth_ = 0;
     bool raw_tag_open_ = false;            // the last raw start tag still lacks its '>'
     std::string* formula_text_ = nullptr;  // the formula's own text, besides its raw XML
@@ -503,8 +517,8 @@ bool holds_value(const CellValue& value) {
     return text == nullptr || !text->empty();
 }
 
-bool SheetData::load(std::string_view xml, std::size_t offset, const std::vector<std::string>& shared_strings,
-                     const std::string& context) {
+bool SheetData::load(std::string_view xml, std::size_t offset,
+                     const std::vector<std::string>& shared_strings, const std::string& context) {
     SheetDataParser parser(shared_strings, context);
     parser.parse(xml, offset);
     rows_ = std::move(parser.rows);
@@ -551,7 +565,8 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue val
     // Spans are an optional hint of the row's first and last cell; a stale one misleads readers.
     if (const auto spans = target.attributes.find(" spans=\""); spans != std::string::npos) {
         const auto end = target.attributes.find('"', spans + 8);
-        target.attributes.erase(spans, end == std::string::npos ? std::string::npos : end + 1 - spans);
+        target.attributes.erase(spans,
+                                end == std::string::npos ? std::string::npos : end + 1 - spans);
     }
     auto it = std::lower_bound(target.cells.begin(), target.cells.end(), column,
                                [](const Cell& c, std::uint32_t n) { return c.column < n; });
@@ -575,7 +590,8 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue val
     it->kind = CellKind::plain;
     it->value = std::move(value);
     const bool has_value = holds_value(it->value);
-    if (is_empty(it->value) && it->attributes.empty() && it->extra == NO_EXTRA) target.cells.erase(it);
+    if (is_empty(it->value) && it->attributes.empty() && it->extra == NO_EXTRA)
+        target.cells.erase(it);
 
     if (extent_) {
         if (has_value) {
@@ -590,11 +606,13 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue val
 
 void SheetData::drop_rows_without_values(std::uint32_t first, std::uint32_t last) {
     const auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(lower_bound(first));
-    const auto end = std::find_if(begin, rows_.end(), [&](const Row& r) { return r.number > last; });
+    const auto end =
+        std::find_if(begin, rows_.end(), [&](const Row& r) { return r.number > last; });
     rows_.erase(std::remove_if(begin, end,
                                [](const Row& r) {
-                                   return std::none_of(r.cells.begin(), r.cells.end(),
-                                                       [](const Cell& c) { return holds_value(c.value); });
+                                   return std::none_of(
+                                       r.cells.begin(), r.cells.end(),
+                                       [](const Cell& c) { return holds_value(c.value); });
                                }),
                 end);
 }
@@ -631,14 +649,23 @@ void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out
         for (const Cell& cell : row.cells) {
             const CellExtra* extra = extra_of(cell);
             switch (cell.kind) {
-                case CellKind::formula: append_formula_cell(out, row.number, cell, *extra); break;
-                case CellKind::error: append_typed_text_cell(out, row.number, cell, "e", extra ? extra->tail_xml : ""); break;
-                case CellKind::date: append_typed_text_cell(out, row.number, cell, "d", extra ? extra->tail_xml : ""); break;
+                case CellKind::formula:
+                    append_formula_cell(out, row.number, cell, *extra);
+                    break;
+                case CellKind::error:
+                    append_typed_text_cell(out, row.number, cell, "e",
+                                           extra ? extra->tail_xml : "");
+                    break;
+                case CellKind::date:
+                    append_typed_text_cell(out, row.number, cell, "d",
+                                           extra ? extra->tail_xml : "");
+                    break;
                 case CellKind::plain:
                     if (extra != nullptr) {
                         append_cell_with_tail(out, row.number, cell, extra->tail_xml);
                     } else {
-                        append_value_cell(out, row.number, cell.column, cell.value, cell.attributes);
+                        append_value_cell(out, row.number, cell.column, cell.value,
+                                          cell.attributes);
                     }
                     break;
             }

@@ -31,7 +31,7 @@ struct CellExtra {
     std::string formula_text;  ///< its text, without '='
     CellValue cached;          ///< the cached result written back in `<v>`
     bool cached_error = false;
-    std::string tail_xml;      ///< elements after the value (`<extLst>`), as read
+    std::string tail_xml;  ///< elements after the value (`<extLst>`), as read
 };
 
 struct Cell {
@@ -44,7 +44,7 @@ struct Cell {
 
 struct Row {
     std::uint32_t number = 0;
-    std::string attributes;  ///< raw attributes other than r, each with a leading blank
+    std::string attributes;   ///< raw attributes other than r, each with a leading blank
     std::vector<Cell> cells;  ///< ascending columns
     std::string tail_xml;     ///< elements after the cells (`<extLst>`), as read
 };
@@ -57,8 +57,8 @@ public:
     /// Reads the rows of `xml`, a whole `<sheetData>` element that starts at byte `offset` of
     /// its part. Shared-string cells are resolved through `shared_strings`. Throws FormatError
     /// naming `context` and the cell. Returns true when some cell referred to the shared strings.
-    bool load(std::string_view xml, std::size_t offset, const std::vector<std::string>& shared_strings,
-              const std::string& context);
+    bool load(std::string_view xml, std::size_t offset,
+              const std::vector<std::string>& shared_strings, const std::string& context);
 
     /// The cell at (row, column) or nullptr.
     const Cell* find(std::uint32_t row, std::uint32_t column) const;

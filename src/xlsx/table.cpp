@@ -20,8 +20,10 @@ struct Range {
 std::optional<Range> parse_range(std::string_view ref) {
     const std::size_t colon = ref.find(':');
     const auto first = parse_cell_reference(ref.substr(0, colon));
-    const auto last = colon == std::string_view::npos ? first : parse_cell_reference(ref.substr(colon + 1));
-    if (!first || !last || first->row > last->row || first->column > last->column) return std::nullopt;
+    const auto last =
+        colon == std::string_view::npos ? first : parse_cell_reference(ref.substr(colon + 1));
+    if (!first || !last || first->row > last->row || first->column > last->column)
+        return std::nullopt;
     return Range{*first, *last};
 }
 
@@ -78,11 +80,13 @@ void check_table_name(const std::string& name, const std::string& context) {
     const auto is_letter = [](unsigned char ch) {
         return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch >= 0x80;
     };
-    bool valid = !name.empty() && name.size() <= 255 &&
-                 (is_letter(static_cast<unsigned char>(name[0])) || name[0] == '_' || name[0] == '\\');
+    bool valid =
+        !name.empty() && name.size() <= 255 &&
+        (is_letter(static_cast<unsigned char>(name[0])) || name[0] == '_' || name[0] == '\\');
     for (const char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
-        valid = valid && (is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '\\');
+        valid =
+            valid && (is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '\\');
     }
     const auto r1c1 = [&] {
         std::size_t i = 0;
@@ -99,8 +103,10 @@ void check_table_name(const std::string& name, const std::string& context) {
         return (row || column) && i == name.size();
     };
     if (!valid || parse_cell_reference(name) || r1c1()) {
-        throw FormatError(context + ": '" + name + "' cannot name an Excel table (it must start with a letter or "
-                          "'_', hold only letters, digits, '_' and '.', and not read as a cell reference)");
+        throw FormatError(
+            context + ": '" + name +
+            "' cannot name an Excel table (it must start with a letter or "
+            "'_', hold only letters, digits, '_' and '.', and not read as a cell reference)");
     }
 }
 
@@ -122,7 +128,8 @@ void apply_range(TableImpl& table, const Range& range) {
     const unsigned totals_rows = root.attribute("totalsRowCount").as_uint(0);
     const std::uint32_t width = range.last.column - range.first.column + 1;
     Range filter = range;
-    filter.last.row = std::max(range.first.row, range.last.row - std::min(range.last.row - range.first.row, totals_rows));
+    filter.last.row = std::max(
+        range.first.row, range.last.row - std::min(range.last.row - range.first.row, totals_rows));
 
     pugi::xml_node auto_filter = detail::child_named(root, "autoFilter");
     if (auto_filter) {
@@ -156,7 +163,9 @@ void apply_range(TableImpl& table, const Range& range) {
     }
 
     pugi::xml_node columns_node = detail::child_named(root, "tableColumns");
-    if (!columns_node) columns_node = detail::insert_child_before(root, "tableColumns", {"tableStyleInfo", "extLst"});
+    if (!columns_node)
+        columns_node =
+            detail::insert_child_before(root, "tableColumns", {"tableStyleInfo", "extLst"});
     std::vector<pugi::xml_node> columns = children_named(columns_node, "tableColumn");
     while (columns.size() > width) {
         columns_node.remove_child(columns.back());
@@ -171,18 +180,21 @@ void apply_range(TableImpl& table, const Range& range) {
     WorksheetImpl& sheet = *table.sheet;
     for (auto index = static_cast<std::uint32_t>(columns.size()); index < width; ++index) {
         const std::uint32_t sheet_column = range.first.column + index;
-        const detail::Cell* cell = header_rows > 0 ? sheet.data.find(range.first.row, sheet_column) : nullptr;
+        const detail::Cell* cell =
+            header_rows > 0 ? sheet.data.find(range.first.row, sheet_column) : nullptr;
         std::string text = cell ? header_text(cell->value) : std::string();
         if (text.empty()) text = "Column" + std::to_string(index + 1);
         const std::string base = column_name_for(text);
         const std::string name = unique_name(base, names);
         names.push_back(name);
-        pugi::xml_node column = columns_node.append_child((detail::prefix_of(columns_node) + "tableColumn").c_str());
+        pugi::xml_node column =
+            columns_node.append_child((detail::prefix_of(columns_node) + "tableColumn").c_str());
         column.append_attribute("id").set_value(next_id++);
         column.append_attribute("name").set_value(name.c_str());
         // Excel wants each header cell to hold its column's name as text.
         text += name.substr(base.size());
-        const bool header_matches = cell && is_text(cell->value) && std::get<std::string>(cell->value) == text;
+        const bool header_matches =
+            cell && is_text(cell->value) && std::get<std::string>(cell->value) == text;
         if (header_rows > 0 && !header_matches && !sheet.row_in_stream(range.first.row)) {
             sheet.write_cell(range.first.row, sheet_column, std::move(text));
         }
@@ -198,8 +210,8 @@ void apply_range(TableImpl& table, const Range& range) {
 // ---------------------------------------------------------------------------------------------
 // TableImpl
 
-TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship, std::string_view xml,
-                     const std::string& context)
+TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship,
+                     std::string_view xml, const std::string& context)
     : sheet(&owner), part(std::move(part_name)), rel_id(std::move(relationship)) {
     detail::parse_xml(doc, xml, context);
     const pugi::xml_node root = doc.document_element();
@@ -208,7 +220,8 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
     name = root.attribute("name").value();
     display_name = root.attribute("displayName").value();
     ref = root.attribute("ref").value();
-    if (display_name.empty() || ref.empty()) throw FormatError(context + ": the table has no name or range");
+    if (display_name.empty() || ref.empty())
+        throw FormatError(context + ": the table has no name or range");
     if (name.empty()) name = display_name;
 }
 
@@ -226,18 +239,23 @@ const std::string& Table::ref() const { return impl_->ref; }
 
 void Table::set_ref(const std::string& ref) {
     const auto range = parse_range(ref);
-    if (!range) throw FormatError(impl_->sheet->context + ": '" + ref + "' is no valid range for table '" + impl_->name + "'");
+    if (!range)
+        throw FormatError(impl_->sheet->context + ": '" + ref + "' is no valid range for table '" +
+                          impl_->name + "'");
     apply_range(*impl_, *range);
 }
 
 // ---------------------------------------------------------------------------------------------
 // New tables
 
-Table& Worksheet::add_table(const std::string& name, const std::string& ref, const TableStyle& style) {
+Table& Worksheet::add_table(const std::string& name, const std::string& ref,
+                            const TableStyle& style) {
     WorksheetImpl& sheet = *impl_;
     WorkbookImpl& book = *sheet.book;
     const auto range = parse_range(ref);
-    if (!range) throw FormatError(sheet.context + ": '" + ref + "' is no valid range for table '" + name + "'");
+    if (!range)
+        throw FormatError(sheet.context + ": '" + ref + "' is no valid range for table '" + name +
+                          "'");
     check_table_name(name, sheet.context);
 
     // Table names share one namespace with the defined names, without regard to case.
@@ -249,7 +267,8 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref, con
     }
     const std::string unique = unique_name(name, taken);
 
-    const std::string folder = book.workbook_part_name.substr(0, book.workbook_part_name.rfind('/') + 1);
+    const std::string folder =
+        book.workbook_part_name.substr(0, book.workbook_part_name.rfind('/') + 1);
     const std::string part = book.free_part_name(folder + "tables/", "table", ".xml");
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -259,15 +278,17 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref, con
     append_xml_escaped(xml, unique);
     xml += "\" displayName=\"";
     append_xml_escaped(xml, unique);
-    xml += "\" ref=\"" + range_text(*range) + "\" totalsRowShown=\"0\"><autoFilter ref=\"" + range_text(*range) +
-           "\"/><tableColumns count=\"0\"/><tableStyleInfo name=\"";
+    xml += "\" ref=\"" + range_text(*range) + "\" totalsRowShown=\"0\"><autoFilter ref=\"" +
+           range_text(*range) + "\"/><tableColumns count=\"0\"/><tableStyleInfo name=\"";
     append_xml_escaped(xml, style.name);
     const auto flag = [](bool on) { return on ? "\"1\"" : "\"0\""; };
     xml += std::string("\" showFirstColumn=") + flag(style.show_first_column) +
-           " showLastColumn=" + flag(style.show_last_column) + " showRowStripes=" + flag(style.show_row_stripes) +
+           " showLastColumn=" + flag(style.show_last_column) +
+           " showRowStripes=" + flag(style.show_row_stripes) +
            " showColumnStripes=" + flag(style.show_column_stripes) + "/></table>";
 
-    const std::string rel_id = sheet.relationships().add(REL_TYPE_TABLE, relative_target(sheet.part, part));
+    const std::string rel_id =
+        sheet.relationships().add(REL_TYPE_TABLE, relative_target(sheet.part, part));
     auto impl = std::make_unique<TableImpl>(sheet, part, rel_id, xml, book.file + ": " + part);
     apply_range(*impl, *range);
     book.add_generated_part(part);
@@ -277,12 +298,14 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref, con
     pugi::xml_node root = sheet.doc.document_element();
     pugi::xml_node table_parts = detail::child_named(root, "tableParts");
     if (!table_parts) table_parts = detail::insert_child_before(root, "tableParts", {"extLst"});
-    const std::string id_name = detail::qualified_attribute(root, detail::NS_RELATIONSHIPS, "r", "id");
+    const std::string id_name =
+        detail::qualified_attribute(root, detail::NS_RELATIONSHIPS, "r", "id");
     table_parts.append_child((detail::prefix_of(table_parts) + "tablePart").c_str())
         .append_attribute(id_name.c_str())
         .set_value(rel_id.c_str());
     table_parts.remove_attribute("count");
-    table_parts.prepend_attribute("count").set_value(children_named(table_parts, "tablePart").size());
+    table_parts.prepend_attribute("count").set_value(
+        children_named(table_parts, "tablePart").size());
 
     sheet.tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
     sheet.edited = true;

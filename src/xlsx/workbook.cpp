@@ -31,7 +31,8 @@ constexpr const char* EMPTY_WORKSHEET =
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
     "<dimension ref=\"A1\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
     "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData/>"
-    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+    "footer=\"0.3\"/>"
     "</worksheet>";
 
 // Excel's rules for sheet names: 1 to 31 characters, none of : \ / ? * [ ], no apostrophe at
@@ -41,10 +42,13 @@ void check_sheet_name(const std::string& name, const std::string& file) {
     for (const char ch : name) {
         if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++characters;
     }
-    const bool valid = characters >= 1 && characters <= 31 && name.find_first_of(":\\/?*[]") == std::string::npos &&
-                       name.front() != '\'' && name.back() != '\'' && !detail::equals_ignoring_case(name, "History");
+    const bool valid = characters >= 1 && characters <= 31 &&
+                       name.find_first_of(":\\/?*[]") == std::string::npos &&
+                       name.front() != '\'' && name.back() != '\'' &&
+                       !detail::equals_ignoring_case(name, "History");
     if (!valid) {
-        throw FormatError(file + ": '" + name + "' cannot name a sheet (1 to 31 characters, none of : \\ / ? * [ ], "
+        throw FormatError(file + ": '" + name +
+                          "' cannot name a sheet (1 to 31 characters, none of : \\ / ? * [ ], "
                           "no apostrophe at either end)");
     }
 }
@@ -62,9 +66,12 @@ ZipWriter::ChunkProducer raw_producer(const std::string& bytes) {
 
 Compression compression_of(SaveOptions::Level level) {
     switch (level) {
-        case SaveOptions::Level::store: return Compression::store;
-        case SaveOptions::Level::fast: return Compression::fast;
-        case SaveOptions::Level::normal: break;
+        case SaveOptions::Level::store:
+            return Compression::store;
+        case SaveOptions::Level::fast:
+            return Compression::fast;
+        case SaveOptions::Level::normal:
+            break;
     }
     return Compression::normal;
 }
@@ -98,7 +105,8 @@ void WorkbookImpl::remove_part(std::string_view name) {
     for (const std::string& gone : {std::string(name), rels}) {
         if (const PackagePart* part = find_part(gone)) {
             const std::string stored = part->name;
-            parts.erase(std::find_if(parts.begin(), parts.end(), [&](const PackagePart& p) { return p.name == stored; }));
+            parts.erase(std::find_if(parts.begin(), parts.end(),
+                                     [&](const PackagePart& p) { return p.name == stored; }));
         }
         content_types->remove_override(gone);
     }
@@ -125,7 +133,8 @@ std::vector<Relationship> WorkbookImpl::relationships_of(const std::string& part
     }
     const std::string rels_part = part.empty() ? std::string(ROOT_RELS) : rels_part_of(part);
     const PackagePart* rels = find_part(rels_part);
-    return rels == nullptr ? std::vector<Relationship>() : Relationships(rels->bytes, file + ": " + rels_part).list();
+    return rels == nullptr ? std::vector<Relationship>()
+                           : Relationships(rels->bytes, file + ": " + rels_part).list();
 }
 
 std::vector<TableIdentity> WorkbookImpl::table_identities() {
@@ -182,7 +191,8 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         }
     }
     const PackagePart* content_types = book.find_part(CONTENT_TYPES_PART);
-    if (content_types == nullptr) throw FormatError(book.file + ": the package has no " + CONTENT_TYPES_PART);
+    if (content_types == nullptr)
+        throw FormatError(book.file + ": the package has no " + CONTENT_TYPES_PART);
     book.content_types = std::make_unique<ContentTypes>(content_types->bytes);
 
     book.workbook_part_name = map.workbook_part;
@@ -190,8 +200,10 @@ Workbook Workbook::load(const std::filesystem::path& path) {
                                                    book.file + ": " + map.workbook_part);
     const std::string workbook_rels = rels_part_of(map.workbook_part);
     const PackagePart* rels = book.find_part(workbook_rels);
-    if (rels == nullptr) throw FormatError(book.file + ": the package has no part " + workbook_rels);
-    book.workbook_rels = std::make_unique<Relationships>(rels->bytes, book.file + ": " + workbook_rels);
+    if (rels == nullptr)
+        throw FormatError(book.file + ": the package has no part " + workbook_rels);
+    book.workbook_rels =
+        std::make_unique<Relationships>(rels->bytes, book.file + ": " + workbook_rels);
 
     // Every text cell is saved inline, so the shared-string part is read once and then dropped
     // together with its relationship and content type.
@@ -199,7 +211,8 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         book.shared_strings = parse_shared_strings(book.find_part(map.shared_strings_part)->bytes,
                                                    book.file + ": " + map.shared_strings_part);
         for (const Relationship& rel : book.workbook_rels->list()) {
-            if (!rel.external && is_relationship_kind(rel, "sharedStrings")) book.workbook_rels->remove(rel.id);
+            if (!rel.external && is_relationship_kind(rel, "sharedStrings"))
+                book.workbook_rels->remove(rel.id);
         }
         book.remove_part(map.shared_strings_part);
     }
@@ -247,14 +260,17 @@ bool Workbook::has_sheet(std::string_view name) const {
 
 Worksheet* Workbook::find_sheet(std::string_view name) {
     for (SheetSlot& slot : impl_->sheets) {
-        if (slot.entry.name == name) return slot.entry.is_worksheet ? &impl_->parsed(slot) : nullptr;
+        if (slot.entry.name == name)
+            return slot.entry.is_worksheet ? &impl_->parsed(slot) : nullptr;
     }
     return nullptr;
 }
 
 Worksheet& Workbook::sheet(std::string_view name) {
     Worksheet* sheet = find_sheet(name);
-    if (sheet == nullptr) throw FormatError(impl_->file + ": the workbook has no worksheet '" + std::string(name) + "'");
+    if (sheet == nullptr)
+        throw FormatError(impl_->file + ": the workbook has no worksheet '" + std::string(name) +
+                          "'");
     return *sheet;
 }
 
@@ -270,9 +286,11 @@ void Workbook::delete_sheet(std::string_view name) {
     WorkbookImpl& book = *impl_;
     const auto found = std::find_if(book.sheets.begin(), book.sheets.end(),
                                     [&](const SheetSlot& slot) { return slot.entry.name == name; });
-    if (found == book.sheets.end()) throw FormatError(book.file + ": the workbook has no sheet '" + std::string(name) + "'");
+    if (found == book.sheets.end())
+        throw FormatError(book.file + ": the workbook has no sheet '" + std::string(name) + "'");
     if (book.sheets.size() == 1) {
-        throw FormatError(book.file + ": sheet '" + std::string(name) + "' is the workbook's only sheet and cannot go");
+        throw FormatError(book.file + ": sheet '" + std::string(name) +
+                          "' is the workbook's only sheet and cannot go");
     }
 
     // The parts only this sheet leads to (tables, drawings, comments, ...), found before the
@@ -282,7 +300,8 @@ void Workbook::delete_sheet(std::string_view name) {
         for (const Relationship& rel : book.relationships_of(owned[i])) {
             if (rel.external) continue;
             const std::string target = resolve_target(owned[i], rel.target);
-            if (std::find(owned.begin(), owned.end(), target) == owned.end()) owned.push_back(target);
+            if (std::find(owned.begin(), owned.end(), target) == owned.end())
+                owned.push_back(target);
         }
     }
     book.workbook->remove_sheet(found->entry.rel_id);
@@ -314,22 +333,27 @@ Worksheet& Workbook::create_sheet(const std::string& name) {
     check_sheet_name(name, book.file);
     for (const SheetSlot& slot : book.sheets) {
         if (detail::equals_ignoring_case(slot.entry.name, name)) {
-            throw FormatError(book.file + ": the workbook already has a sheet named '" + slot.entry.name + "'");
+            throw FormatError(book.file + ": the workbook already has a sheet named '" +
+                              slot.entry.name + "'");
         }
     }
-    const std::string folder = book.workbook_part_name.substr(0, book.workbook_part_name.rfind('/') + 1);
+    const std::string folder =
+        book.workbook_part_name.substr(0, book.workbook_part_name.rfind('/') + 1);
     SheetEntry entry;
     entry.name = name;
     entry.part = book.free_part_name(folder + "worksheets/", "sheet", ".xml");
-    entry.rel_id = book.workbook_rels->add(REL_TYPE_WORKSHEET, relative_target(book.workbook_part_name, entry.part));
+    entry.rel_id = book.workbook_rels->add(REL_TYPE_WORKSHEET,
+                                           relative_target(book.workbook_part_name, entry.part));
     book.workbook->append_sheet(name, entry.rel_id);
-    if (book.app_properties && !book.sheets.empty()) book.app_properties->add_sheet(name, book.sheets.back().entry.name);
+    if (book.app_properties && !book.sheets.empty())
+        book.app_properties->add_sheet(name, book.sheets.back().entry.name);
     book.content_types->set_override(entry.part, CT_WORKSHEET);
     book.add_generated_part(entry.part);
 
     auto impl = book.parse_sheet(entry, EMPTY_WORKSHEET);
     impl->edited = true;
-    book.sheets.push_back({std::move(entry), std::unique_ptr<Worksheet>(new Worksheet(std::move(impl)))});
+    book.sheets.push_back(
+        {std::move(entry), std::unique_ptr<Worksheet>(new Worksheet(std::move(impl)))});
     return *book.sheets.back().sheet;
 }
 
@@ -348,9 +372,11 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     // Parts whose bytes are produced anew; every other part goes back as it was read.
     std::map<std::string, std::string> rewritten;
     std::map<std::string, WorksheetImpl*> sheet_parts;
-    if (book.content_types->changed()) rewritten[CONTENT_TYPES_PART] = book.content_types->serialize();
+    if (book.content_types->changed())
+        rewritten[CONTENT_TYPES_PART] = book.content_types->serialize();
     if (book.workbook->changed()) rewritten[book.workbook_part_name] = book.workbook->serialize();
-    if (book.workbook_rels->changed()) rewritten[rels_part_of(book.workbook_part_name)] = book.workbook_rels->serialize();
+    if (book.workbook_rels->changed())
+        rewritten[rels_part_of(book.workbook_part_name)] = book.workbook_rels->serialize();
     if (book.app_properties && book.app_properties->changed()) {
         rewritten[book.app_properties_part] = book.app_properties->serialize();
     }
@@ -358,9 +384,11 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         if (!slot.sheet) continue;
         WorksheetImpl& sheet = *slot.sheet->impl_;
         if (sheet.edited || sheet.holds_shared_strings) sheet_parts[sheet.part] = &sheet;
-        if (sheet.rels && sheet.rels->changed()) rewritten[rels_part_of(sheet.part)] = sheet.rels->serialize();
+        if (sheet.rels && sheet.rels->changed())
+            rewritten[rels_part_of(sheet.part)] = sheet.rels->serialize();
         for (const auto& table : sheet.tables) {
-            if (table->impl_->changed) rewritten[table->impl_->part] = detail::serialize_xml(table->impl_->doc);
+            if (table->impl_->changed)
+                rewritten[table->impl_->part] = detail::serialize_xml(table->impl_->doc);
         }
     }
 

@@ -4,11 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "xlsx/app_properties.h"
 #include "xlsx/content_types.h"
@@ -40,15 +39,15 @@ struct TableImpl {
     std::string ref;
 
     /// Parses a table part; throws FormatError naming `context`.
-    TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship, std::string_view xml,
-              const std::string& context);
+    TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship,
+              std::string_view xml, const std::string& context);
 };
 
 struct WorksheetImpl {
     WorkbookImpl* book = nullptr;
     std::string name;
     std::string part;
-    std::string context;  ///< "{file}: sheet '{name}'" for messages
+    std::string context;     ///< "{file}: sheet '{name}'" for messages
     pugi::xml_document doc;  ///< the part with its rows replaced by a placeholder
     detail::SheetData data;
     bool edited = false;
@@ -82,7 +81,7 @@ struct TableIdentity {
 };
 
 struct WorkbookImpl {
-    std::string file;  ///< the loaded file's path, for messages
+    std::string file;                ///< the loaded file's path, for messages
     std::vector<PackagePart> parts;  ///< archive order; generated parts at the end
     std::unique_ptr<ContentTypes> content_types;
     std::string workbook_part_name;
@@ -99,7 +98,8 @@ struct WorkbookImpl {
     /// Drops a part, its content-type entry and its relationships part.
     void remove_part(std::string_view name);
     /// "{folder}{stem}{n}{extension}" for the lowest n ≥ 1 that names no part yet.
-    std::string free_part_name(const std::string& folder, const std::string& stem, const std::string& extension) const;
+    std::string free_part_name(const std::string& folder, const std::string& stem,
+                               const std::string& extension) const;
 
     /// Parses a worksheet part; throws FormatError naming the file, sheet and part.
     std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry, std::string_view xml);

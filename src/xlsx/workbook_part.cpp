@@ -32,21 +32,25 @@ unsigned shifted_index(unsigned index, unsigned removed, unsigned count) {
 
 }  // namespace
 
-WorkbookPart::WorkbookPart(std::string_view xml, std::string part_name) : part_name_(std::move(part_name)) {
+WorkbookPart::WorkbookPart(std::string_view xml, std::string part_name)
+    : part_name_(std::move(part_name)) {
     detail::parse_xml(doc_, xml, part_name_);
     if (!detail::has_local_name(doc_.document_element(), "workbook") || !sheets_node()) {
         throw FormatError(part_name_ + ": not a workbook part with a sheet list");
     }
 }
 
-pugi::xml_node WorkbookPart::sheets_node() const { return detail::child_named(doc_.document_element(), "sheets"); }
+pugi::xml_node WorkbookPart::sheets_node() const {
+    return detail::child_named(doc_.document_element(), "sheets");
+}
 
 void WorkbookPart::remove_sheet(std::string_view rel_id) {
     std::vector<pugi::xml_node> sheets = sheet_elements(sheets_node());
     const auto found = std::find_if(sheets.begin(), sheets.end(), [&](pugi::xml_node s) {
         return rel_id == detail::prefixed_attribute(s, "id").value();
     });
-    if (found == sheets.end()) throw FormatError(part_name_ + ": no sheet with relationship " + std::string(rel_id));
+    if (found == sheets.end())
+        throw FormatError(part_name_ + ": no sheet with relationship " + std::string(rel_id));
     const auto removed = static_cast<unsigned>(found - sheets.begin());
     sheets_node().remove_child(*found);
     sheets.erase(found);
@@ -110,7 +114,8 @@ std::vector<std::string> WorkbookPart::defined_names() const {
     std::vector<std::string> list;
     if (pugi::xml_node names = detail::child_named(doc_.document_element(), "definedNames")) {
         for (pugi::xml_node name : names.children()) {
-            if (detail::has_local_name(name, "definedName")) list.emplace_back(name.attribute("name").value());
+            if (detail::has_local_name(name, "definedName"))
+                list.emplace_back(name.attribute("name").value());
         }
     }
     return list;

@@ -2,11 +2,10 @@
 // in place so that everything else in it goes back as it was read.
 #pragma once
 
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 namespace xlsx {
 

@@ -37,15 +37,16 @@ struct ElementSpan {
 };
 
 bool is_name_character(char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '-' || ch == '.' ||
-           static_cast<unsigned char>(ch) >= 0x80;
+    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '-' ||
+           ch == '.' || static_cast<unsigned char>(ch) >= 0x80;
 }
 
 // Finds the `<sheetData>` element (with any prefix) by its tags. A worksheet holds one, and its
 // name cannot occur elsewhere as a tag before it.
 std::optional<ElementSpan> find_sheet_data(std::string_view xml) {
     constexpr std::string_view NAME = "sheetData";
-    for (std::size_t at = xml.find(NAME); at != std::string_view::npos; at = xml.find(NAME, at + 1)) {
+    for (std::size_t at = xml.find(NAME); at != std::string_view::npos;
+         at = xml.find(NAME, at + 1)) {
         std::size_t name_begin = at;
         if (name_begin > 0 && xml[name_begin - 1] == ':') {
             --name_begin;
@@ -53,7 +54,8 @@ std::optional<ElementSpan> find_sheet_data(std::string_view xml) {
         }
         const std::size_t after = at + NAME.size();
         if (name_begin == 0 || xml[name_begin - 1] != '<' || after >= xml.size() ||
-            !(xml[after] == '>' || xml[after] == '/' || std::isspace(static_cast<unsigned char>(xml[after])))) {
+            !(xml[after] == '>' || xml[after] == '/' ||
+              std::isspace(static_cast<unsigned char>(xml[after])))) {
             continue;
         }
         ElementSpan span;
@@ -89,7 +91,8 @@ std::optional<ElementSpan> find_sheet_data(std::string_view xml) {
 
 void check_position(const WorksheetImpl& sheet, std::uint32_t row, std::uint32_t column) {
     if (row == 0 || row > MAX_ROWS || column == 0 || column > MAX_COLUMNS) {
-        throw FormatError(sheet.context + ": row " + std::to_string(row) + ", column " + std::to_string(column) +
+        throw FormatError(sheet.context + ": row " + std::to_string(row) + ", column " +
+                          std::to_string(column) +
                           " lies outside a worksheet (rows 1 to 1048576, columns A to XFD)");
     }
 }
@@ -99,7 +102,8 @@ void check_position(const WorksheetImpl& sheet, std::uint32_t row, std::uint32_t
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
-std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry, std::string_view xml) {
+std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry,
+                                                         std::string_view xml) {
     auto sheet = std::make_unique<WorksheetImpl>();
     sheet->book = this;
     sheet->name = entry.name;
@@ -117,12 +121,14 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
         detail::parse_xml(sheet->doc, xml, part_context);
     }
     const pugi::xml_node root = sheet->doc.document_element();
-    if (!detail::has_local_name(root, "worksheet")) throw FormatError(part_context + ": not a worksheet part");
+    if (!detail::has_local_name(root, "worksheet"))
+        throw FormatError(part_context + ": not a worksheet part");
     pugi::xml_node sheet_data = detail::child_named(root, "sheetData");
     if (!sheet_data) throw FormatError(part_context + ": the worksheet has no sheetData element");
     if (span) {
-        sheet->holds_shared_strings = sheet->data.load(xml.substr(span->begin, span->end - span->begin), span->begin,
-                                                       shared_strings, part_context);
+        sheet->holds_shared_strings =
+            sheet->data.load(xml.substr(span->begin, span->end - span->begin), span->begin,
+                             shared_strings, part_context);
     } else {
         // Markup the text search did not recognise: read the rows from the document instead.
         std::string rows;
@@ -147,11 +153,13 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
             const std::string rel_id = detail::prefixed_attribute(table_part, "id").value();
             const Relationship rel = sheet->rels ? sheet->rels->find(rel_id) : Relationship{};
             if (rel.id.empty() || rel.external) {
-                throw FormatError(part_context + ": table relationship '" + rel_id + "' leads nowhere");
+                throw FormatError(part_context + ": table relationship '" + rel_id +
+                                  "' leads nowhere");
             }
             const std::string table_part_name = resolve_target(entry.part, rel.target);
             const PackagePart* bytes = find_part(table_part_name);
-            if (bytes == nullptr) throw FormatError(file + ": the package has no part " + table_part_name);
+            if (bytes == nullptr)
+                throw FormatError(file + ": the package has no part " + table_part_name);
             auto impl = std::make_unique<TableImpl>(*sheet, table_part_name, rel_id, bytes->bytes,
                                                     file + ": " + table_part_name);
             sheet->tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
@@ -163,7 +171,8 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
 Worksheet& WorkbookImpl::parsed(SheetSlot& slot) {
     if (!slot.sheet) {
         const PackagePart* part = find_part(slot.entry.part);
-        if (part == nullptr) throw FormatError(file + ": the package has no part " + slot.entry.part);
+        if (part == nullptr)
+            throw FormatError(file + ": the package has no part " + slot.entry.part);
         slot.sheet.reset(new Worksheet(parse_sheet(slot.entry, part->bytes)));
     }
     return *slot.sheet;
@@ -214,7 +223,8 @@ ZipWriter::ChunkProducer WorksheetImpl::producer() {
 
     // Cell rows before the stream, the stream's rows, cell rows after it, then the rest.
     const std::size_t stream_rows = stream ? stream->row_count() : 0;
-    const std::size_t cells_before = stream_rows > 0 ? data.lower_bound(stream_first_row) : data.rows().size();
+    const std::size_t cells_before =
+        stream_rows > 0 ? data.lower_bound(stream_first_row) : data.rows().size();
     struct State {
         int stage = 0;
         std::size_t next = 0;
@@ -239,10 +249,12 @@ ZipWriter::ChunkProducer WorksheetImpl::producer() {
                     break;
                 }
                 case 2: {
-                    const std::size_t end = std::min(stream_rows, state->next + STREAM_ROWS_PER_CHUNK);
+                    const std::size_t end =
+                        std::min(stream_rows, state->next + STREAM_ROWS_PER_CHUNK);
                     if (state->next < end) {
-                        stream->write_rows(state->next, end,
-                                           stream_first_row + static_cast<std::uint32_t>(state->next), buffer);
+                        stream->write_rows(
+                            state->next, end,
+                            stream_first_row + static_cast<std::uint32_t>(state->next), buffer);
                     }
                     state->next = end;
                     if (end == stream_rows) {
@@ -305,7 +317,8 @@ std::vector<HeaderCell> Worksheet::header_cells() const {
     const std::uint32_t last_column = extent().last_column;
     std::vector<HeaderCell> cells;
     cells.reserve(last_column);
-    for (std::uint32_t column = 1; column <= last_column; ++column) cells.push_back({column, value(1, column)});
+    for (std::uint32_t column = 1; column <= last_column; ++column)
+        cells.push_back({column, value(1, column)});
     return cells;
 }
 
@@ -330,7 +343,8 @@ std::vector<std::vector<CellValue>> Worksheet::rows_from(std::uint32_t first_row
 
 void Worksheet::append_row(const std::vector<CellValue>& values) {
     const std::uint32_t row = extent().last_row + 1;
-    if (row > MAX_ROWS) throw FormatError(impl_->context + ": the sheet is full; no row can be appended");
+    if (row > MAX_ROWS)
+        throw FormatError(impl_->context + ": the sheet is full; no row can be appended");
     if (values.size() > MAX_COLUMNS) {
         throw FormatError(impl_->context + ": a row of " + std::to_string(values.size()) +
                           " values is wider than a worksheet");
@@ -346,8 +360,8 @@ void Worksheet::attach_row_stream(std::unique_ptr<RowStream> stream) {
     const std::uint32_t first = sheet.data.extent().last_row + 1;
     const std::size_t count = stream ? stream->row_count() : 0;
     if (count > MAX_ROWS || first - 1 + count > MAX_ROWS) {
-        throw FormatError(sheet.context + ": " + std::to_string(count) + " rows do not fit below row " +
-                          std::to_string(first - 1));
+        throw FormatError(sheet.context + ": " + std::to_string(count) +
+                          " rows do not fit below row " + std::to_string(first - 1));
     }
     if (count > 0) {
         // Rows that only carry formatting where the stream writes would be duplicate row elements.

@@ -10,8 +10,8 @@ namespace xlsx::detail {
 
 namespace {
 
-constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
-                                   pugi::parse_comments | pugi::parse_pi;
+constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata |
+                                   pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
 // The declaration is printed as the node it is; none is invented for a part that had none.
 constexpr unsigned FORMAT_OPTIONS = pugi::format_raw | pugi::format_no_declaration;
 
@@ -59,7 +59,8 @@ void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string&
         doc.load_buffer(xml.data(), xml.size(), PARSE_OPTIONS, pugi::encoding_auto);
     if (!result) {
         std::ostringstream message;
-        message << context << ": malformed XML at byte " << result.offset << ": " << result.description();
+        message << context << ": malformed XML at byte " << result.offset << ": "
+                << result.description();
         throw FormatError(message.str());
     }
     if (!doc.document_element()) throw FormatError(context + ": the part holds no XML element");
@@ -100,8 +101,8 @@ std::optional<std::string> declared_prefix(pugi::xml_node root, std::string_view
     return std::nullopt;
 }
 
-std::string qualified_attribute(pugi::xml_node root, std::string_view uri, const std::string& preferred,
-                                std::string_view local) {
+std::string qualified_attribute(pugi::xml_node root, std::string_view uri,
+                                const std::string& preferred, std::string_view local) {
     std::optional<std::string> prefix = declared_prefix(root, uri);
     if (!prefix || prefix->empty()) {
         // An attribute without prefix is in no namespace, so a prefix is always needed.
@@ -133,7 +134,8 @@ pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& loc
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         for (std::string_view stop : before) {
-            if (local_name(child.name()) == stop) return parent.insert_child_before(name.c_str(), child);
+            if (local_name(child.name()) == stop)
+                return parent.insert_child_before(name.c_str(), child);
         }
     }
     return parent.append_child(name.c_str());

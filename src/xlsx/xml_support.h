@@ -3,10 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 #include "xlsx/xml_local_name.h"
 
@@ -43,8 +42,8 @@ std::optional<std::string> declared_prefix(pugi::xml_node root, std::string_view
 
 /// Qualified name for an attribute in `uri`: declares the namespace on the root element under
 /// `preferred` (or a free variant of it) when it is not declared yet. E.g. "r:id".
-std::string qualified_attribute(pugi::xml_node root, std::string_view uri, const std::string& preferred,
-                                std::string_view local);
+std::string qualified_attribute(pugi::xml_node root, std::string_view uri,
+                                const std::string& preferred, std::string_view local);
 
 /// The attribute of `element` whose local name is `local` and whose name carries a prefix
 /// (such as r:id, whatever the relationships prefix is).

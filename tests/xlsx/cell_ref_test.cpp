@@ -1,9 +1,10 @@
 // A1 references and XML escaping: the pure helpers every part writer relies on.
+#include "xlsx/cell_ref.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "xlsx/cell_ref.h"
 #include "xlsx/cell_xml.h"
 
 namespace {
@@ -12,7 +13,8 @@ TEST(CellRef, ColumnLettersAreBijectiveBase26) {
     const struct {
         std::uint32_t column;
         const char* letters;
-    } cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    } cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},   {52, "AZ"},
+                 {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
         EXPECT_EQ(xlsx::column_letters(c.column), c.letters);
@@ -31,11 +33,20 @@ TEST(CellRef, ParsesOnlyReferencesInsideTheSheet) {
         std::uint32_t row;
         std::uint32_t column;
     } cases[] = {
-        {"B12", true, 12, 2},       {"$B$12", true, 12, 2},    {"b12", true, 12, 2},
-        {"XFD1048576", true, 1048576, 16384},                   {"XFE1", false, 0, 0},
-        {"A1048577", false, 0, 0},  {"A0", false, 0, 0},       {"A01", false, 0, 0},
-        {"12", false, 0, 0},        {"AB", false, 0, 0},       {"", false, 0, 0},
-        {"A1:B2", false, 0, 0},     {"AAAAA1", false, 0, 0},   {"A-1", false, 0, 0},
+        {"B12", true, 12, 2},
+        {"$B$12", true, 12, 2},
+        {"b12", true, 12, 2},
+        {"XFD1048576", true, 1048576, 16384},
+        {"XFE1", false, 0, 0},
+        {"A1048577", false, 0, 0},
+        {"A0", false, 0, 0},
+        {"A01", false, 0, 0},
+        {"12", false, 0, 0},
+        {"AB", false, 0, 0},
+        {"", false, 0, 0},
+        {"A1:B2", false, 0, 0},
+        {"AAAAA1", false, 0, 0},
+        {"A-1", false, 0, 0},
         {"A99999999999", false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -58,9 +69,9 @@ TEST(CellRef, EscapesMarkupAndDropsWhatXmlForbids) {
         {"line\nbreak\ttab\rcr", "line&#10;break&#9;tab&#13;cr"},
         {std::string("bell\x07null", 9) + std::string(1, '\0'), "bellnull"},
         {"M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC"},  // ü and € pass unchanged
-        {"bad\xC3", "bad"},                                         // truncated sequence
-        {"\xEF\xBF\xBEx\xED\xA0\x80y", "xy"},                       // U+FFFE and a surrogate
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                   // beyond the BMP
+        {"bad\xC3", "bad"},                                            // truncated sequence
+        {"\xEF\xBF\xBEx\xED\xA0\x80y", "xy"},                          // U+FFFE and a surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                      // beyond the BMP
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -86,9 +97,12 @@ TEST(CellXml, WritesEachKindOfValue) {
         {std::numeric_limits<double>::infinity(), "", R"(<c r="C4" t="e"><v>#NUM!</v></c>)"},
         {true, R"( s="2")", R"(<c r="C4" s="2" t="b"><v>1</v></c>)"},
         {false, "", R"(<c r="C4" t="b"><v>0</v></c>)"},
-        {std::string("Y by vector"), R"( s="3")", R"(<c r="C4" s="3" t="inlineStr"><is><t>Y by vector</t></is></c>)"},
-        {std::string(" M1"), "", R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve"> M1</t></is></c>)"},
-        {std::string("a&b\n"), "", R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve">a&amp;b&#10;</t></is></c>)"},
+        {std::string("Y by vector"), R"( s="3")",
+         R"(<c r="C4" s="3" t="inlineStr"><is><t>Y by vector</t></is></c>)"},
+        {std::string(" M1"), "",
+         R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve"> M1</t></is></c>)"},
+        {std::string("a&b\n"), "",
+         R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve">a&amp;b&#10;</t></is></c>)"},
         {std::string(), "", R"(<c r="C4" t="inlineStr"><is><t></t></is></c>)"},
         {xlsx::CellValue{}, R"( s="5")", R"(<c r="C4" s="5"/>)"},
         {xlsx::CellValue{}, "", ""},

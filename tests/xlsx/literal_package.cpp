@@ -12,7 +12,8 @@ void write_package(const std::filesystem::path& path, const Parts& parts) {
     if (archive == nullptr) throw std::runtime_error("cannot create " + path.string());
     for (const auto& [name, content] : parts) {
         zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        if (source == nullptr ||
+            zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(source);
             zip_discard(archive);
             throw std::runtime_error("cannot add " + name + " to " + path.string());
@@ -30,12 +31,15 @@ Parts workbook(const std::vector<std::pair<std::string, std::string>>& sheets) {
     std::string relationships;
     for (std::size_t i = 1; i <= sheets.size(); ++i) {
         const std::string n = std::to_string(i);
-        overrides += R"(<Override PartName="/xl/worksheets/sheet)" + n +
-                     R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
-        sheet_list += R"(<sheet name=")" + sheets[i - 1].first + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + R"("/>)";
-        relationships += R"(<Relationship Id="rId)" + n +
-                         R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
-                         n + R"(.xml"/>)";
+        overrides +=
+            R"(<Override PartName="/xl/worksheets/sheet)" + n +
+            R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
+        sheet_list += R"(<sheet name=")" + sheets[i - 1].first + R"(" sheetId=")" + n +
+                      R"(" r:id="rId)" + n + R"("/>)";
+        relationships +=
+            R"(<Relationship Id="rId)" + n +
+            R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
+            n + R"(.xml"/>)";
     }
     Parts parts = {
         {"[Content_Types].xml",

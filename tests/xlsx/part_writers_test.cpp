@@ -23,11 +23,16 @@ TEST(Relationships, AddsWithAFreeIdAndRemovesKeepingTheRest) {
     EXPECT_TRUE(rels.remove("rId1"));
     EXPECT_FALSE(rels.remove("rId1"));
     EXPECT_TRUE(rels.changed());
-    EXPECT_EQ(rels.serialize(), std::string(DECL) + R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/a?b&amp;c" TargetMode="External"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/><Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table2.xml"/></Relationships>)");
+    EXPECT_EQ(
+        rels.serialize(),
+        std::string(DECL) +
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/a?b&amp;c" TargetMode="External"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/><Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table2.xml"/></Relationships>)");
 }
 
 TEST(Relationships, KindMatchesTheLastSegmentOfTransitionalAndStrictTypes) {
-    xlsx::Relationship rel{"rId1", "http://purl.oclc.org/ooxml/officeDocument/relationships/sharedStrings", "x", false};
+    xlsx::Relationship rel{"rId1",
+                           "http://purl.oclc.org/ooxml/officeDocument/relationships/sharedStrings",
+                           "x", false};
     EXPECT_TRUE(xlsx::is_relationship_kind(rel, "sharedStrings"));
     EXPECT_FALSE(xlsx::is_relationship_kind(rel, "Strings"));
     rel.type = xlsx::REL_TYPE_TABLE;
@@ -58,7 +63,8 @@ TEST(Relationships, MalformedPartNamesItself) {
         xlsx::Relationships("<Relationships><Relationship", "xl/worksheets/_rels/sheet3.xml.rels");
         FAIL() << "no exception";
     } catch (const xlsx::FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("xl/worksheets/_rels/sheet3.xml.rels: malformed XML at byte"),
+        EXPECT_NE(std::string(e.what()).find(
+                      "xl/worksheets/_rels/sheet3.xml.rels: malformed XML at byte"),
                   std::string::npos)
             << e.what();
     }
@@ -71,7 +77,10 @@ TEST(ContentTypes, OverridesAreSetAndRemovedByPartNameIgnoringCase) {
     types.set_override("xl/tables/table1.xml", xlsx::CT_TABLE);
     types.ensure_default("rels", xlsx::CT_RELATIONSHIPS);
     types.ensure_default("XML", "ignored/because-present");
-    EXPECT_EQ(types.serialize(), std::string(DECL) + R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/tables/table1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>)");
+    EXPECT_EQ(
+        types.serialize(),
+        std::string(DECL) +
+            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/tables/table1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>)");
 }
 
 // A workbook part as Excel writes it, with the main namespace under the prefix x: as some
@@ -79,13 +88,18 @@ TEST(ContentTypes, OverridesAreSetAndRemovedByPartNameIgnoringCase) {
 std::string workbook_xml(const std::string& view) {
     return std::string(DECL) + R"(
 <x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:bookViews>)" +
-           view + R"(</x:bookViews><x:sheets><x:sheet name="A" sheetId="1" rel:id="rId1"/><x:sheet name="B" sheetId="5" rel:id="rId2"/><x:sheet name="C" sheetId="3" state="hidden" rel:id="rId3"/></x:sheets><x:definedNames><x:definedName name="_xlnm.Print_Area" localSheetId="1">B!$A$1:$B$2</x:definedName><x:definedName name="Total">A!$A$1</x:definedName><x:definedName name="Local" localSheetId="2">C!$A$1</x:definedName></x:definedNames></x:workbook>)";
+           view +
+           R"(</x:bookViews><x:sheets><x:sheet name="A" sheetId="1" rel:id="rId1"/><x:sheet name="B" sheetId="5" rel:id="rId2"/><x:sheet name="C" sheetId="3" state="hidden" rel:id="rId3"/></x:sheets><x:definedNames><x:definedName name="_xlnm.Print_Area" localSheetId="1">B!$A$1:$B$2</x:definedName><x:definedName name="Total">A!$A$1</x:definedName><x:definedName name="Local" localSheetId="2">C!$A$1</x:definedName></x:definedNames></x:workbook>)";
 }
 
 TEST(WorkbookPart, RemovingASheetDropsItsNamesAndShiftsLaterScopes) {
-    xlsx::WorkbookPart part(workbook_xml(R"(<x:workbookView activeTab="1" firstSheet="1"/>)"), "xl/workbook.xml");
+    xlsx::WorkbookPart part(workbook_xml(R"(<x:workbookView activeTab="1" firstSheet="1"/>)"),
+                            "xl/workbook.xml");
     part.remove_sheet("rId2");
-    EXPECT_EQ(part.serialize(), std::string(DECL) + R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:bookViews><x:workbookView activeTab="0" firstSheet="1"/></x:bookViews><x:sheets><x:sheet name="A" sheetId="1" rel:id="rId1"/><x:sheet name="C" sheetId="3" state="hidden" rel:id="rId3"/></x:sheets><x:definedNames><x:definedName name="Total">A!$A$1</x:definedName><x:definedName name="Local" localSheetId="1">C!$A$1</x:definedName></x:definedNames></x:workbook>)");
+    EXPECT_EQ(
+        part.serialize(),
+        std::string(DECL) +
+            R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:bookViews><x:workbookView activeTab="0" firstSheet="1"/></x:bookViews><x:sheets><x:sheet name="A" sheetId="1" rel:id="rId1"/><x:sheet name="C" sheetId="3" state="hidden" rel:id="rId3"/></x:sheets><x:definedNames><x:definedName name="Total">A!$A$1</x:definedName><x:definedName name="Local" localSheetId="1">C!$A$1</x:definedName></x:definedNames></x:workbook>)");
 }
 
 TEST(WorkbookPart, ActiveTabStaysOnAVisibleSheetInRange) {
@@ -111,17 +125,25 @@ TEST(WorkbookPart, ActiveTabStaysOnAVisibleSheetInRange) {
 TEST(WorkbookPart, AppendedSheetTakesTheNextIdAndTheWritersPrefixes) {
     xlsx::WorkbookPart part(workbook_xml("<x:workbookView/>"), "xl/workbook.xml");
     part.append_sheet("R&D", "rId9");
-    EXPECT_NE(part.serialize().find(R"(<x:sheet name="C" sheetId="3" state="hidden" rel:id="rId3"/><x:sheet name="R&amp;D" sheetId="6" rel:id="rId9"/></x:sheets>)"),
-              std::string::npos)
+    EXPECT_NE(
+        part.serialize().find(
+            R"(<x:sheet name="C" sheetId="3" state="hidden" rel:id="rId3"/><x:sheet name="R&amp;D" sheetId="6" rel:id="rId9"/></x:sheets>)"),
+        std::string::npos)
         << part.serialize();
-    EXPECT_EQ(part.defined_names(), (std::vector<std::string>{"_xlnm.Print_Area", "Total", "Local"}));
+    EXPECT_EQ(part.defined_names(),
+              (std::vector<std::string>{"_xlnm.Print_Area", "Total", "Local"}));
 }
 
 TEST(WorkbookPart, LastScopedNameGoneTakesTheEmptyListAlong) {
-    xlsx::WorkbookPart part(std::string(DECL) + R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="rId1"/><sheet name="B" sheetId="2" r:id="rId2"/></sheets><definedNames><definedName name="_xlnm._FilterDatabase" localSheetId="0" hidden="1">A!$A$1:$C$9</definedName></definedNames><calcPr calcId="191029"/></workbook>)",
-                            "xl/workbook.xml");
+    xlsx::WorkbookPart part(
+        std::string(DECL) +
+            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="rId1"/><sheet name="B" sheetId="2" r:id="rId2"/></sheets><definedNames><definedName name="_xlnm._FilterDatabase" localSheetId="0" hidden="1">A!$A$1:$C$9</definedName></definedNames><calcPr calcId="191029"/></workbook>)",
+        "xl/workbook.xml");
     part.remove_sheet("rId1");
-    EXPECT_EQ(part.serialize(), std::string(DECL) + R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="B" sheetId="2" r:id="rId2"/></sheets><calcPr calcId="191029"/></workbook>)");
+    EXPECT_EQ(
+        part.serialize(),
+        std::string(DECL) +
+            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="B" sheetId="2" r:id="rId2"/></sheets><calcPr calcId="191029"/></workbook>)");
     EXPECT_THROW(part.remove_sheet("rId1"), xlsx::FormatError);
 }
 

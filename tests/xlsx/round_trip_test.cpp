@@ -26,7 +26,8 @@ std::string without_sheet_data(const std::string& xml) {
     const auto root = xml.find("<worksheet");
     const auto begin = xml.find("<sheetData");
     const auto end = xml.find("</sheetData>");
-    if (root == std::string::npos || begin == std::string::npos || end == std::string::npos) return xml;
+    if (root == std::string::npos || begin == std::string::npos || end == std::string::npos)
+        return xml;
     return xml.substr(root, begin - root) + xml.substr(end);
 }
 
@@ -36,7 +37,8 @@ std::vector<std::string> cell_styles(const std::string& xml) {
     for (auto at = xml.find("<c r=\""); at != std::string::npos; at = xml.find("<c r=\"", at + 1)) {
         const auto ref_end = xml.find('"', at + 6);
         std::string cell = xml.substr(at + 6, ref_end - at - 6);
-        if (xml.compare(ref_end + 1, 5, " s=\"") == 0) cell += xml.substr(ref_end + 1, xml.find('"', ref_end + 6) - ref_end);
+        if (xml.compare(ref_end + 1, 5, " s=\"") == 0)
+            cell += xml.substr(ref_end + 1, xml.find('"', ref_end + 6) - ref_end);
         cells.push_back(cell);
     }
     return cells;
@@ -107,9 +109,14 @@ TEST(RoundTrip, ValuesReadBackWithTheirTypes) {
     const auto in = dir.file("values.xlsx");
     fixtures::WorkbookSpec spec;
     spec.sheets.push_back({"Values",
-                           {{std::string("text"), 12.0, 12.5, true, std::string(" padded "), fixtures::Formula{"B1*2", 24}},
+                           {{std::string("text"), 12.0, 12.5, true, std::string(" padded "),
+                             fixtures::Formula{"B1*2", 24}},
                             {std::monostate{}, -0.25, 1e20, false}},
-                           "", 0, false, {}, false});
+                           "",
+                           0,
+                           false,
+                           {},
+                           false});
     fixtures::write_workbook(in, spec);
     auto book = xlsx::Workbook::load(in);
     const xlsx::Worksheet& sheet = book.sheet("Values");

@@ -1,8 +1,9 @@
 // The compact cell store: what it reads from `<sheetData>` and the exact rows it writes back.
+#include "xlsx/sheet_data.h"
+
 #include <gtest/gtest.h>
 
 #include "xlsx/errors.h"
-#include "xlsx/sheet_data.h"
 
 namespace {
 
@@ -66,10 +67,11 @@ TEST(SheetData, WritesTextInlineAndKeepsStylesTypesAndFormulas) {
     EXPECT_EQ(value(data, 3, 1), CellValue(std::string("=SUM(A1:A2)")));
     EXPECT_EQ(value(data, 3, 2), CellValue(std::string("=A3&\"x\"")));
     EXPECT_EQ(data.extra_of(*data.find(3, 1))->cached, CellValue(std::int64_t{3}));
-    EXPECT_EQ(written(data),
-              R"(<row r="1" spans="1:3" ht="20" customHeight="1"><c r="A1" s="1" t="inlineStr"><is><t xml:space="preserve">  padded </t></is></c><c r="B1" t="e"><v>#DIV/0!</v></c><c r="C1" s="2" t="d"><v>2024-01-31</v></c></row>)"
-              R"(<row r="3" s="7" customFormat="1"><c r="A3" s="3"><f>SUM(A1:A2)</f><v>3</v></c><c r="B3" t="str"><f t="shared" ref="B3:B4" si="0">A3&amp;&quot;x&quot;</f><v>3x</v></c><c r="C3" t="b"><f>TRUE()</f><v>1</v></c><c r="D3" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="E3"><f>NOW()</f></c></row>)"
-              R"(<row r="4"><c r="B4" t="str"><f t="shared" si="0"/><v>x</v></c></row>)");
+    EXPECT_EQ(
+        written(data),
+        R"(<row r="1" spans="1:3" ht="20" customHeight="1"><c r="A1" s="1" t="inlineStr"><is><t xml:space="preserve">  padded </t></is></c><c r="B1" t="e"><v>#DIV/0!</v></c><c r="C1" s="2" t="d"><v>2024-01-31</v></c></row>)"
+        R"(<row r="3" s="7" customFormat="1"><c r="A3" s="3"><f>SUM(A1:A2)</f><v>3</v></c><c r="B3" t="str"><f t="shared" ref="B3:B4" si="0">A3&amp;&quot;x&quot;</f><v>3x</v></c><c r="C3" t="b"><f>TRUE()</f><v>1</v></c><c r="D3" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="E3"><f>NOW()</f></c></row>)"
+        R"(<row r="4"><c r="B4" t="str"><f t="shared" si="0"/><v>x</v></c></row>)");
 }
 
 TEST(SheetData, KeepsExtensionsOfCellsAndRowsAsTheyWere) {
@@ -83,15 +85,16 @@ TEST(SheetData, KeepsExtensionsOfCellsAndRowsAsTheyWere) {
 
 TEST(SheetData, RepairsRowsAndCellsOutOfOrderOrTwice) {
     // Rows without r follow the one before; a later duplicate replaces an earlier cell.
-    const SheetData data = load(
-        R"(<row r="5"><c r="C5"><v>3</v></c><c r="A5"><v>1</v></c></row>)"
-        R"(<row r="2"><c r="A2"><v>1</v></c><c r="A2"><v>2</v></c><c><v>3</v></c></row>)"
-        R"(<row><c r="B3"><v>4</v></c></row>)"
-        R"(<row r="2" ht="30"><c r="D2"><v>5</v></c></row>)");
-    EXPECT_EQ(written(data),
-              R"(<row r="2" ht="30"><c r="A2"><v>2</v></c><c r="B2"><v>3</v></c><c r="D2"><v>5</v></c></row>)"
-              R"(<row r="3"><c r="B3"><v>4</v></c></row>)"
-              R"(<row r="5"><c r="A5"><v>1</v></c><c r="C5"><v>3</v></c></row>)");
+    const SheetData data =
+        load(R"(<row r="5"><c r="C5"><v>3</v></c><c r="A5"><v>1</v></c></row>)"
+             R"(<row r="2"><c r="A2"><v>1</v></c><c r="A2"><v>2</v></c><c><v>3</v></c></row>)"
+             R"(<row><c r="B3"><v>4</v></c></row>)"
+             R"(<row r="2" ht="30"><c r="D2"><v>5</v></c></row>)");
+    EXPECT_EQ(
+        written(data),
+        R"(<row r="2" ht="30"><c r="A2"><v>2</v></c><c r="B2"><v>3</v></c><c r="D2"><v>5</v></c></row>)"
+        R"(<row r="3"><c r="B3"><v>4</v></c></row>)"
+        R"(<row r="5"><c r="A5"><v>1</v></c><c r="C5"><v>3</v></c></row>)");
 }
 
 TEST(SheetData, SetValueKeepsTheStyleDropsTheFormulaAndStaleSpans) {
@@ -101,8 +104,9 @@ TEST(SheetData, SetValueKeepsTheStyleDropsTheFormulaAndStaleSpans) {
     EXPECT_FALSE(data.set_value(1, 3, 7.5));
     EXPECT_FALSE(data.set_value(1, 2, CellValue()));  // keeps the formatted cell
     EXPECT_FALSE(data.set_value(4, 2, CellValue()));  // nothing to clear
-    EXPECT_EQ(written(data),
-              R"(<row r="1"><c r="A1" s="4" t="inlineStr"><is><t>text</t></is></c><c r="B1" s="5"/><c r="C1"><v>7.5</v></c></row>)");
+    EXPECT_EQ(
+        written(data),
+        R"(<row r="1"><c r="A1" s="4" t="inlineStr"><is><t>text</t></is></c><c r="B1" s="5"/><c r="C1"><v>7.5</v></c></row>)");
     EXPECT_EQ(data.extent(), (xlsx::Extent{1, 3}));
     data.set_value(1, 3, CellValue());
     EXPECT_EQ(data.extent(), (xlsx::Extent{1, 1}));
@@ -123,15 +127,20 @@ TEST(SheetData, RejectsWhatNoWorksheetCanHold) {
         const char* rows;
         const char* message;
     } cases[] = {
-        {R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", "book.xlsx: sheet 'S': bad cell reference 'XFE1' in row 1"},
+        {R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)",
+         "book.xlsx: sheet 'S': bad cell reference 'XFE1' in row 1"},
         {R"(<row r="1048577"/>)", "book.xlsx: sheet 'S': bad row number '1048577'"},
         {R"(<row r="0"/>)", "book.xlsx: sheet 'S': bad row number '0'"},
         {R"(<row r="2"><c r="A2" t="s"><v>3</v></c></row>)",
          "book.xlsx: sheet 'S': cell A2 refers to shared string 3, but the workbook has 3"},
-        {R"(<row r="2"><c r="B2"><v>12,5</v></c></row>)", "book.xlsx: sheet 'S': cell B2 holds no valid number: '12,5'"},
-        {R"(<row r="2"><c r="B2" t="b"><v>yes</v></c></row>)", "book.xlsx: sheet 'S': cell B2 holds no valid boolean"},
-        {R"(<row r="2"><c r="B2" t="x"><v>1</v></c></row>)", "book.xlsx: sheet 'S': cell B2 has the unknown type 'x'"},
-        {R"(<row r="1"><c r="XFD1"/><c/></row>)", "book.xlsx: sheet 'S': row 1 has more cells than a worksheet has columns"},
+        {R"(<row r="2"><c r="B2"><v>12,5</v></c></row>)",
+         "book.xlsx: sheet 'S': cell B2 holds no valid number: '12,5'"},
+        {R"(<row r="2"><c r="B2" t="b"><v>yes</v></c></row>)",
+         "book.xlsx: sheet 'S': cell B2 holds no valid boolean"},
+        {R"(<row r="2"><c r="B2" t="x"><v>1</v></c></row>)",
+         "book.xlsx: sheet 'S': cell B2 has the unknown type 'x'"},
+        {R"(<row r="1"><c r="XFD1"/><c/></row>)",
+         "book.xlsx: sheet 'S': row 1 has more cells than a worksheet has columns"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -145,9 +154,11 @@ TEST(SheetData, RejectsWhatNoWorksheetCanHold) {
 }
 
 TEST(SheetData, DropsFormattingRowsInARange) {
-    SheetData data = load(R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2" ht="9"/><row r="3"><c r="A3" s="1"/></row><row r="4"><c r="A4"><v>4</v></c></row>)");
+    SheetData data = load(
+        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2" ht="9"/><row r="3"><c r="A3" s="1"/></row><row r="4"><c r="A4"><v>4</v></c></row>)");
     data.drop_rows_without_values(2, 10);
-    EXPECT_EQ(written(data), R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="4"><c r="A4"><v>4</v></c></row>)");
+    EXPECT_EQ(written(data),
+              R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="4"><c r="A4"><v>4</v></c></row>)");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ using xlsx::CellValue;
 std::string sheet_data_of(const std::string& sheet_xml) {
     const auto begin = sheet_xml.find("<sheetData");
     const auto end = sheet_xml.find("</sheetData>");
-    if (begin == std::string::npos || end == std::string::npos) return "(no sheetData) " + sheet_xml;
+    if (begin == std::string::npos || end == std::string::npos)
+        return "(no sheetData) " + sheet_xml;
     return sheet_xml.substr(begin, end + 12 - begin);
 }
 
@@ -60,11 +61,12 @@ TEST(Extent, CountsValuesOnlyAndAppendFillsTheFormattedRowBelow) {
     book.save(out);
 
     const std::string xml = checks::entry_text(out, "xl/worksheets/sheet1.xml");
-    EXPECT_EQ(sheet_data_of(xml),
-              R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1" t="inlineStr"><is><t>Value</t></is></c></row>)"
-              R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a</t></is></c><c r="B2"><v>1</v></c></row>)"
-              R"(<row r="3" s="2" customFormat="1"><c r="A3" s="2" t="inlineStr"><is><t>b</t></is></c><c r="B3" s="2"><v>2.5</v></c><c r="C3" s="2" t="inlineStr"><is><t></t></is></c></row>)"
-              R"(<row r="4" ht="30" customHeight="1"><c r="B4" t="b"><v>1</v></c><c r="D4"><v>4</v></c></row></sheetData>)");
+    EXPECT_EQ(
+        sheet_data_of(xml),
+        R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1" t="inlineStr"><is><t>Value</t></is></c></row>)"
+        R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a</t></is></c><c r="B2"><v>1</v></c></row>)"
+        R"(<row r="3" s="2" customFormat="1"><c r="A3" s="2" t="inlineStr"><is><t>b</t></is></c><c r="B3" s="2"><v>2.5</v></c><c r="C3" s="2" t="inlineStr"><is><t></t></is></c></row>)"
+        R"(<row r="4" ht="30" customHeight="1"><c r="B4" t="b"><v>1</v></c><c r="D4"><v>4</v></c></row></sheetData>)");
     EXPECT_TRUE(holds(xml, R"(<dimension ref="A1:D4"/>)"));
     EXPECT_TRUE(checks::validates_against_schemas(out));
 }
@@ -73,7 +75,8 @@ TEST(Extent, ReadsWhatTheSheetHoldsNotWhatItsDimensionClaims) {
     TempDir dir;
     const auto in = dir.file("in.xlsx");
     std::string sheet = literal::worksheet(R"(<row r="7"><c r="C7"><v>1</v></c></row>)");
-    sheet.replace(sheet.find(R"(<dimension ref="A1"/>)"), 21, R"(<dimension ref="A1:XFD1048576"/>)");
+    sheet.replace(sheet.find(R"(<dimension ref="A1"/>)"), 21,
+                  R"(<dimension ref="A1:XFD1048576"/>)");
     literal::write_package(in, literal::one_sheet_workbook(sheet));
     auto book = xlsx::Workbook::load(in);
     EXPECT_EQ(book.sheet("Data").extent(), (xlsx::Extent{7, 3}));
@@ -122,11 +125,14 @@ void write_saf_with_excel_traces(const std::filesystem::path& path) {
     testsupport::edit_package(
         path, {{"xl/calcChain.xml", R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="G2" i="1"/></calcChain>)"}});
-    testsupport::edit_entry_text(path, "xl/_rels/workbook.xml.rels", "</Relationships>",
-                                 R"(<Relationship Id="rId99" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/></Relationships>)");
-    testsupport::edit_entry_text(path, "[Content_Types].xml", "</Types>",
-                                 R"(<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/></Types>)");
-    testsupport::edit_entry_text(path, "xl/workbook.xml", "<workbookView ", R"(<workbookView activeTab="7" firstSheet="6" )");
+    testsupport::edit_entry_text(
+        path, "xl/_rels/workbook.xml.rels", "</Relationships>",
+        R"(<Relationship Id="rId99" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/></Relationships>)");
+    testsupport::edit_entry_text(
+        path, "[Content_Types].xml", "</Types>",
+        R"(<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/></Types>)");
+    testsupport::edit_entry_text(path, "xl/workbook.xml", "<workbookView ",
+                                 R"(<workbookView activeTab="7" firstSheet="6" )");
 }
 
 TEST(Cells, OverwritingAFormulaDropsTheCalculationChain) {
@@ -139,8 +145,10 @@ TEST(Cells, OverwritingAFormulaDropsTheCalculationChain) {
     book.save(out);
     EXPECT_FALSE(contains(checks::entry_names(out), "xl/calcChain.xml"));
     EXPECT_EQ(checks::entry_text(out, "[Content_Types].xml").find("calcChain"), std::string::npos);
-    EXPECT_EQ(checks::entry_text(out, "xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/sheet1.xml"), R"(<c r="G2"><v>80000.0</v></c>)"));
+    EXPECT_EQ(checks::entry_text(out, "xl/_rels/workbook.xml.rels").find("calcChain"),
+              std::string::npos);
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/sheet1.xml"),
+                      R"(<c r="G2"><v>80000.0</v></c>)"));
 }
 
 TEST(DeleteSheet, LeavesNoTraceOfTheSheet) {
@@ -150,7 +158,8 @@ TEST(DeleteSheet, LeavesNoTraceOfTheSheet) {
     write_saf_with_excel_traces(in);
     // libxlsxwriter numbers sheet and table parts in sheet order; the last two sheets are
     // StructuralLoadCombination (7) and StructuralCurveAction (8, with the scoped name).
-    ASSERT_TRUE(holds(checks::entry_text(in, "xl/worksheets/_rels/sheet8.xml.rels"), "../tables/table8.xml"));
+    ASSERT_TRUE(holds(checks::entry_text(in, "xl/worksheets/_rels/sheet8.xml.rels"),
+                      "../tables/table8.xml"));
     ASSERT_TRUE(holds(checks::entry_text(in, "xl/workbook.xml"), R"(localSheetId="7")"));
 
     auto book = xlsx::Workbook::load(in);
@@ -162,13 +171,17 @@ TEST(DeleteSheet, LeavesNoTraceOfTheSheet) {
     book.save(out);
 
     const auto entries = checks::entry_names(out);
-    for (const char* gone : {"xl/worksheets/sheet7.xml", "xl/worksheets/sheet8.xml", "xl/worksheets/_rels/sheet7.xml.rels",
-                             "xl/worksheets/_rels/sheet8.xml.rels", "xl/tables/table7.xml", "xl/tables/table8.xml",
-                             "xl/calcChain.xml", "xl/sharedStrings.xml"}) {
+    for (const char* gone : {"xl/worksheets/sheet7.xml", "xl/worksheets/sheet8.xml",
+                             "xl/worksheets/_rels/sheet7.xml.rels",
+                             "xl/worksheets/_rels/sheet8.xml.rels", "xl/tables/table7.xml",
+                             "xl/tables/table8.xml", "xl/calcChain.xml", "xl/sharedStrings.xml"}) {
         EXPECT_FALSE(contains(entries, gone)) << gone;
         const std::string name = std::string(gone).substr(std::string(gone).rfind('/') + 1);
-        EXPECT_EQ(checks::entry_text(out, "[Content_Types].xml").find(name), std::string::npos) << name;
-        EXPECT_EQ(checks::entry_text(out, "xl/_rels/workbook.xml.rels").find(name), std::string::npos) << name;
+        EXPECT_EQ(checks::entry_text(out, "[Content_Types].xml").find(name), std::string::npos)
+            << name;
+        EXPECT_EQ(checks::entry_text(out, "xl/_rels/workbook.xml.rels").find(name),
+                  std::string::npos)
+            << name;
     }
     EXPECT_TRUE(contains(entries, "xl/tables/table6.xml"));
     const std::string workbook = checks::entry_text(out, "xl/workbook.xml");
@@ -178,9 +191,13 @@ TEST(DeleteSheet, LeavesNoTraceOfTheSheet) {
     EXPECT_TRUE(holds(workbook, R"(<definedName name="ModelRange">)"));
     // The document properties no longer list the sheets or the name scoped to one.
     const std::string app = checks::entry_text(out, "docProps/app.xml");
-    EXPECT_TRUE(holds(app, R"(<HeadingPairs><vt:vector size="4" baseType="variant"><vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>6</vt:i4></vt:variant><vt:variant><vt:lpstr>Named Ranges</vt:lpstr></vt:variant><vt:variant><vt:i4>1</vt:i4></vt:variant></vt:vector></HeadingPairs>)"));
+    EXPECT_TRUE(holds(
+        app,
+        R"(<HeadingPairs><vt:vector size="4" baseType="variant"><vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant><vt:variant><vt:i4>6</vt:i4></vt:variant><vt:variant><vt:lpstr>Named Ranges</vt:lpstr></vt:variant><vt:variant><vt:i4>1</vt:i4></vt:variant></vt:vector></HeadingPairs>)"));
     EXPECT_TRUE(holds(app, R"(<vt:vector size="7" baseType="lpstr">)"));
-    EXPECT_TRUE(holds(app, R"(<vt:lpstr>StructuralLoadCase</vt:lpstr><vt:lpstr>ModelRange</vt:lpstr></vt:vector>)"));
+    EXPECT_TRUE(holds(
+        app,
+        R"(<vt:lpstr>StructuralLoadCase</vt:lpstr><vt:lpstr>ModelRange</vt:lpstr></vt:vector>)"));
 
     EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
@@ -197,8 +214,9 @@ TEST(DeleteSheet, KeepsPartsOtherSheetsStillUse) {
     fixtures::write_workbook(in, fixtures::saf_workbook());
     // Sheet 2 also points at sheet 1's table part (no writer does this for tables, but shared
     // images and printer settings are linked this way).
-    testsupport::edit_entry_text(in, "xl/worksheets/_rels/sheet2.xml.rels", "</Relationships>",
-                                 R"(<Relationship Id="rId42" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="../tables/table1.xml"/></Relationships>)");
+    testsupport::edit_entry_text(
+        in, "xl/worksheets/_rels/sheet2.xml.rels", "</Relationships>",
+        R"(<Relationship Id="rId42" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="../tables/table1.xml"/></Relationships>)");
     auto book = xlsx::Workbook::load(in);
     book.delete_sheet("StructuralMaterial");
     book.save(out);
@@ -207,7 +225,8 @@ TEST(DeleteSheet, KeepsPartsOtherSheetsStillUse) {
     EXPECT_FALSE(contains(entries, "xl/worksheets/_rels/sheet1.xml.rels"));
     EXPECT_TRUE(contains(entries, "xl/tables/table1.xml"));
     // The global name that pointed into the sheet stays (Excel shows it as #REF!).
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"), R"(<definedName name="LocalRange" localSheetId="6">)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"),
+                      R"(<definedName name="LocalRange" localSheetId="6">)"));
 }
 
 TEST(DeleteSheet, ASheetThatIsOnlyDeletedIsNeverRead) {
@@ -215,13 +234,16 @@ TEST(DeleteSheet, ASheetThatIsOnlyDeletedIsNeverRead) {
     const auto in = dir.file("in.xlsx");
     const auto out = dir.file("out.xlsx");
     // A stale result sheet can be huge; it is dropped unread, so even a broken one does no harm.
-    literal::write_package(in, literal::workbook({{"Data", literal::worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
-                                                  {"ResultInternalForce1D", "<worksheet><sheetData><row"}}));
+    literal::write_package(
+        in, literal::workbook(
+                {{"Data", literal::worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
+                 {"ResultInternalForce1D", "<worksheet><sheetData><row"}}));
     auto book = xlsx::Workbook::load(in);
     book.delete_sheet("ResultInternalForce1D");
     book.save(out);
-    EXPECT_EQ(checks::entry_names(out), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
-                                                                  "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"}));
+    EXPECT_EQ(checks::entry_names(out),
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                                        "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"}));
     EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 
@@ -234,7 +256,9 @@ TEST(DeleteSheet, TheOnlySheetCannotGo) {
         book.delete_sheet("Data");
         FAIL() << "no exception";
     } catch (const xlsx::FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("sheet 'Data' is the workbook's only sheet"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("sheet 'Data' is the workbook's only sheet"),
+                  std::string::npos)
+            << e.what();
     }
 }
 
@@ -247,7 +271,8 @@ TEST(CreateSheet, RegistersTheSheetAndItsTable) {
     xlsx::Worksheet& sheet = book.create_sheet("Result & Co");
     EXPECT_EQ(book.sheet_names().back(), "Result & Co");
     EXPECT_EQ(sheet.extent(), (xlsx::Extent{0, 0}));
-    sheet.append_row({std::string("Member"), std::string("Name"), std::string("name"), CellValue(), std::int64_t{12}});
+    sheet.append_row({std::string("Member"), std::string("Name"), std::string("name"), CellValue(),
+                      std::int64_t{12}});
     sheet.append_row({std::string("M1"), 1.5, std::string(" x "), true, std::int64_t{-3}});
     xlsx::Table& table = sheet.add_table("tblResult", "A1:E2");
     EXPECT_EQ(table.name(), "tblResult");
@@ -262,25 +287,36 @@ TEST(CreateSheet, RegistersTheSheetAndItsTable) {
     ASSERT_TRUE(contains(entries, "xl/tables/table9.xml"));
     // Column names are unique without regard to case; empty and numeric headers get texts
     // that the header cells then hold too.
-    EXPECT_EQ(checks::entry_text(out, "xl/tables/table9.xml"),
-              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="9" name="tblResult" displayName="tblResult" ref="A1:E2" totalsRowShown="0"><autoFilter ref="A1:E2"/><tableColumns count="5"><tableColumn id="1" name="Member"/><tableColumn id="2" name="Name"/><tableColumn id="3" name="name2"/><tableColumn id="4" name="Column4"/><tableColumn id="5" name="12"/></tableColumns><tableStyleInfo name="TableStyleMedium2" showFirstColumn="0" showLastColumn="0" showRowStripes="1" showColumnStripes="0"/></table>)");
+    EXPECT_EQ(
+        checks::entry_text(out, "xl/tables/table9.xml"),
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="9" name="tblResult" displayName="tblResult" ref="A1:E2" totalsRowShown="0"><autoFilter ref="A1:E2"/><tableColumns count="5"><tableColumn id="1" name="Member"/><tableColumn id="2" name="Name"/><tableColumn id="3" name="name2"/><tableColumn id="4" name="Column4"/><tableColumn id="5" name="12"/></tableColumns><tableStyleInfo name="TableStyleMedium2" showFirstColumn="0" showLastColumn="0" showRowStripes="1" showColumnStripes="0"/></table>)");
     const std::string sheet_xml = checks::entry_text(out, "xl/worksheets/sheet9.xml");
     EXPECT_TRUE(holds(sheet_xml, R"(<dimension ref="A1:E2"/>)"));
-    EXPECT_TRUE(holds(sheet_xml, R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/><tableParts count="1"><tablePart r:id="rId1"/></tableParts></worksheet>)"));
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/_rels/sheet9.xml.rels"), R"(Target="../tables/table9.xml")"));
-    EXPECT_TRUE(holds(checks::entry_text(out, "[Content_Types].xml"), R"(<Override PartName="/xl/worksheets/sheet9.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"));
-    EXPECT_TRUE(holds(checks::entry_text(out, "[Content_Types].xml"), R"(<Override PartName="/xl/tables/table9.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/>)"));
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"), R"(<sheet name="Result &amp; Co" sheetId="9" r:id="rId)"));
+    EXPECT_TRUE(holds(
+        sheet_xml,
+        R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/><tableParts count="1"><tablePart r:id="rId1"/></tableParts></worksheet>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/_rels/sheet9.xml.rels"),
+                      R"(Target="../tables/table9.xml")"));
+    EXPECT_TRUE(holds(
+        checks::entry_text(out, "[Content_Types].xml"),
+        R"(<Override PartName="/xl/worksheets/sheet9.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"));
+    EXPECT_TRUE(holds(
+        checks::entry_text(out, "[Content_Types].xml"),
+        R"(<Override PartName="/xl/tables/table9.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"),
+                      R"(<sheet name="Result &amp; Co" sheetId="9" r:id="rId)"));
     const std::string app = checks::entry_text(out, "docProps/app.xml");
     EXPECT_TRUE(holds(app, R"(<vt:i4>9</vt:i4>)"));
-    EXPECT_TRUE(holds(app, R"(<vt:lpstr>StructuralCurveAction</vt:lpstr><vt:lpstr>Result &amp; Co</vt:lpstr>)"));
+    EXPECT_TRUE(holds(
+        app, R"(<vt:lpstr>StructuralCurveAction</vt:lpstr><vt:lpstr>Result &amp; Co</vt:lpstr>)"));
 
     EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
     const auto view = checks::read_with_openpyxl(out);
     EXPECT_EQ(view.sheet_names.back(), "Result & Co");
     EXPECT_EQ(view.sheets.at("Result & Co"),
-              (checks::SheetValues{{"Member", "Name", "name2", "Column4", "12"}, {"M1", "1.5", " x ", "True", "-3"}}));
+              (checks::SheetValues{{"Member", "Name", "name2", "Column4", "12"},
+                                   {"M1", "1.5", " x ", "True", "-3"}}));
     EXPECT_EQ(view.table_refs.at("tblResult"), "A1:E2");
 }
 
@@ -289,7 +325,8 @@ TEST(CreateSheet, RefusesNamesExcelRefuses) {
     const auto in = dir.file("in.xlsx");
     literal::write_package(in, literal::one_sheet_workbook(literal::worksheet("")));
     auto book = xlsx::Workbook::load(in);
-    for (const std::string& name : std::vector<std::string>{"", "a/b", "[x]", "'quoted'", "history", "DATA", std::string(32, 'x')}) {
+    for (const std::string& name : std::vector<std::string>{"", "a/b", "[x]", "'quoted'", "history",
+                                                            "DATA", std::string(32, 'x')}) {
         SCOPED_TRACE(name);
         EXPECT_THROW(book.create_sheet(name), xlsx::FormatError);
     }
@@ -310,19 +347,24 @@ TEST(AddTable, NamesAndIdsStayUniqueInTheWorkbook) {
     xlsx::Worksheet& first = book.create_sheet("First");
     first.append_row({std::string("A"), CellValue(), std::string("C")});
     first.append_row({std::int64_t{1}, CellValue(), std::int64_t{2}});
-    EXPECT_EQ(first.add_table("TBLSTRUCTURALCURVEMEMBER", "A1:A2").name(), "TBLSTRUCTURALCURVEMEMBER2");
+    EXPECT_EQ(first.add_table("TBLSTRUCTURALCURVEMEMBER", "A1:A2").name(),
+              "TBLSTRUCTURALCURVEMEMBER2");
     EXPECT_EQ(first.add_table("modelrange", "C1:C2").name(), "modelrange2");  // a defined name
-    for (const std::string& bad : std::vector<std::string>{"A1", "R1C1", "r", "1table", "has space", ""}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"A1", "R1C1", "r", "1table", "has space", ""}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(first.add_table(bad, "A1:A2"), xlsx::FormatError);
     }
     EXPECT_THROW(first.add_table("tblOk", "A2:A1"), xlsx::FormatError);
     EXPECT_THROW(first.add_table("tblOk", "nowhere"), xlsx::FormatError);
     book.save(out);
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table9.xml"), R"(id="9" name="TBLSTRUCTURALCURVEMEMBER2")"));
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table10.xml"), R"(id="10" name="modelrange2")"));
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/sheet9.xml"),
-                      R"(<tableParts count="2"><tablePart r:id="rId1"/><tablePart r:id="rId2"/></tableParts>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table9.xml"),
+                      R"(id="9" name="TBLSTRUCTURALCURVEMEMBER2")"));
+    EXPECT_TRUE(
+        holds(checks::entry_text(out, "xl/tables/table10.xml"), R"(id="10" name="modelrange2")"));
+    EXPECT_TRUE(holds(
+        checks::entry_text(out, "xl/worksheets/sheet9.xml"),
+        R"(<tableParts count="2"><tablePart r:id="rId1"/><tablePart r:id="rId2"/></tableParts>)"));
     EXPECT_TRUE(checks::package_consistent(out));
 }
 
@@ -335,7 +377,8 @@ TEST(SetRef, RangeGrowsAndShrinksWithAValidDefinition) {
     xlsx::Worksheet& groups = book.sheet("StructuralLoadGroup");
     xlsx::Table& table = *groups.tables().at(0);
     const xlsx::Extent extent = groups.extent();
-    ASSERT_EQ(table.ref(), "A1:" + xlsx::column_letters(extent.last_column) + std::to_string(extent.last_row));
+    ASSERT_EQ(table.ref(),
+              "A1:" + xlsx::column_letters(extent.last_column) + std::to_string(extent.last_row));
 
     // Two more columns, one with a header that repeats an existing one in another case.
     groups.set_value(1, extent.last_column + 1, std::string("NAME"));
@@ -345,25 +388,31 @@ TEST(SetRef, RangeGrowsAndShrinksWithAValidDefinition) {
     groups.append_row(row);
     const xlsx::Extent grown = groups.extent();
     ASSERT_EQ(grown.last_column, extent.last_column + 2);
-    const std::string grown_ref = "A1:" + xlsx::column_letters(grown.last_column) + std::to_string(grown.last_row);
+    const std::string grown_ref =
+        "A1:" + xlsx::column_letters(grown.last_column) + std::to_string(grown.last_row);
     table.set_ref(grown_ref);
     EXPECT_EQ(table.ref(), grown_ref);
     // The header cell of the unnamed column now holds its name, as Excel requires.
-    EXPECT_EQ(groups.value(1, grown.last_column), CellValue("Column" + std::to_string(grown.last_column)));
+    EXPECT_EQ(groups.value(1, grown.last_column),
+              CellValue("Column" + std::to_string(grown.last_column)));
     EXPECT_EQ(groups.value(1, grown.last_column - 1), CellValue(std::string("NAME2")));
     book.save(out);
     std::string table_xml = checks::entry_text(out, "xl/tables/table5.xml");
     EXPECT_TRUE(holds(table_xml, R"(ref=")" + grown_ref + R"(")"));
     EXPECT_TRUE(holds(table_xml, R"(<autoFilter ref=")" + grown_ref + R"("/>)"));
-    EXPECT_TRUE(holds(table_xml, R"(<tableColumn id=")" + std::to_string(extent.last_column + 1) + R"(" name="NAME2"/>)"));
-    EXPECT_TRUE(holds(table_xml, R"(<tableColumns count=")" + std::to_string(grown.last_column) + R"(">)"));
+    EXPECT_TRUE(holds(table_xml, R"(<tableColumn id=")" + std::to_string(extent.last_column + 1) +
+                                     R"(" name="NAME2"/>)"));
+    EXPECT_TRUE(
+        holds(table_xml, R"(<tableColumns count=")" + std::to_string(grown.last_column) + R"(">)"));
     EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
 
     table.set_ref("A1:A3");
     book.save(out);
     table_xml = checks::entry_text(out, "xl/tables/table5.xml");
-    EXPECT_TRUE(holds(table_xml, R"(ref="A1:A3" totalsRowShown="0"><autoFilter ref="A1:A3"/><tableColumns count="1"><tableColumn id="1" name="Name"/></tableColumns>)"));
+    EXPECT_TRUE(holds(
+        table_xml,
+        R"(ref="A1:A3" totalsRowShown="0"><autoFilter ref="A1:A3"/><tableColumns count="1"><tableColumn id="1" name="Name"/></tableColumns>)"));
     EXPECT_THROW(table.set_ref("A1:"), xlsx::FormatError);
     EXPECT_EQ(table.ref(), "A1:A3");
 }
@@ -382,28 +431,32 @@ TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
     parts.push_back({"xl/tables/table1.xml",
                      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="tbl" displayName="tbl" ref="A1:C4" totalsRowCount="1"><autoFilter ref="A1:C3"><filterColumn colId="2"><filters><filter val="3"/></filters></filterColumn></autoFilter><sortState ref="A2:C3"><sortCondition ref="B2:B3"/></sortState><tableColumns count="3"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c" totalsRowFunction="sum"/></tableColumns><tableStyleInfo name="TableStyleMedium2" showFirstColumn="0" showLastColumn="0" showRowStripes="1" showColumnStripes="0"/></table>)"});
-    parts[0].second.replace(parts[0].second.find("</Types>"), 8,
-                            R"(<Override PartName="/xl/tables/table1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>)");
+    parts[0].second.replace(
+        parts[0].second.find("</Types>"), 8,
+        R"(<Override PartName="/xl/tables/table1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>)");
     literal::write_package(in, parts);
 
     auto book = xlsx::Workbook::load(in);
     xlsx::Table& table = *book.sheet("Data").tables().at(0);
     table.set_ref("A1:B6");
     book.save(out);
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"),
-                      R"(ref="A1:B6" totalsRowCount="1"><autoFilter ref="A1:B5"/><sortState ref="A2:B5"><sortCondition ref="B2:B5"/></sortState><tableColumns count="2"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/></tableColumns>)"));
+    EXPECT_TRUE(holds(
+        checks::entry_text(out, "xl/tables/table1.xml"),
+        R"(ref="A1:B6" totalsRowCount="1"><autoFilter ref="A1:B5"/><sortState ref="A2:B5"><sortCondition ref="B2:B5"/></sortState><tableColumns count="2"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/></tableColumns>)"));
 
     // Wider again: the sort on column B still fits; new columns take the header texts.
     table.set_ref("A1:D3");
     book.save(out);
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"),
-                      R"(ref="A1:D3" totalsRowCount="1"><autoFilter ref="A1:D2"/><sortState ref="A2:D2"><sortCondition ref="B2:B2"/></sortState><tableColumns count="4"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c"/><tableColumn id="4" name="d"/></tableColumns>)"));
+    EXPECT_TRUE(holds(
+        checks::entry_text(out, "xl/tables/table1.xml"),
+        R"(ref="A1:D3" totalsRowCount="1"><autoFilter ref="A1:D2"/><sortState ref="A2:D2"><sortCondition ref="B2:B2"/></sortState><tableColumns count="4"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c"/><tableColumn id="4" name="d"/></tableColumns>)"));
     EXPECT_TRUE(checks::validates_against_schemas(out));
 
     // No data row left for the sort: it goes.
     table.set_ref("A1:D2");
     book.save(out);
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"), R"(<autoFilter ref="A1:D1"/><tableColumns count="4">)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"),
+                      R"(<autoFilter ref="A1:D1"/><tableColumns count="4">)"));
 }
 
 // Rows written at save time from a compact store, as the result sheet does.
@@ -452,11 +505,13 @@ TEST(RowStream, RowsFollowTheHeaderAndTheTableCoversThem) {
     ASSERT_EQ(rows.size(), ROWS + 2);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Member", "Index", "Value"}));
     EXPECT_EQ(rows[1], (std::vector<std::string>{"M0", "0", "0.0"}));
-    EXPECT_EQ(rows[ROWS], (std::vector<std::string>{"M" + std::to_string((ROWS - 1) % 7), std::to_string(ROWS - 1),
+    EXPECT_EQ(rows[ROWS], (std::vector<std::string>{"M" + std::to_string((ROWS - 1) % 7),
+                                                    std::to_string(ROWS - 1),
                                                     std::to_string((ROWS - 1) / 8) + ".875"}));
     EXPECT_EQ(rows[ROWS + 1], (std::vector<std::string>{"total", "", ""}));
     EXPECT_EQ(view.table_refs.at("tblStreamed"), "A1:C5001");
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/sheet9.xml"), R"(<dimension ref="A1:C5002"/>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/worksheets/sheet9.xml"),
+                      R"(<dimension ref="A1:C5002"/>)"));
     EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 
@@ -478,13 +533,19 @@ TEST(Prefixes, AWriterThatBindsTheMainNamespaceToXIsEditedInItsOwnTerms) {
     book.save(out);
 
     const std::string sheet_xml = checks::entry_text(out, "xl/worksheets/sheet1.xml");
-    EXPECT_TRUE(holds(sheet_xml, R"(<x:sheetData xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><row r="1">)"));
-    EXPECT_TRUE(holds(sheet_xml, R"(<x:tableParts count="1"><x:tablePart r:id="rId1"/></x:tableParts></x:worksheet>)"));
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"), R"(<x:sheet name="More" sheetId="2" rel:id="rId2"/>)"));
+    EXPECT_TRUE(holds(
+        sheet_xml,
+        R"(<x:sheetData xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><row r="1">)"));
+    EXPECT_TRUE(holds(
+        sheet_xml,
+        R"(<x:tableParts count="1"><x:tablePart r:id="rId1"/></x:tableParts></x:worksheet>)"));
+    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"),
+                      R"(<x:sheet name="More" sheetId="2" rel:id="rId2"/>)"));
     EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
     const auto view = checks::read_with_openpyxl(out);
-    EXPECT_EQ(view.sheets.at("Data"), (checks::SheetValues{{"Name", "Length [m]"}, {"M1", "4"}, {"M2", "2.5"}}));
+    EXPECT_EQ(view.sheets.at("Data"),
+              (checks::SheetValues{{"Name", "Length [m]"}, {"M1", "4"}, {"M2", "2.5"}}));
     EXPECT_EQ(view.table_refs.at("tblData"), "A1:B3");
 }
 
@@ -499,16 +560,19 @@ TEST(ExcelMarkup, ExtensionsAndIgnorableNamespacesSurviveAnEdit) {
     const std::string rows =
         R"(<sheetData><row r="1" spans="1:2" x14ac:dyDescent="0.25"><c r="A1" s="1" t="inlineStr"><is><t>LCS</t></is></c><c r="B1" t="inlineStr"><is><t>N</t></is></c></row>)"
         R"(<row r="2" spans="1:2" x14ac:dyDescent="0.25"><c r="A2" t="inlineStr"><is><t>Y by vector</t></is></c><c r="B2"><v>-1.5</v></c></row></sheetData>)";
-    literal::write_package(in, literal::one_sheet_workbook(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" "\n" +
-                                                          head + rows + tail));
+    literal::write_package(
+        in, literal::one_sheet_workbook(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                        "\n" +
+                                        head + rows + tail));
     auto book = xlsx::Workbook::load(in);
     book.sheet("Data").set_value(2, 1, std::string("Z by vector"));
     book.save(out);
-    EXPECT_EQ(checks::entry_text(out, "xl/worksheets/sheet1.xml"),
-              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" + head +
-                  R"(<sheetData><row r="1" spans="1:2" x14ac:dyDescent="0.25"><c r="A1" s="1" t="inlineStr"><is><t>LCS</t></is></c><c r="B1" t="inlineStr"><is><t>N</t></is></c></row>)"
-                  R"(<row r="2" x14ac:dyDescent="0.25"><c r="A2" t="inlineStr"><is><t>Z by vector</t></is></c><c r="B2"><v>-1.5</v></c></row></sheetData>)" +
-                  tail);
+    EXPECT_EQ(
+        checks::entry_text(out, "xl/worksheets/sheet1.xml"),
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" + head +
+            R"(<sheetData><row r="1" spans="1:2" x14ac:dyDescent="0.25"><c r="A1" s="1" t="inlineStr"><is><t>LCS</t></is></c><c r="B1" t="inlineStr"><is><t>N</t></is></c></row>)"
+            R"(<row r="2" x14ac:dyDescent="0.25"><c r="A2" t="inlineStr"><is><t>Z by vector</t></is></c><c r="B2"><v>-1.5</v></c></row></sheetData>)" +
+            tail);
     EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 

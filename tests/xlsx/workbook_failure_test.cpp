@@ -29,7 +29,8 @@ void expect_failure(const std::function<void()>& action, const std::vector<std::
         ADD_FAILURE() << "no exception";
     } catch (const E& e) {
         for (const std::string& part : parts) {
-            EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << "'" << part << "' not in: " << e.what();
+            EXPECT_NE(std::string(e.what()).find(part), std::string::npos)
+                << "'" << part << "' not in: " << e.what();
         }
     } catch (const std::exception& e) {
         ADD_FAILURE() << "other exception: " << e.what();
@@ -53,7 +54,8 @@ TEST(LoadFailure, ContentThatIsNoZipPackage) {
         const auto path = dir.file(c.name);
         testsupport::write_bytes(path, c.bytes);
         expect_failure<xlsx::NotZipError>([&] { xlsx::Workbook::load(path); }, {path_text(path)});
-        expect_failure<xlsx::NotZipError>([&] { xlsx::Workbook::read_sheet_names(path); }, {path_text(path)});
+        expect_failure<xlsx::NotZipError>([&] { xlsx::Workbook::read_sheet_names(path); },
+                                          {path_text(path)});
     }
 }
 
@@ -68,8 +70,9 @@ TEST(LoadFailure, OperatingSystemErrorsKeepTheSystemText) {
         EXPECT_NE(std::string(e.what()).find(path_text(missing)), std::string::npos) << e.what();
     }
     std::filesystem::create_directory(dir.file("folder.xlsx"));
-    expect_failure<xlsx::IoError>([&] { xlsx::Workbook::read_sheet_names(dir.file("folder.xlsx")); },
-                                  {path_text(dir.file("folder.xlsx"))});
+    expect_failure<xlsx::IoError>(
+        [&] { xlsx::Workbook::read_sheet_names(dir.file("folder.xlsx")); },
+        {path_text(dir.file("folder.xlsx"))});
 }
 
 TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
@@ -82,15 +85,20 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
         std::vector<std::string> message;
     } cases[] = {
         {"no workbook at all", {{"readme.txt", "hello"}}, {"no workbook part"}},
-        {"broken sheet XML", literal::one_sheet_workbook(broken_sheet),
+        {"broken sheet XML",
+         literal::one_sheet_workbook(broken_sheet),
          {"sheet 'Data' (xl/worksheets/sheet1.xml): malformed XML at byte"}},
         {"sheet without sheetData",
-         literal::one_sheet_workbook(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)"),
+         literal::one_sheet_workbook(
+             R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)"),
          {"sheet 'Data' (xl/worksheets/sheet1.xml): the worksheet has no sheetData element"}},
         {"table part missing",
-         literal::one_sheet_workbook(literal::worksheet("", R"(<tableParts count="1"><tablePart r:id="rId7"/></tableParts>)")),
+         literal::one_sheet_workbook(literal::worksheet(
+             "", R"(<tableParts count="1"><tablePart r:id="rId7"/></tableParts>)")),
          {"sheet 'Data' (xl/worksheets/sheet1.xml): table relationship 'rId7' leads nowhere"}},
-        {"cell beyond XFD", literal::one_sheet_workbook(literal::worksheet(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")),
+        {"cell beyond XFD",
+         literal::one_sheet_workbook(
+             literal::worksheet(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")),
          {"sheet 'Data' (xl/worksheets/sheet1.xml): bad cell reference 'XFE1'"}},
     };
     for (const auto& c : cases) {
@@ -99,7 +107,8 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
         std::vector<std::string> message = c.message;
         message.push_back(path_text(path));
         // A worksheet is parsed when it is first used; its failures surface there.
-        expect_failure<xlsx::FormatError>([&] { xlsx::Workbook::load(path).worksheets(); }, message);
+        expect_failure<xlsx::FormatError>([&] { xlsx::Workbook::load(path).worksheets(); },
+                                          message);
     }
 }
 
@@ -109,8 +118,10 @@ TEST(LoadFailure, SheetMissingFromThePackage) {
     auto parts = literal::one_sheet_workbook("");
     parts.pop_back();
     literal::write_package(path, parts);
-    expect_failure<xlsx::FormatError>([&] { xlsx::Workbook::load(path); }, {path_text(path), "xl/worksheets/sheet1.xml"});
-    expect_failure<xlsx::FormatError>([&] { xlsx::Workbook::read_sheet_names(path); }, {"xl/worksheets/sheet1.xml"});
+    expect_failure<xlsx::FormatError>([&] { xlsx::Workbook::load(path); },
+                                      {path_text(path), "xl/worksheets/sheet1.xml"});
+    expect_failure<xlsx::FormatError>([&] { xlsx::Workbook::read_sheet_names(path); },
+                                      {"xl/worksheets/sheet1.xml"});
 }
 
 TEST(ReadSheetNames, ListsSheetsInWorkbookOrder) {
@@ -129,7 +140,8 @@ protected:
 
     std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) const {
         std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path().filename());
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -146,7 +158,8 @@ TEST_F(SaveFailure, AFailedReplaceLeavesThePreviousFileAndNoTemporaryFile) {
     const auto before = files_in(dir.path());
     xlsx::fs::set_fault_hook([](xlsx::fs::Operation op, const std::filesystem::path&) {
         if (op == xlsx::fs::Operation::replace_file) {
-            throw xlsx::IoError("Cannot replace out.xlsx: No space left on device", "No space left on device");
+            throw xlsx::IoError("Cannot replace out.xlsx: No space left on device",
+                                "No space left on device");
         }
     });
     expect_failure<xlsx::IoError>([&] { book.save(out); }, {"No space left on device"});
@@ -175,7 +188,8 @@ TEST_F(SaveFailure, SavingOverTheLoadedFileWorks) {
     auto book = xlsx::Workbook::load(path);
     book.sheet("StructuralCurveMember").set_value(2, 1, std::string("renamed"));
     book.save(path, {xlsx::SaveOptions::Level::store});
-    EXPECT_EQ(xlsx::Workbook::load(path).sheet("StructuralCurveMember").value(2, 1), xlsx::CellValue(std::string("renamed")));
+    EXPECT_EQ(xlsx::Workbook::load(path).sheet("StructuralCurveMember").value(2, 1),
+              xlsx::CellValue(std::string("renamed")));
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::filesystem::path>{"saf.xlsx"}));
 }
 
