@@ -98,6 +98,12 @@ PackagePart* WorkbookImpl::find_part(std::string_view name) {
     return nullptr;
 }
 
+const std::string& WorkbookImpl::part_bytes(std::string_view name) {
+    const PackagePart* part = find_part(name);
+    if (part == nullptr) throw FormatError(file + ": the package has no part " + std::string(name));
+    return part->bytes;
+}
+
 void WorkbookImpl::add_generated_part(const std::string& name) { parts.push_back({name, {}}); }
 
 void WorkbookImpl::remove_part(std::string_view name) {
@@ -190,25 +196,19 @@ Workbook Workbook::load(const std::filesystem::path& path) {
             book.parts.push_back({name, zip.read(name)});
         }
     }
-    const PackagePart* content_types = book.find_part(CONTENT_TYPES_PART);
-    if (content_types == nullptr)
-        throw FormatError(book.file + ": the package has no " + CONTENT_TYPES_PART);
-    book.content_types = std::make_unique<ContentTypes>(content_types->bytes);
+    book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART));
 
     book.workbook_part_name = map.workbook_part;
-    book.workbook = std::make_unique<WorkbookPart>(book.find_part(map.workbook_part)->bytes,
+    book.workbook = std::make_unique<WorkbookPart>(book.part_bytes(map.workbook_part),
                                                    book.file + ": " + map.workbook_part);
     const std::string workbook_rels = rels_part_of(map.workbook_part);
-    const PackagePart* rels = book.find_part(workbook_rels);
-    if (rels == nullptr)
-        throw FormatError(book.file + ": the package has no part " + workbook_rels);
-    book.workbook_rels =
-        std::make_unique<Relationships>(rels->bytes, book.file + ": " + workbook_rels);
+    book.workbook_rels = std::make_unique<Relationships>(book.part_bytes(workbook_rels),
+                                                         book.file + ": " + workbook_rels);
 
     // Every text cell is saved inline, so the shared-string part is read once and then dropped
     // together with its relationship and content type.
     if (!map.shared_strings_part.empty()) {
-        book.shared_strings = parse_shared_strings(book.find_part(map.shared_strings_part)->bytes,
+        book.shared_strings = parse_shared_strings(book.part_bytes(map.shared_strings_part),
                                                    book.file + ": " + map.shared_strings_part);
         for (const Relationship& rel : book.workbook_rels->list()) {
             if (!rel.external && is_relationship_kind(rel, "sharedStrings"))

@@ -93,6 +93,8 @@ struct WorkbookImpl {
     std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable
 
     PackagePart* find_part(std::string_view name);
+    /// The bytes of a part; throws FormatError naming it when the package lacks it.
+    const std::string& part_bytes(std::string_view name);
     /// Registers a part whose bytes an object produces at save time.
     void add_generated_part(const std::string& name);
     /// Drops a part, its content-type entry and its relationships part.

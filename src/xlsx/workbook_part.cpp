@@ -56,6 +56,7 @@ void WorkbookPart::remove_sheet(std::string_view rel_id) {
     sheets.erase(found);
     const auto count = static_cast<unsigned>(sheets.size());
     changed_ = true;
+    if (count == 0) return;  // the caller keeps at least one sheet; nothing to point at otherwise
 
     // Names scoped to a sheet carry its position: the removed sheet's go, later ones move up.
     pugi::xml_node root = doc_.document_element();

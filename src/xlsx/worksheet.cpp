@@ -157,10 +157,8 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
                                   "' leads nowhere");
             }
             const std::string table_part_name = resolve_target(entry.part, rel.target);
-            const PackagePart* bytes = find_part(table_part_name);
-            if (bytes == nullptr)
-                throw FormatError(file + ": the package has no part " + table_part_name);
-            auto impl = std::make_unique<TableImpl>(*sheet, table_part_name, rel_id, bytes->bytes,
+            auto impl = std::make_unique<TableImpl>(*sheet, table_part_name, rel_id,
+                                                    part_bytes(table_part_name),
                                                     file + ": " + table_part_name);
             sheet->tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
         }
@@ -170,10 +168,7 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
 
 Worksheet& WorkbookImpl::parsed(SheetSlot& slot) {
     if (!slot.sheet) {
-        const PackagePart* part = find_part(slot.entry.part);
-        if (part == nullptr)
-            throw FormatError(file + ": the package has no part " + slot.entry.part);
-        slot.sheet.reset(new Worksheet(parse_sheet(slot.entry, part->bytes)));
+        slot.sheet.reset(new Worksheet(parse_sheet(slot.entry, part_bytes(slot.entry.part))));
     }
     return *slot.sheet;
 }
