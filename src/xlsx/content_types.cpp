@@ -5,10 +5,10 @@
 
 namespace xlsx {
 
-ContentTypes::ContentTypes(std::string_view xml) {
-    detail::parse_xml(doc_, xml, CONTENT_TYPES_PART);
+ContentTypes::ContentTypes(std::string_view xml, const std::string& context) {
+    detail::parse_xml(doc_, xml, context);
     if (!detail::has_local_name(doc_.document_element(), "Types")) {
-        throw FormatError(std::string(CONTENT_TYPES_PART) + ": not a content-types part");
+        throw FormatError(context + ": not a content-types part");
     }
 }
 

@@ -18,8 +18,9 @@ inline constexpr const char* CT_RELATIONSHIPS =
 
 class ContentTypes {
 public:
-    /// Parses the part; throws FormatError when it is malformed or no content-types part.
-    explicit ContentTypes(std::string_view xml);
+    /// Parses the part; throws FormatError, its message opening with `context` (file and part),
+    /// when it is malformed or no content-types part.
+    explicit ContentTypes(std::string_view xml, const std::string& context = CONTENT_TYPES_PART);
 
     /// Declares the type of one part (name without leading '/'), replacing an earlier Override.
     void set_override(std::string_view part, const std::string& type);

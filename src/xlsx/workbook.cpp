@@ -196,7 +196,8 @@ Workbook Workbook::load(const std::filesystem::path& path) {
             book.parts.push_back({name, zip.read(name)});
         }
     }
-    book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART));
+    book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART),
+                                                        book.file + ": " + CONTENT_TYPES_PART);
 
     book.workbook_part_name = map.workbook_part;
     book.workbook = std::make_unique<WorkbookPart>(book.part_bytes(map.workbook_part),
@@ -225,7 +226,8 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         const PackagePart* part = book.find_part(resolve_target("", rel.target));
         if (part == nullptr) continue;
         try {
-            book.app_properties = std::make_unique<AppProperties>(part->bytes, part->name);
+            book.app_properties =
+                std::make_unique<AppProperties>(part->bytes, book.file + ": " + part->name);
             book.app_properties_part = part->name;
         } catch (const FormatError&) {
             book.app_properties.reset();
