@@ -187,7 +187,7 @@ void load_workbook(std::string_view input) {
         xlsx::Workbook book = xlsx::Workbook::load(file);
         before = digest(book);
         sheet_names = book.sheet_names();
-        book.save(saved);
+        book.save(saved, {.level = xlsx::SaveOptions::Level::store});
     });
     if (!loaded) return;
     // What we save we must read again, with the same values, and a strict parser must accept it.

@@ -12,6 +12,8 @@
 #include "pipeline/run_pipeline.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
+#include "xlsx/row_reader.h"
+#include "xlsx/workbook.h"
 
 namespace badinput {
 void PrintTo(const BadInput& bad, std::ostream* os) { *os << bad.name; }
@@ -111,9 +113,16 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
         EXPECT_EQ(result->rows_written, bad.rows_written);
         EXPECT_EQ(result->force_rows, bad.rows_written == 0 ? 0 : badinput::GOOD_FORCE_ROWS);
         EXPECT_EQ(listing(output_dir()), std::vector<std::string>{"combined ü.xlsx"});
+        // The odd input leaves nothing odd in the output: Excel's rules, rows and cells in order
+        // for a strict reader, and openpyxl reading it without a warning. (The schemas are
+        // checked on the end-to-end outputs; these outputs differ from those only in cells.)
         EXPECT_TRUE(checks::package_consistent(out_));
         EXPECT_TRUE(checks::all_text_cells_shared(out_));
-        EXPECT_TRUE(checks::validates_against_schemas(out_));
+        for (const std::string& sheet : xlsx::Workbook::read_sheet_names(out_)) {
+            EXPECT_NO_THROW(xlsx::read_sheet_rows(out_, sheet, [](std::uint32_t, std::span<const xlsx::StreamCell>) {}))
+                << sheet;
+        }
+        EXPECT_EQ(checks::read_with_openpyxl(out_).warnings, std::vector<std::string>{});
         return;
     }
 

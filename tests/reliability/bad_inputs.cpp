@@ -324,7 +324,8 @@ std::vector<BadInput> build_catalogue() {
          edited(saf, SAF_MEMBER_SHEET,
                 [](std::string sheet) {
                     return replace_first(std::move(sheet), "</worksheet>",
-                                         "<extLst>" + nested_elements(100000) + "</extLst></worksheet>");
+                                         "<extLst><ext uri=\"{00000000-0000-0000-0000-000000000000}\">" +
+                                             nested_elements(100000) + "</ext></extLst></worksheet>");
                 }),
          succeeds, {}, GOOD_FORCE_ROWS},
         {"member row reaching column XFD", S,
