@@ -96,6 +96,13 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
          literal::one_sheet_workbook(literal::worksheet(
              "", R"(<tableParts count="1"><tablePart r:id="rId7"/></tableParts>)")),
          {"sheet 'Data' (xl/worksheets/sheet1.xml): table relationship 'rId7' leads nowhere"}},
+        {"broken content types",
+         [] {
+             auto parts = literal::one_sheet_workbook(literal::worksheet(""));
+             parts[0].second = "<Types";
+             return parts;
+         }(),
+         {"[Content_Types].xml: malformed XML at byte"}},
         {"cell beyond XFD",
          literal::one_sheet_workbook(
              literal::worksheet(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")),
