@@ -1,6 +1,7 @@
 #include "xlsx/xml_support.h"
 
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -52,9 +53,48 @@ std::uint32_t next_folded(std::string_view text, std::size_t& i) {
     return cp;
 }
 
+// Offset of the first byte that is no well-formed UTF-8 or that encodes a character XML 1.0
+// forbids (controls other than tab and line breaks, surrogates, U+FFFE, U+FFFF), if any.
+std::optional<std::size_t> first_forbidden_byte(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0x80) {
+            if (b0 < 0x20 && b0 != '\t' && b0 != '\n' && b0 != '\r') return i;
+            ++i;
+            continue;
+        }
+        const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
+        if (length == 0 || b0 > 0xF4 || i + length > text.size()) return i;
+        std::uint32_t cp = b0 & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            if ((b & 0xC0) != 0x80) return i;
+            cp = (cp << 6) | (b & 0x3Fu);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
+            return i;
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+bool starts_with_utf16_mark(std::string_view text) {
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
+
 }  // namespace
 
 void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string& context) {
+    // pugixml takes such bytes as they are, and a part written back with them is one that Excel
+    // and every strict reader refuse; so they are refused here, where they come in.
+    if (!starts_with_utf16_mark(xml)) {
+        if (const auto at = first_forbidden_byte(xml)) {
+            throw FormatError(context + ": malformed XML at byte " + std::to_string(*at) +
+                              ": no UTF-8 text, or a control character XML does not allow");
+        }
+    }
     const pugi::xml_parse_result result =
         doc.load_buffer(xml.data(), xml.size(), PARSE_OPTIONS, pugi::encoding_auto);
     if (!result) {
