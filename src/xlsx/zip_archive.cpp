@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,9 @@ std::string libzip_message(int code) {
     zip_error_fini(&error);
     return text;
 }
+
+// Reads of a part go in chunks of at least this many bytes.
+constexpr zip_uint64_t SMALLEST_CHUNK = 4096;
 
 std::string archive_message(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
 
@@ -128,7 +132,17 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
         throw FormatError(utf8_path(path_) + ": cannot open part " + entry + ": " +
                           archive_message(handle_->archive));
     }
-    std::string buffer(chunk_size, '\0');
+    // No larger than the part says it is: a small part must not cost a megabyte of zeroes. The
+    // loop below reads to the real end whatever the header claims.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    std::size_t buffer_size = chunk_size;
+    if (zip_stat_index(handle_->archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_SIZE) != 0) {
+        buffer_size = static_cast<std::size_t>(
+            std::min<zip_uint64_t>(chunk_size, std::max(stat.size, SMALLEST_CHUNK)));
+    }
+    std::string buffer(buffer_size, '\0');
     for (;;) {
         const zip_int64_t n = zip_fread(ef.file, buffer.data(), buffer.size());
         if (n < 0) {
