@@ -30,6 +30,32 @@ unsigned shifted_index(unsigned index, unsigned removed, unsigned count) {
     return std::min(index, count - 1);
 }
 
+// The formula with every reference into sheet `name` turned into #REF!: 'Name'!A1 (quotes
+// doubled inside) and, for names that need no quotes, Name!A1 after an operator or bracket.
+std::string without_sheet(const std::string& formula, const std::string& name) {
+    std::string quoted = "'";
+    for (const char ch : name) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+    quoted += "'!";
+    const std::string plain = name + "!";
+    std::string result;
+    bool in_text = false;  // inside a "string constant"
+    for (std::size_t i = 0; i < formula.size();) {
+        if (formula[i] == '"') in_text = !in_text;
+        const bool boundary = i == 0 || std::string_view("=(,;+-*/^&<> {:").find(formula[i - 1]) !=
+                                            std::string_view::npos;
+        if (!in_text && formula.compare(i, quoted.size(), quoted) == 0) {
+            result += "#REF!";
+            i += quoted.size();
+        } else if (!in_text && boundary && formula.compare(i, plain.size(), plain) == 0) {
+            result += "#REF!";
+            i += plain.size();
+        } else {
+            result += formula[i++];
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 WorkbookPart::WorkbookPart(std::string_view xml, std::string part_name)
@@ -52,6 +78,7 @@ void WorkbookPart::remove_sheet(std::string_view rel_id) {
     if (found == sheets.end())
         throw FormatError(part_name_ + ": no sheet with relationship " + std::string(rel_id));
     const auto removed = static_cast<unsigned>(found - sheets.begin());
+    const std::string sheet_name = found->attribute("name").value();
     sheets_node().remove_child(*found);
     sheets.erase(found);
     const auto count = static_cast<unsigned>(sheets.size());
@@ -63,14 +90,17 @@ void WorkbookPart::remove_sheet(std::string_view rel_id) {
     if (pugi::xml_node names = detail::child_named(root, "definedNames")) {
         for (pugi::xml_node name = names.first_child(); name;) {
             const pugi::xml_node next = name.next_sibling();
-            if (pugi::xml_attribute scope = name.attribute("localSheetId")) {
-                const unsigned id = scope.as_uint();
-                if (id == removed) {
-                    names.remove_child(name);
-                } else if (id > removed) {
-                    scope.set_value(id - 1);
-                }
+            pugi::xml_attribute scope = name.attribute("localSheetId");
+            if (scope && scope.as_uint() == removed) {
+                names.remove_child(name);
+                name = next;
+                continue;
             }
+            if (scope && scope.as_uint() > removed) scope.set_value(scope.as_uint() - 1);
+            // As Excel does: a reference into the removed sheet becomes #REF!.
+            const std::string formula = name.text().get();
+            const std::string broken = without_sheet(formula, sheet_name);
+            if (broken != formula) name.text().set(broken.c_str());
             name = next;
         }
         if (!detail::child_named(names, "definedName")) root.remove_child(names);

@@ -15,8 +15,9 @@ public:
     /// sheet list.
     WorkbookPart(std::string_view xml, std::string part_name);
 
-    /// Removes the `<sheet>` whose r:id is `rel_id`, the names scoped to it, shifts the scope of
-    /// later sheets' names and keeps activeTab/firstSheet on an existing (visible) sheet.
+    /// Removes the `<sheet>` whose r:id is `rel_id` and the names scoped to it, shifts the scope
+    /// of later sheets' names, turns references into it into #REF! and keeps
+    /// activeTab/firstSheet on an existing (visible) sheet.
     void remove_sheet(std::string_view rel_id);
     /// Appends `<sheet name sheetId r:id>` with a sheetId not used yet.
     void append_sheet(const std::string& name, const std::string& rel_id);

@@ -2,6 +2,7 @@
 // exact XML they write back.
 #include <gtest/gtest.h>
 
+#include "xlsx/cell_ref.h"
 #include "xlsx/content_types.h"
 #include "xlsx/errors.h"
 #include "xlsx/relationships.h"
@@ -100,6 +101,43 @@ TEST(WorkbookPart, RemovingASheetDropsItsNamesAndShiftsLaterScopes) {
         part.serialize(),
         std::string(DECL) +
             R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:bookViews><x:workbookView activeTab="0" firstSheet="1"/></x:bookViews><x:sheets><x:sheet name="A" sheetId="1" rel:id="rId1"/><x:sheet name="C" sheetId="3" state="hidden" rel:id="rId3"/></x:sheets><x:definedNames><x:definedName name="Total">A!$A$1</x:definedName><x:definedName name="Local" localSheetId="1">C!$A$1</x:definedName></x:definedNames></x:workbook>)");
+}
+
+TEST(WorkbookPart, ReferencesIntoTheRemovedSheetBecomeRefErrors) {
+    const struct {
+        const char* sheet;
+        const char* formula;
+        const char* expected;
+    } cases[] = {
+        {"B", "B!$A$1:$B$2", "#REF!$A$1:$B$2"},
+        {"B", "SUM(B!A1,'B'!B2,AB!C1,\"B!x\")", "SUM(#REF!A1,#REF!B2,AB!C1,\"B!x\")"},
+        {"Bob's data", "'Bob''s data'!$A$1+'Bob''s data 2'!A1", "#REF!$A$1+'Bob''s data 2'!A1"},
+        {"B", "A!B1", "A!B1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        xlsx::WorkbookPart part(
+            std::string(DECL) +
+                R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="rId1"/><sheet name=")" +
+                [&] {
+                    std::string escaped;
+                    xlsx::append_xml_escaped(escaped, c.sheet);
+                    return escaped;
+                }() +
+                R"(" sheetId="2" r:id="rId2"/></sheets><definedNames><definedName name="N">)" +
+                [&] {
+                    std::string escaped;
+                    xlsx::append_xml_escaped(escaped, c.formula);
+                    return escaped;
+                }() +
+                "</definedName></definedNames></workbook>",
+            "xl/workbook.xml");
+        part.remove_sheet("rId2");
+        // Quotes need no escaping in element text; the cases hold no & or <.
+        const std::string expected = std::string(R"(<definedName name="N">)") + c.expected;
+        EXPECT_NE(part.serialize().find(expected + "</definedName>"), std::string::npos)
+            << part.serialize();
+    }
 }
 
 TEST(WorkbookPart, ActiveTabStaysOnAVisibleSheetInRange) {

@@ -224,9 +224,11 @@ TEST(DeleteSheet, KeepsPartsOtherSheetsStillUse) {
     EXPECT_FALSE(contains(entries, "xl/worksheets/sheet1.xml"));
     EXPECT_FALSE(contains(entries, "xl/worksheets/_rels/sheet1.xml.rels"));
     EXPECT_TRUE(contains(entries, "xl/tables/table1.xml"));
-    // The global name that pointed into the sheet stays (Excel shows it as #REF!).
-    EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"),
-                      R"(<definedName name="LocalRange" localSheetId="6">)"));
+    // The global name that pointed into the sheet stays, its reference broken as Excel breaks
+    // it; the later sheet's scoped name moves up.
+    const std::string workbook = checks::entry_text(out, "xl/workbook.xml");
+    EXPECT_TRUE(holds(workbook, R"(<definedName name="ModelRange">#REF!$A$1:$B$3</definedName>)"));
+    EXPECT_TRUE(holds(workbook, R"(<definedName name="LocalRange" localSheetId="6">)"));
 }
 
 TEST(DeleteSheet, ASheetThatIsOnlyDeletedIsNeverRead) {
