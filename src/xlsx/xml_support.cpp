@@ -1,6 +1,7 @@
 #include "xlsx/xml_support.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -72,7 +73,8 @@ std::optional<std::size_t> first_forbidden_byte(std::string_view text) {
             cp = (cp << 6) | (b & 0x3Fu);
         }
         const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
+        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
+            cp == 0xFFFE || cp == 0xFFFF) {
             return i;
         }
         i += length;
@@ -104,6 +106,24 @@ void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string&
         throw FormatError(message.str());
     }
     if (!doc.document_element()) throw FormatError(context + ": the part holds no XML element");
+    // pugixml keeps a repeated attribute, which would make the part written back no XML.
+    for (pugi::xml_node node = doc.document_element(); node;) {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
+                if (std::strcmp(a.name(), b.name()) == 0) {
+                    throw FormatError(context + ": malformed XML: element <" + node.name() +
+                                      "> repeats its attribute " + a.name());
+                }
+            }
+        }
+        // Depth first, without recursion: a part may nest deeply.
+        if (node.first_child()) {
+            node = node.first_child();
+        } else {
+            while (node && !node.next_sibling()) node = node.parent();
+            if (node) node = node.next_sibling();
+        }
+    }
 }
 
 std::string serialize_xml(const pugi::xml_document& doc) {

@@ -60,14 +60,24 @@ TEST(Relationships, RelativeTargetClimbsOutOfTheSourceFolder) {
 }
 
 TEST(Relationships, MalformedPartNamesItself) {
-    try {
-        xlsx::Relationships("<Relationships><Relationship", "xl/worksheets/_rels/sheet3.xml.rels");
-        FAIL() << "no exception";
-    } catch (const xlsx::FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find(
-                      "xl/worksheets/_rels/sheet3.xml.rels: malformed XML at byte"),
-                  std::string::npos)
-            << e.what();
+    const struct {
+        const char* xml;
+        const char* message;
+    } cases[] = {
+        {"<Relationships><Relationship", "sheet3.xml.rels: malformed XML at byte"},
+        {"<Relationships><Relationship Id=\"rId1\" Target=\"a\" Target=\"b\"/></Relationships>",
+         "sheet3.xml.rels: malformed XML: element <Relationship> repeats its attribute Target"},
+        {"<Relationships>\xC3</Relationships>", "sheet3.xml.rels: malformed XML at byte 15"},
+        {"<Types/>", "sheet3.xml.rels: not a relationships part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        try {
+            xlsx::Relationships(c.xml, "book.xlsx: xl/worksheets/_rels/sheet3.xml.rels");
+            ADD_FAILURE() << "no exception";
+        } catch (const xlsx::FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
 }
 
