@@ -409,6 +409,7 @@ private:
         row_ = Row();
         row_.cells.reserve(last_row_width_);  // rows of a sheet tend to be alike
         row_.number = previous_row_ + 1;
+        row_numbered_ = false;
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
             if (std::string_view(a[0]) != "r") {
                 append_raw_attribute(row_.attributes, a[0], a[1]);
@@ -423,6 +424,7 @@ private:
                                   std::string(text.substr(0, 40)) + "'");
             }
             row_.number = number;
+            row_numbered_ = true;
         }
         if (row_.number > MAX_ROWS)
             throw FormatError(context_ + ": more rows than a worksheet can hold");
@@ -443,12 +445,20 @@ private:
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
             const std::string_view name = a[0];
             if (name == "r") {
-                // The row element decides the row; the reference gives the column.
                 const auto position = parse_cell_reference(a[1]);
                 if (!position) {
                     throw FormatError(context_ + ": bad cell reference '" +
                                       std::string(std::string_view(a[1]).substr(0, 40)) +
                                       "' in row " + std::to_string(row_.number));
+                }
+                // A row without a number takes its first cell's; any other cell must stand in
+                // the row its reference names, or readers would place it differently.
+                if (!row_numbered_ && previous_column_ == 0) {
+                    row_.number = previous_row_ = position->row;
+                    row_numbered_ = true;
+                } else if (position->row != row_.number) {
+                    throw FormatError(context_ + ": cell " + std::string(a[1]) + " stands in row " +
+                                      std::to_string(row_.number));
                 }
                 cell_.column = position->column;
             } else if (name == "t") {
@@ -495,6 +505,7 @@ private:
     std::exception_ptr failure_;
     int depth_ = 0;
     std::uint32_t previous_row_ = 0;
+    bool row_numbered_ = false;  // the row's number is known (its own, or its first cell's)
     std::uint32_t previous_column_ = 0;
     std::size_t last_row_width_ = 0;
     Row row_;
