@@ -282,6 +282,8 @@ std::vector<BadInput> build_catalogue() {
         {"forces shared-string index out of range", F, edited(forces, SECTIONS_SHEET, index_out_of_range),
          clear_failure, {"Sections", "99999"}},
 
+        {"cell reference naming another row", S, replaced(saf, SAF_MEMBER_SHEET, "<c r=\"B2\"", "<c r=\"B3\""),
+         clear_failure, {"StructuralCurveMember", "cell B3 stands in row 2"}},
         {"forces rows out of order", F, replaced(forces, SECTIONS_SHEET, "<row r=\"4\"", "<row r=\"40\""),
          clear_failure, {"Sections"}},
         {"forces cells out of order", F, replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"Z3\""),
