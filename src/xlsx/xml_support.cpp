@@ -86,6 +86,19 @@ bool starts_with_utf16_mark(std::string_view text) {
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
 }
 
+// The encoding the XML declaration names, if it names one.
+std::optional<std::string_view> declared_encoding(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!text.starts_with("<?xml")) return std::nullopt;
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    const std::size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos) return std::nullopt;
+    const std::size_t open = declaration.find_first_of("\"'", name);
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::size_t close = declaration.find(declaration[open], open + 1);
+    return declaration.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
+}
+
 }  // namespace
 
 void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string& context) {
@@ -95,6 +108,12 @@ void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string&
         if (const auto at = first_forbidden_byte(xml)) {
             throw FormatError(context + ": malformed XML at byte " + std::to_string(*at) +
                               ": no UTF-8 text, or a control character XML does not allow");
+        }
+        const auto encoding = declared_encoding(xml);
+        if (encoding && !equals_ignoring_case(*encoding, "UTF-8")) {
+            throw FormatError(context + ": the XML declaration names the encoding '" +
+                              std::string(encoding->substr(0, 40)) +
+                              "', where UTF-8 text is expected");
         }
     }
     const pugi::xml_parse_result result =
@@ -106,6 +125,27 @@ void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string&
         throw FormatError(message.str());
     }
     if (!doc.document_element()) throw FormatError(context + ": the part holds no XML element");
+    // pugixml reads any attributes in the declaration; XML allows version, then encoding, then
+    // standalone (yes or no), and a part written back with others is no XML.
+    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_declaration) continue;
+        bool valid = std::string_view(node.first_attribute().name()) == "version";
+        std::size_t order = 0;
+        for (pugi::xml_attribute a = node.first_attribute().next_attribute(); a && valid;
+             a = a.next_attribute()) {
+            const std::string_view name = a.name();
+            const std::string_view value = a.value();
+            if (name == "encoding" && order < 1) {
+                order = 1;
+            } else if (name == "standalone" && order < 2 && (value == "yes" || value == "no")) {
+                order = 2;
+            } else {
+                valid = false;
+            }
+        }
+        if (!valid)
+            throw FormatError(context + ": malformed XML: the XML declaration is not valid");
+    }
     // pugixml keeps a repeated attribute, which would make the part written back no XML.
     for (pugi::xml_node node = doc.document_element(); node;) {
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
