@@ -69,6 +69,10 @@ TEST(Relationships, MalformedPartNamesItself) {
          "sheet3.xml.rels: malformed XML: element <Relationship> repeats its attribute Target"},
         {"<Relationships>\xC3</Relationships>", "sheet3.xml.rels: malformed XML at byte 15"},
         {"<Types/>", "sheet3.xml.rels: not a relationships part"},
+        {"<?xml version=\"1.0\" standalonE=\"yes\"?><Relationships/>",
+         "sheet3.xml.rels: malformed XML: the XML declaration is not valid"},
+        {"<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><Relationships/>",
+         "sheet3.xml.rels: malformed XML: the XML declaration is not valid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
