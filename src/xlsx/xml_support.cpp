@@ -1,7 +1,11 @@
 #include "xlsx/xml_support.h"
 
+#include <expat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -54,38 +58,6 @@ std::uint32_t next_folded(std::string_view text, std::size_t& i) {
     return cp;
 }
 
-// Offset of the first byte that is no well-formed UTF-8 or that encodes a character XML 1.0
-// forbids (controls other than tab and line breaks, surrogates, U+FFFE, U+FFFF), if any.
-std::optional<std::size_t> first_forbidden_byte(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        if (b0 < 0x80) {
-            if (b0 < 0x20 && b0 != '\t' && b0 != '\n' && b0 != '\r') return i;
-            ++i;
-            continue;
-        }
-        const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
-        if (length == 0 || b0 > 0xF4 || i + length > text.size()) return i;
-        std::uint32_t cp = b0 & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0) != 0x80) return i;
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
-            cp == 0xFFFE || cp == 0xFFFF) {
-            return i;
-        }
-        i += length;
-    }
-    return std::nullopt;
-}
-
-bool starts_with_utf16_mark(std::string_view text) {
-    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
-}
-
 // The encoding the XML declaration names, if it names one.
 std::optional<std::string_view> declared_encoding(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -99,23 +71,52 @@ std::optional<std::string_view> declared_encoding(std::string_view text) {
     return declaration.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
 }
 
+struct ExpatParser {
+    XML_Parser parser = nullptr;
+    ExpatParser() : parser(XML_ParserCreateNS(nullptr, '\x01')) {
+        if (parser == nullptr) throw std::bad_alloc();
+    }
+    ~ExpatParser() { XML_ParserFree(parser); }
+    ExpatParser(const ExpatParser&) = delete;
+    ExpatParser& operator=(const ExpatParser&) = delete;
+};
+
+// pugixml is lenient: it takes bytes that are no UTF-8, repeated attributes, a second root,
+// a malformed declaration or an unbound prefix as they are, and a part written back with them is
+// one that Excel and every strict reader refuse. So each part passes a strict parser first.
+void check_well_formed(std::string_view xml, const std::string& context) {
+    ExpatParser expat;
+    // Workbook parts never hold a document type declaration; one may only define entities.
+    XML_SetStartDoctypeDeclHandler(
+        expat.parser, [](void* parser, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            XML_StopParser(static_cast<XML_Parser>(parser), XML_FALSE);
+        });
+    XML_SetUserData(expat.parser, expat.parser);
+    constexpr std::size_t PIECE = 1 << 20;  // expat takes an int length
+    for (std::size_t at = 0;; at += PIECE) {
+        const std::size_t size = std::min(PIECE, xml.size() - std::min(at, xml.size()));
+        const bool last = at + size >= xml.size();
+        if (XML_Parse(expat.parser, xml.data() + at, static_cast<int>(size), last) !=
+            XML_STATUS_OK) {
+            const XML_Error code = XML_GetErrorCode(expat.parser);
+            const std::string what =
+                code == XML_ERROR_ABORTED ? "a document type declaration" : XML_ErrorString(code);
+            throw FormatError(context + ": malformed XML at byte " +
+                              std::to_string(XML_GetCurrentByteIndex(expat.parser)) + ": " + what);
+        }
+        if (last) return;
+    }
+}
+
 }  // namespace
 
 void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string& context) {
-    // pugixml takes such bytes as they are, and a part written back with them is one that Excel
-    // and every strict reader refuse; so they are refused here, where they come in.
-    if (!starts_with_utf16_mark(xml)) {
-        if (const auto at = first_forbidden_byte(xml)) {
-            throw FormatError(context + ": malformed XML at byte " + std::to_string(*at) +
-                              ": no UTF-8 text, or a control character XML does not allow");
-        }
-        const auto encoding = declared_encoding(xml);
-        if (encoding && !equals_ignoring_case(*encoding, "UTF-8")) {
-            throw FormatError(context + ": the XML declaration names the encoding '" +
-                              std::string(encoding->substr(0, 40)) +
-                              "', where UTF-8 text is expected");
-        }
+    const auto encoding = declared_encoding(xml);
+    if (encoding && !equals_ignoring_case(*encoding, "UTF-8")) {
+        throw FormatError(context + ": the XML declaration names the encoding '" +
+                          std::string(encoding->substr(0, 40)) + "', where UTF-8 text is expected");
     }
+    check_well_formed(xml, context);
     const pugi::xml_parse_result result =
         doc.load_buffer(xml.data(), xml.size(), PARSE_OPTIONS, pugi::encoding_auto);
     if (!result) {
@@ -125,45 +126,6 @@ void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string&
         throw FormatError(message.str());
     }
     if (!doc.document_element()) throw FormatError(context + ": the part holds no XML element");
-    // pugixml reads any attributes in the declaration; XML allows version, then encoding, then
-    // standalone (yes or no), and a part written back with others is no XML.
-    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_declaration) continue;
-        bool valid = std::string_view(node.first_attribute().name()) == "version";
-        std::size_t order = 0;
-        for (pugi::xml_attribute a = node.first_attribute().next_attribute(); a && valid;
-             a = a.next_attribute()) {
-            const std::string_view name = a.name();
-            const std::string_view value = a.value();
-            if (name == "encoding" && order < 1) {
-                order = 1;
-            } else if (name == "standalone" && order < 2 && (value == "yes" || value == "no")) {
-                order = 2;
-            } else {
-                valid = false;
-            }
-        }
-        if (!valid)
-            throw FormatError(context + ": malformed XML: the XML declaration is not valid");
-    }
-    // pugixml keeps a repeated attribute, which would make the part written back no XML.
-    for (pugi::xml_node node = doc.document_element(); node;) {
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
-                if (std::strcmp(a.name(), b.name()) == 0) {
-                    throw FormatError(context + ": malformed XML: element <" + node.name() +
-                                      "> repeats its attribute " + a.name());
-                }
-            }
-        }
-        // Depth first, without recursion: a part may nest deeply.
-        if (node.first_child()) {
-            node = node.first_child();
-        } else {
-            while (node && !node.next_sibling()) node = node.parent();
-            if (node) node = node.next_sibling();
-        }
-    }
 }
 
 std::string serialize_xml(const pugi::xml_document& doc) {

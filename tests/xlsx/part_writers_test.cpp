@@ -66,13 +66,19 @@ TEST(Relationships, MalformedPartNamesItself) {
     } cases[] = {
         {"<Relationships><Relationship", "sheet3.xml.rels: malformed XML at byte"},
         {"<Relationships><Relationship Id=\"rId1\" Target=\"a\" Target=\"b\"/></Relationships>",
-         "sheet3.xml.rels: malformed XML: element <Relationship> repeats its attribute Target"},
+         "sheet3.xml.rels: malformed XML at byte 50: duplicate attribute"},
         {"<Relationships>\xC3</Relationships>", "sheet3.xml.rels: malformed XML at byte 15"},
         {"<Types/>", "sheet3.xml.rels: not a relationships part"},
         {"<?xml version=\"1.0\" standalonE=\"yes\"?><Relationships/>",
-         "sheet3.xml.rels: malformed XML: the XML declaration is not valid"},
-        {"<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><Relationships/>",
-         "sheet3.xml.rels: malformed XML: the XML declaration is not valid"},
+         "sheet3.xml.rels: malformed XML at byte 20: XML declaration not well-formed"},
+        {"<Relationships/><Relationships/>",
+         "sheet3.xml.rels: malformed XML at byte 16: junk after document element"},
+        {"<Relationships><x:a/></Relationships>",
+         "sheet3.xml.rels: malformed XML at byte 15: unbound prefix"},
+        {"<!DOCTYPE r [<!ENTITY a \"aaaa\">]><Relationships/>",
+         "sheet3.xml.rels: malformed XML at byte 12: a document type declaration"},
+        {"<Relationships>\x01</Relationships>",
+         "sheet3.xml.rels: malformed XML at byte 15: not well-formed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
