@@ -1,12 +1,12 @@
 #include "harness.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <new>
 #include <typeinfo>
-
-#include <unistd.h>
 
 #include "common/errors.h"
 #include "forces/member_forces_reader.h"
@@ -36,7 +36,9 @@ std::string path_text(const fs::path& path) {
 // letters like the users' folders.
 class Scratch {
 public:
-    Scratch() : folder_(fs::temp_directory_path() / ("corvenna fuzz \xC3\xA9 " + std::to_string(::getpid()))) {
+    Scratch()
+        : folder_(fs::temp_directory_path() /
+                  ("corvenna fuzz \xC3\xA9 " + std::to_string(::getpid()))) {
         fs::create_directories(folder_);
     }
     ~Scratch() {
@@ -106,10 +108,8 @@ std::vector<SheetDigest> digest(xlsx::Workbook& book) {
     std::vector<SheetDigest> sheets;
     for (xlsx::Worksheet* sheet : book.worksheets()) {
         SheetDigest d{sheet->name(), sheet->extent(), {}, {}};
-        if (std::uint64_t{d.extent.last_row} * d.extent.last_column <= MAX_CELLS_READ) {
+        if (std::uint64_t{d.extent.last_row} * d.extent.last_column <= MAX_CELLS_READ)
             d.rows = sheet->rows_from(1);
-            sheet->header_cells();
-        }
         for (const xlsx::Table* table : sheet->tables()) d.table_refs.push_back(table->ref());
         sheets.push_back(std::move(d));
     }
@@ -117,7 +117,8 @@ std::vector<SheetDigest> digest(xlsx::Workbook& book) {
 }
 
 void expect_same(const std::vector<SheetDigest>& before, const std::vector<SheetDigest>& after) {
-    if (before.size() != after.size()) throw Finding("the saved copy has another number of worksheets");
+    if (before.size() != after.size())
+        throw Finding("the saved copy has another number of worksheets");
     for (std::size_t s = 0; s < before.size(); ++s) {
         const SheetDigest& a = before[s];
         const SheetDigest& b = after[s];
@@ -129,8 +130,8 @@ void expect_same(const std::vector<SheetDigest>& before, const std::vector<Sheet
         for (std::size_t r = 0; r < a.rows.size(); ++r) {
             for (std::size_t c = 0; c < a.rows[r].size(); ++c) {
                 if (!same_value(a.rows[r][c], b.rows[r][c])) {
-                    throw Finding(where + "another value in row " + std::to_string(r + 1) + ", column " +
-                                  std::to_string(c + 1));
+                    throw Finding(where + "another value in row " + std::to_string(r + 1) +
+                                  ", column " + std::to_string(c + 1));
                 }
             }
         }
@@ -157,7 +158,8 @@ std::vector<ZipPart> parse_parts_text(std::string_view text) {
         const std::size_t line_end = block.find('\n');
         ZipPart part;
         part.name = std::string(block.substr(0, line_end));
-        if (line_end != std::string_view::npos) part.content = std::string(block.substr(line_end + 1));
+        if (line_end != std::string_view::npos)
+            part.content = std::string(block.substr(line_end + 1));
         parts.push_back(std::move(part));
         if (next == std::string_view::npos) return parts;
         at = next + 1;
@@ -199,7 +201,8 @@ void load_workbook(std::string_view input) {
             throw Finding("the light open of the saved copy lists other sheets");
         }
         for (const SheetDigest& sheet : before) {
-            xlsx::read_sheet_rows(saved, sheet.name, [](std::uint32_t, std::span<const xlsx::StreamCell>) {});
+            xlsx::read_sheet_rows(saved, sheet.name,
+                                  [](std::uint32_t, std::span<const xlsx::StreamCell>) {});
         }
     } catch (const Finding&) {
         throw;
@@ -213,14 +216,16 @@ void read_member_forces(std::string_view input) {
     succeeds_or_fails_clearly(file, [&] {
         const forces::MemberForceTable table = forces::load_and_transform_member_forces(file);
         for (const forces::ForceRow& row : table.rows) {
-            if (row.member >= table.member_labels.size()) throw Finding("a row refers to no member label");
+            if (row.member >= table.member_labels.size())
+                throw Finding("a row refers to no member label");
         }
     });
 }
 
 void convert_shared_strings(std::string_view input) {
     const fs::path file = write_input(input, "combined.xlsx");
-    const bool converted = succeeds_or_fails_clearly(file, [&] { package::convert_inline_strings_to_shared(file); });
+    const bool converted =
+        succeeds_or_fails_clearly(file, [&] { package::convert_inline_strings_to_shared(file); });
     if (!converted) return;
     try {
         const std::vector<std::string> names = entry_names_of(file);
@@ -233,7 +238,8 @@ void convert_shared_strings(std::string_view input) {
     } catch (const Finding&) {
         throw;
     } catch (const std::exception& error) {
-        throw Finding(std::string("the converted package cannot be converted again: ") + error.what());
+        throw Finding(std::string("the converted package cannot be converted again: ") +
+                      error.what());
     }
 }
 

@@ -55,7 +55,8 @@ void put_common_fields(std::string& out, const ZipPart& part) {
 
 std::uint32_t crc32_of(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char ch : bytes) crc = crc_table()[(crc ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (crc >> 8);
+    for (const char ch : bytes)
+        crc = crc_table()[(crc ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 

@@ -36,14 +36,16 @@ std::optional<std::string> bytes_if_file(const fs::path& path) {
 
 std::vector<std::string> listing(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(path_text(entry.path().filename()));
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(path_text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
 
 std::string test_name(const ::testing::TestParamInfo<BadInput>& info) {
     std::string name;
-    for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (const char ch : info.param.name)
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return name;
 }
 
@@ -69,7 +71,9 @@ protected:
     fs::path input_dir() const { return dir_.path() / "inputs"; }
     fs::path output_dir() const { return dir_.path() / "résultats"; }
     const fs::path& bad_path() const { return GetParam().role == Role::saf ? saf_ : forces_; }
-    std::string role() const { return GetParam().role == Role::saf ? pipeline::SAF_ROLE : pipeline::FORCES_ROLE; }
+    std::string role() const {
+        return GetParam().role == Role::saf ? pipeline::SAF_ROLE : pipeline::FORCES_ROLE;
+    }
 
     testsupport::TempDir dir_;
     fs::path saf_;
@@ -82,7 +86,8 @@ protected:
 };
 
 void expect_holds(const std::string& message, const std::string& part) {
-    EXPECT_NE(message.find(part), std::string::npos) << "'" << part << "' is not in the message:\n" << message;
+    EXPECT_NE(message.find(part), std::string::npos) << "'" << part << "' is not in the message:\n"
+                                                     << message;
 }
 
 TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
@@ -92,7 +97,8 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
     bool input_file_error = false;
     bool runtime_error = false;
     try {
-        result = pipeline::run_pipeline(saf_, forces_, out_, [&](const std::string& line) { status_.push_back(line); });
+        result = pipeline::run_pipeline(saf_, forces_, out_,
+                                        [&](const std::string& line) { status_.push_back(line); });
     } catch (const pipeline::InputFileError& error) {
         input_file_error = runtime_error = true;
         message = error.what();
@@ -119,7 +125,8 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
         EXPECT_TRUE(checks::package_consistent(out_));
         EXPECT_TRUE(checks::all_text_cells_shared(out_));
         for (const std::string& sheet : xlsx::Workbook::read_sheet_names(out_)) {
-            EXPECT_NO_THROW(xlsx::read_sheet_rows(out_, sheet, [](std::uint32_t, std::span<const xlsx::StreamCell>) {}))
+            EXPECT_NO_THROW(xlsx::read_sheet_rows(
+                out_, sheet, [](std::uint32_t, std::span<const xlsx::StreamCell>) {}))
                 << sheet;
         }
         const std::vector<std::string> sheets = checks::read_with_openpyxl(out_).sheet_names;
@@ -133,7 +140,9 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
     switch (bad.outcome) {
         case Outcome::not_a_workbook:
             EXPECT_TRUE(input_file_error);
-            expect_holds(message, "The " + role() + " could not be opened as an Excel file:\n\n    " + path + "\n\n");
+            expect_holds(
+                message,
+                "The " + role() + " could not be opened as an Excel file:\n\n    " + path + "\n\n");
             break;
         case Outcome::not_readable:
             EXPECT_TRUE(input_file_error);
@@ -141,8 +150,9 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
             break;
         case Outcome::missing_sheet:
             EXPECT_TRUE(input_file_error);
-            expect_holds(message, bad.role == Role::saf ? "The RISA SAF file is missing sheet(s)"
-                                                        : "The Member Section Forces file has no 'Sections' sheet.");
+            expect_holds(message, bad.role == Role::saf
+                                      ? "The RISA SAF file is missing sheet(s)"
+                                      : "The Member Section Forces file has no 'Sections' sheet.");
             break;
         case Outcome::clear_failure:
             EXPECT_FALSE(input_file_error) << message;
@@ -164,6 +174,7 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, BadInputRun, ::testing::ValuesIn(badinput::catalogue()), test_name);
+INSTANTIATE_TEST_SUITE_P(Catalogue, BadInputRun, ::testing::ValuesIn(badinput::catalogue()),
+                         test_name);
 
 }  // namespace

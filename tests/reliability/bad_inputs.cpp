@@ -97,7 +97,9 @@ fuzzing::ZipPart& part_named(std::vector<fuzzing::ZipPart>& parts, const std::st
 }
 
 Writer package_of(std::vector<fuzzing::ZipPart> parts) {
-    return [parts](const fs::path& path) { testsupport::write_bytes(path, fuzzing::zip_bytes(parts)); };
+    return [parts](const fs::path& path) {
+        testsupport::write_bytes(path, fuzzing::zip_bytes(parts));
+    };
 }
 
 Writer with_encrypted_entries(Writer good) {
@@ -107,7 +109,8 @@ Writer with_encrypted_entries(Writer good) {
         zip_t* archive = zip_open(path.c_str(), 0, &error);
         if (archive == nullptr) throw std::runtime_error("cannot reopen " + path.string());
         for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-            if (zip_file_set_encryption(archive, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "secret") != 0) {
+            if (zip_file_set_encryption(archive, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256,
+                                        "secret") != 0) {
                 const std::string reason = zip_strerror(archive);
                 zip_discard(archive);
                 throw std::runtime_error("cannot encrypt: " + reason);
@@ -161,18 +164,23 @@ std::string entity_bomb() {
         doctype += "\">";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doctype +
-           "]><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&l9;</t></si></sst>";
+           "]><sst "
+           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&l9;</t></"
+           "si></sst>";
 }
 
 // The header of a compound file as Excel writes for a password-protected workbook: the
 // signature, one FAT sector and a directory naming the encryption streams.
 std::string compound_file() {
     std::string out("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    out.append(16, '\0');                                    // class id
-    out.append("\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00", 10);  // versions, byte order, sector sizes
+    out.append(16, '\0');  // class id
+    out.append("\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00",
+               10);  // versions, byte order, sector sizes
     out.append(6, '\0');
-    out.append("\x00\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00", 12);  // 1 FAT sector, directory at 1
-    out.append("\x00\x00\x00\x00\x00\x10\x00\x00\xFE\xFF\xFF\xFF\x00\x00\x00\x00\xFE\xFF\xFF\xFF", 20);
+    out.append("\x00\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00",
+               12);  // 1 FAT sector, directory at 1
+    out.append("\x00\x00\x00\x00\x00\x10\x00\x00\xFE\xFF\xFF\xFF\x00\x00\x00\x00\xFE\xFF\xFF\xFF",
+               20);
     out.append(4, '\0');
     out.append(4, '\0');  // first DIFAT entry: sector 0 holds the FAT
     out.append(108 * 4, '\xFF');
@@ -181,7 +189,8 @@ std::string compound_file() {
     for (std::size_t i = 0; i < streams.size(); ++i) {
         std::string utf16;
         for (const char ch : streams[i]) utf16 += std::string(1, ch) + '\0';
-        out.replace(1024 + 128 * i, utf16.size(), utf16);  // directory entries of 128 bytes, sector 1
+        out.replace(1024 + 128 * i, utf16.size(),
+                    utf16);  // directory entries of 128 bytes, sector 1
     }
     return out;
 }
@@ -189,36 +198,53 @@ std::string compound_file() {
 void write_many_header_columns(const fixtures::ForcesModel& model, const fs::path& path) {
     fixtures::WorkbookSpec spec = fixtures::forces_workbook(model);
     fixtures::Row& header = spec.sheets.front().rows.at(1);
-    for (std::size_t c = header.size(); c < EXCEL_COLUMNS; ++c) header.push_back("Note " + std::to_string(c));
+    for (std::size_t c = header.size(); c < EXCEL_COLUMNS; ++c)
+        header.push_back("Note " + std::to_string(c));
     fixtures::write_workbook(path, spec);
 }
 
 const std::string CSV_TEXT = "Label;Length [m]\r\nM1;4\r\nM2;4\r\n";
 const std::string SPREADSHEET_2003 =
     "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-    "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"Sections\" "
+    "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet "
+    "ss:Name=\"Sections\" "
     "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Table/></Worksheet></Workbook>\n";
 
 std::vector<fuzzing::ZipPart> word_document() {
     return {
         {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-         "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>",
-         {}, {}},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Override PartName=\"/word/document.xml\" "
+         "ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>",
+         {},
+         {}},
         {"_rels/.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>",
-         {}, {}},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"word/document.xml\"/></Relationships>",
+         {},
+         {}},
         {"word/document.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body/></w:document>",
-         {}, {}},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body/></"
+         "w:document>",
+         {},
+         {}},
     };
 }
 
 std::vector<fuzzing::ZipPart> open_document_spreadsheet() {
     return {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", {}, {}},
-            {"content.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content/>", {}, {}}};
+            {"content.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content/>",
+             {},
+             {}}};
 }
 
 std::vector<BadInput> build_catalogue() {
@@ -234,17 +260,32 @@ std::vector<BadInput> build_catalogue() {
         {"text file named xlsx", S, bytes(CSV_TEXT), not_a_workbook, {}},
         {"XML spreadsheet 2003 named xlsx", F, bytes(SPREADSHEET_2003), not_a_workbook, {}},
         {"cloud placeholder of zero bytes", F, bytes(std::string(65536, '\0')), not_a_workbook, {}},
-        {"truncated to half", S, truncated(saf, [](std::size_t n) { return n / 2; }), not_a_workbook, {}},
-        {"truncated before the directory end", F, truncated(forces, [](std::size_t n) { return n - 10; }),
-         not_a_workbook, {}},
+        {"truncated to half",
+         S,
+         truncated(saf, [](std::size_t n) { return n / 2; }),
+         not_a_workbook,
+         {}},
+        {"truncated before the directory end",
+         F,
+         truncated(forces, [](std::size_t n) { return n - 10; }),
+         not_a_workbook,
+         {}},
         {"password-protected compound file", S, bytes(compound_file()), not_a_workbook, {}},
         {"password-protected forces file", F, bytes(compound_file()), not_a_workbook, {}},
         // The operating system refuses the file.
-        {"folder named xlsx", S, [](const fs::path& path) { fs::create_directory(path); }, not_readable,
+        {"folder named xlsx",
+         S,
+         [](const fs::path& path) { fs::create_directory(path); },
+         not_readable,
          {"Is a directory"}},
-        {"forces file vanished", F, [](const fs::path&) {}, not_readable, {"No such file or directory"}},
+        {"forces file vanished",
+         F,
+         [](const fs::path&) {},
+         not_readable,
+         {"No such file or directory"}},
         // A workbook without the sheets the conversion needs.
-        {"SAF without combinations and load cases", S,
+        {"SAF without combinations and load cases",
+         S,
          [](const fs::path& path) {
              fixtures::WorkbookSpec spec = fixtures::saf_workbook(saf_model());
              std::erase_if(spec.sheets, [](const fixtures::SheetSpec& s) {
@@ -252,120 +293,252 @@ std::vector<BadInput> build_catalogue() {
              });
              fixtures::write_workbook(path, spec);
          },
-         missing_sheet, {"StructuralLoadCombination, StructuralLoadCase"}},
-        {"forces sheet named in lower case", F,
+         missing_sheet,
+         {"StructuralLoadCombination, StructuralLoadCase"}},
+        {"forces sheet named in lower case",
+         F,
          [](const fs::path& path) {
              fixtures::WorkbookSpec spec = fixtures::forces_workbook(forces_model());
              spec.sheets.front().name = "sections";
              fixtures::write_workbook(path, spec);
          },
-         missing_sheet, {"Found instead: sections"}},
+         missing_sheet,
+         {"Found instead: sections"}},
         // A ZIP package, but no good workbook.
         {"Word document named xlsx", S, package_of(word_document()), clear_failure, {}},
-        {"OpenDocument spreadsheet named xlsx", F, package_of(open_document_spreadsheet()), clear_failure, {}},
+        {"OpenDocument spreadsheet named xlsx",
+         F,
+         package_of(open_document_spreadsheet()),
+         clear_failure,
+         {}},
         {"no xl-workbook.xml", S, without_entry(saf, WORKBOOK), clear_failure, {WORKBOOK}},
-        {"workbook relationships malformed", S, edited(saf, WORKBOOK_RELS, cut_in_half), clear_failure,
+        {"workbook relationships malformed",
+         S,
+         edited(saf, WORKBOOK_RELS, cut_in_half),
+         clear_failure,
          {WORKBOOK_RELS}},
-        {"sheet relationship leads nowhere", F, replaced(forces, WORKBOOK, "r:id=\"rId1\"", "r:id=\"rId99\""),
-         clear_failure, {"rId99"}},
-        {"member sheet part missing", S, without_entry(saf, SAF_MEMBER_SHEET), clear_failure, {SAF_MEMBER_SHEET}},
-        {"member sheet XML malformed", S, edited(saf, SAF_MEMBER_SHEET, cut_in_half), clear_failure,
+        {"sheet relationship leads nowhere",
+         F,
+         replaced(forces, WORKBOOK, "r:id=\"rId1\"", "r:id=\"rId99\""),
+         clear_failure,
+         {"rId99"}},
+        {"member sheet part missing",
+         S,
+         without_entry(saf, SAF_MEMBER_SHEET),
+         clear_failure,
+         {SAF_MEMBER_SHEET}},
+        {"member sheet XML malformed",
+         S,
+         edited(saf, SAF_MEMBER_SHEET, cut_in_half),
+         clear_failure,
          {"StructuralCurveMember", SAF_MEMBER_SHEET}},
-        {"Sections XML malformed", F, edited(forces, SECTIONS_SHEET, cut_in_half), clear_failure,
+        {"Sections XML malformed",
+         F,
+         edited(forces, SECTIONS_SHEET, cut_in_half),
+         clear_failure,
          {"Sections"}},
-        {"shared strings malformed", S, edited(saf, SHARED_STRINGS, cut_in_half), clear_failure, {SHARED_STRINGS}},
-        {"forces shared strings malformed", F, edited(forces, SHARED_STRINGS, cut_in_half), clear_failure,
+        {"shared strings malformed",
+         S,
+         edited(saf, SHARED_STRINGS, cut_in_half),
+         clear_failure,
          {SHARED_STRINGS}},
-        {"table part malformed", S, edited(saf, SAF_MEMBER_TABLE, cut_in_half), clear_failure, {SAF_MEMBER_TABLE}},
-        {"shared-string index out of range", S, edited(saf, SAF_MEMBER_SHEET, index_out_of_range), clear_failure,
+        {"forces shared strings malformed",
+         F,
+         edited(forces, SHARED_STRINGS, cut_in_half),
+         clear_failure,
+         {SHARED_STRINGS}},
+        {"table part malformed",
+         S,
+         edited(saf, SAF_MEMBER_TABLE, cut_in_half),
+         clear_failure,
+         {SAF_MEMBER_TABLE}},
+        {"shared-string index out of range",
+         S,
+         edited(saf, SAF_MEMBER_SHEET, index_out_of_range),
+         clear_failure,
          {"StructuralCurveMember", "99999"}},
-        {"forces shared-string index out of range", F, edited(forces, SECTIONS_SHEET, index_out_of_range),
-         clear_failure, {"Sections", "99999"}},
+        {"forces shared-string index out of range",
+         F,
+         edited(forces, SECTIONS_SHEET, index_out_of_range),
+         clear_failure,
+         {"Sections", "99999"}},
 
-        {"cell reference naming another row", S, replaced(saf, SAF_MEMBER_SHEET, "<c r=\"B2\"", "<c r=\"B3\""),
-         clear_failure, {"StructuralCurveMember", "cell B3 stands in row 2"}},
-        {"forces rows out of order", F, replaced(forces, SECTIONS_SHEET, "<row r=\"4\"", "<row r=\"40\""),
-         clear_failure, {"Sections"}},
-        {"forces cells out of order", F, replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"Z3\""),
-         clear_failure, {"Sections", "B3"}},
-        {"forces duplicated cell", F, replaced(forces, SECTIONS_SHEET, "<c r=\"C3\"", "<c r=\"B3\""),
-         clear_failure, {"Sections", "B3"}},
-        {"column beyond XFD", S, replaced(saf, SAF_MEMBER_SHEET, "<c r=\"A2\"", "<c r=\"XFE2\""), clear_failure,
+        {"cell reference naming another row",
+         S,
+         replaced(saf, SAF_MEMBER_SHEET, "<c r=\"B2\"", "<c r=\"B3\""),
+         clear_failure,
+         {"StructuralCurveMember", "cell B3 stands in row 2"}},
+        {"forces rows out of order",
+         F,
+         replaced(forces, SECTIONS_SHEET, "<row r=\"4\"", "<row r=\"40\""),
+         clear_failure,
+         {"Sections"}},
+        {"forces cells out of order",
+         F,
+         replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"Z3\""),
+         clear_failure,
+         {"Sections", "B3"}},
+        {"forces duplicated cell",
+         F,
+         replaced(forces, SECTIONS_SHEET, "<c r=\"C3\"", "<c r=\"B3\""),
+         clear_failure,
+         {"Sections", "B3"}},
+        {"column beyond XFD",
+         S,
+         replaced(saf, SAF_MEMBER_SHEET, "<c r=\"A2\"", "<c r=\"XFE2\""),
+         clear_failure,
          {"StructuralCurveMember", "XFE2"}},
-        {"row beyond 1048576", F, replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"A1048577\""),
-         clear_failure, {"Sections", "A1048577"}},
-        {"non-UTF-8 bytes in a SAF text", S, replaced(saf, SHARED_STRINGS, ">M1<", ">M\xFF" "1<"), clear_failure,
+        {"row beyond 1048576",
+         F,
+         replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"A1048577\""),
+         clear_failure,
+         {"Sections", "A1048577"}},
+        {"non-UTF-8 bytes in a SAF text",
+         S,
+         replaced(saf, SHARED_STRINGS, ">M1<",
+                  ">M\xFF"
+                  "1<"),
+         clear_failure,
          {SHARED_STRINGS}},
-        {"non-UTF-8 byte in a sheet's markup", S, replaced(saf, SAF_MEMBER_SHEET, "<pageMargins left", "<pageMargins le\x82t"),
-         clear_failure, {"StructuralCurveMember", SAF_MEMBER_SHEET, "malformed XML"}},
-        {"control character in a sheet's markup", S,
-         replaced(saf, SAF_MEMBER_SHEET, "<pageMargins left=\"0.7\"", "<pageMargins left=\"0.\x01\""), clear_failure,
+        {"non-UTF-8 byte in a sheet's markup",
+         S,
+         replaced(saf, SAF_MEMBER_SHEET, "<pageMargins left", "<pageMargins le\x82t"),
+         clear_failure,
          {"StructuralCurveMember", SAF_MEMBER_SHEET, "malformed XML"}},
-        {"sheet declaring another encoding", S,
-         replaced(saf, SAF_MEMBER_SHEET, "encoding=\"UTF-8\"", "encoding=\"windows-1252\""), clear_failure,
+        {"control character in a sheet's markup",
+         S,
+         replaced(saf, SAF_MEMBER_SHEET, "<pageMargins left=\"0.7\"",
+                  "<pageMargins left=\"0.\x01\""),
+         clear_failure,
+         {"StructuralCurveMember", SAF_MEMBER_SHEET, "malformed XML"}},
+        {"sheet declaring another encoding",
+         S,
+         replaced(saf, SAF_MEMBER_SHEET, "encoding=\"UTF-8\"", "encoding=\"windows-1252\""),
+         clear_failure,
          {"StructuralCurveMember", "windows-1252"}},
-        {"non-UTF-8 bytes in a member label", F, replaced(forces, SHARED_STRINGS, ">M1<", ">M\xFF" "1<"),
-         clear_failure, {SHARED_STRINGS}},
-        {"entity expansion bomb", F, edited(forces, SHARED_STRINGS, [](std::string) { return entity_bomb(); }),
-         clear_failure, {SHARED_STRINGS}},
-        {"entry shorter than declared", S,
-         repacked(saf, [](auto& parts) { part_named(parts, SAF_MEMBER_SHEET).declared_size = 100; }),
-         clear_failure, {SAF_MEMBER_SHEET}},
-        {"entry declared 4 GB", F,
-         repacked(forces, [](auto& parts) { part_named(parts, SECTIONS_SHEET).declared_size = 0xFFFFFFF0u; }),
-         clear_failure, {SECTIONS_SHEET}},
-        {"entry checksum wrong", S,
-         repacked(saf, [](auto& parts) { part_named(parts, SAF_MEMBER_SHEET).declared_crc = 0x12345678u; }),
-         clear_failure, {SAF_MEMBER_SHEET}},
-        {"entry named twice", S,
-         repacked(saf, [](auto& parts) { parts.push_back({WORKBOOK, "<workbook/>", {}, {}}); }), clear_failure,
+        {"non-UTF-8 bytes in a member label",
+         F,
+         replaced(forces, SHARED_STRINGS, ">M1<",
+                  ">M\xFF"
+                  "1<"),
+         clear_failure,
+         {SHARED_STRINGS}},
+        {"entity expansion bomb",
+         F,
+         edited(forces, SHARED_STRINGS, [](std::string) { return entity_bomb(); }),
+         clear_failure,
+         {SHARED_STRINGS}},
+        {"entry shorter than declared",
+         S,
+         repacked(saf,
+                  [](auto& parts) { part_named(parts, SAF_MEMBER_SHEET).declared_size = 100; }),
+         clear_failure,
+         {SAF_MEMBER_SHEET}},
+        {"entry declared 4 GB",
+         F,
+         repacked(
+             forces,
+             [](auto& parts) { part_named(parts, SECTIONS_SHEET).declared_size = 0xFFFFFFF0u; }),
+         clear_failure,
+         {SECTIONS_SHEET}},
+        {"entry checksum wrong",
+         S,
+         repacked(
+             saf,
+             [](auto& parts) { part_named(parts, SAF_MEMBER_SHEET).declared_crc = 0x12345678u; }),
+         clear_failure,
+         {SAF_MEMBER_SHEET}},
+        {"entry named twice",
+         S,
+         repacked(saf,
+                  [](auto& parts) {
+                      parts.push_back({WORKBOOK, "<workbook/>", {}, {}});
+                  }),
+         clear_failure,
          {WORKBOOK}},
-        {"password-protected ZIP entries", F, with_encrypted_entries(forces), clear_failure, {"password"}},
+        {"password-protected ZIP entries",
+         F,
+         with_encrypted_entries(forces),
+         clear_failure,
+         {"password"}},
         // Odd but usable: the run completes.
         // Cells out of order or repeated are read the way Excel reads them: in order, the later
-        // of two cells with one reference winning; member M1 then has no name and its rows are skipped.
-        {"cells out of order", S, replaced(saf, SAF_MEMBER_SHEET, "<c r=\"A2\"", "<c r=\"Z2\""), succeeds, {},
+        // of two cells with one reference winning; member M1 then has no name and its rows are
+        // skipped.
+        {"cells out of order",
+         S,
+         replaced(saf, SAF_MEMBER_SHEET, "<c r=\"A2\"", "<c r=\"Z2\""),
+         succeeds,
+         {},
          GOOD_FORCE_ROWS / 3 * 2},
-        {"duplicated cell", S, replaced(saf, SAF_MEMBER_SHEET, "<c r=\"B2\"", "<c r=\"A2\""), succeeds, {},
+        {"duplicated cell",
+         S,
+         replaced(saf, SAF_MEMBER_SHEET, "<c r=\"B2\"", "<c r=\"A2\""),
+         succeeds,
+         {},
          GOOD_FORCE_ROWS / 3 * 2},
-        {"dimension claiming the whole grid", S, edited(saf, SAF_MEMBER_SHEET, huge_dimension), succeeds, {},
+        {"dimension claiming the whole grid",
+         S,
+         edited(saf, SAF_MEMBER_SHEET, huge_dimension),
+         succeeds,
+         {},
          GOOD_FORCE_ROWS},
-        {"deeply nested unknown elements", S,
+        {"deeply nested unknown elements",
+         S,
          edited(saf, SAF_MEMBER_SHEET,
                 [](std::string sheet) {
-                    return replace_first(std::move(sheet), "</worksheet>",
-                                         "<extLst><ext uri=\"{00000000-0000-0000-0000-000000000000}\">" +
-                                             nested_elements(100000) + "</ext></extLst></worksheet>");
+                    return replace_first(
+                        std::move(sheet), "</worksheet>",
+                        "<extLst><ext uri=\"{00000000-0000-0000-0000-000000000000}\">" +
+                            nested_elements(100000) + "</ext></extLst></worksheet>");
                 }),
-         succeeds, {}, GOOD_FORCE_ROWS},
-        {"member row reaching column XFD", S,
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
+        {"member row reaching column XFD",
+         S,
          edited(saf, SAF_MEMBER_SHEET,
                 [](std::string sheet) {
-                    return append_to_row(std::move(sheet), "2", "<c r=\"XFD2\" t=\"inlineStr\"><is><t>note</t></is></c>");
+                    return append_to_row(std::move(sheet), "2",
+                                         "<c r=\"XFD2\" t=\"inlineStr\"><is><t>note</t></is></c>");
                 }),
-         succeeds, {}, GOOD_FORCE_ROWS},
-        {"a value in the last cell of the combination sheet", S,
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
+        {"a value in the last cell of the combination sheet",
+         S,
          edited(saf, SAF_COMBINATION_SHEET,
                 [](std::string sheet) {
-                    return before_sheet_data_end(
-                        std::move(sheet), "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>end</t></is></c></row>");
+                    return before_sheet_data_end(std::move(sheet),
+                                                 "<row r=\"1048576\"><c r=\"XFD1048576\" "
+                                                 "t=\"inlineStr\"><is><t>end</t></is></c></row>");
                 }),
-         succeeds, {}, GOOD_FORCE_ROWS},
-        {"forces headers across all 16384 columns", F,
-         [](const fs::path& path) { write_many_header_columns(forces_model(), path); }, succeeds, {}, GOOD_FORCE_ROWS},
-        {"forces sheet with only headers", F,
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
+        {"forces headers across all 16384 columns",
+         F,
+         [](const fs::path& path) { write_many_header_columns(forces_model(), path); },
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
+        {"forces sheet with only headers",
+         F,
          [](const fs::path& path) {
              fixtures::ForcesModel model = forces_model();
              model.combinations = 0;
              fixtures::write_workbook(path, fixtures::forces_workbook(model));
          },
-         succeeds, {}},
+         succeeds,
+         {}},
     };
 }
 
 }  // namespace
 
-void write_good_saf(const fs::path& path) { fixtures::write_workbook(path, fixtures::saf_workbook(saf_model())); }
+void write_good_saf(const fs::path& path) {
+    fixtures::write_workbook(path, fixtures::saf_workbook(saf_model()));
+}
 
 void write_good_forces(const fs::path& path) {
     fixtures::write_workbook(path, fixtures::forces_workbook(forces_model()));

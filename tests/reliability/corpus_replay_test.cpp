@@ -23,7 +23,8 @@ const std::map<std::string, std::function<void(std::string_view)>>& targets() {
     return all;
 }
 
-std::size_t replay_folder(const fs::path& folder, const std::function<void(std::string_view)>& target) {
+std::size_t replay_folder(const fs::path& folder,
+                          const std::function<void(std::string_view)>& target) {
     std::size_t inputs = 0;
     if (!fs::is_directory(folder)) return inputs;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -53,9 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(fuzzseeds::T
                          [](const auto& info) { return info.param; });
 
 TEST(PartsText, ReadsBackWhatItWrites) {
-    const std::vector<fuzzing::ZipPart> parts = {
-        {"[Content_Types].xml", "<Types/>", {}, {}}, {"empty", "", {}, {}}, {"xl/a.xml", "line 1\n\nline 3\n", {}, {}}};
-    const std::vector<fuzzing::ZipPart> back = fuzzing::parse_parts_text(fuzzing::parts_text(parts));
+    const std::vector<fuzzing::ZipPart> parts = {{"[Content_Types].xml", "<Types/>", {}, {}},
+                                                 {"empty", "", {}, {}},
+                                                 {"xl/a.xml", "line 1\n\nline 3\n", {}, {}}};
+    const std::vector<fuzzing::ZipPart> back =
+        fuzzing::parse_parts_text(fuzzing::parts_text(parts));
     ASSERT_EQ(back.size(), parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         EXPECT_EQ(back[i].name, parts[i].name);

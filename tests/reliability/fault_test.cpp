@@ -100,13 +100,15 @@ protected:
         EXPECT_EQ(testsupport::read_bytes(saf_), saf_bytes_);
         EXPECT_EQ(testsupport::read_bytes(forces_), forces_bytes_);
         // The failure is reported by the caller alone, not also as a status line.
-        for (const std::string& line : status_) EXPECT_EQ(line.find(message), std::string::npos) << line;
+        for (const std::string& line : status_)
+            EXPECT_EQ(line.find(message), std::string::npos) << line;
         return message;
     }
 
     std::vector<std::string> output_listing() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(output_dir())) names.push_back(path_text(entry.path().filename()));
+        for (const auto& entry : fs::directory_iterator(output_dir()))
+            names.push_back(path_text(entry.path().filename()));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -121,11 +123,13 @@ protected:
 };
 
 // Throws as the operating system would for `operation` on paths that `applies` selects.
-std::function<void(Operation, const fs::path&)> refuse(Operation operation, std::function<bool(const fs::path&)> applies,
+std::function<void(Operation, const fs::path&)> refuse(Operation operation,
+                                                       std::function<bool(const fs::path&)> applies,
                                                        std::string system_text) {
     return [=](Operation op, const fs::path& path) {
         if (op == operation && applies(path)) {
-            throw xlsx::IoError("Cannot write " + path_text(path) + ": " + system_text, system_text);
+            throw xlsx::IoError("Cannot write " + path_text(path) + ": " + system_text,
+                                system_text);
         }
     };
 }
@@ -133,11 +137,15 @@ std::function<void(Operation, const fs::path&)> refuse(Operation operation, std:
 TEST_F(RunFault, ASaveThatFailsLeavesTheEarlierOutputAndNoTemporaryFile) {
     std::vector<Fault> faults = {
         {"output folder not writable",
-         refuse(Operation::create_empty_file, [&](const fs::path& p) { return p.parent_path() == output_dir(); },
-                "Permission denied"),
+         refuse(
+             Operation::create_empty_file,
+             [&](const fs::path& p) { return p.parent_path() == output_dir(); },
+             "Permission denied"),
          {}},
-        {"rename over the output refused", refuse(Operation::replace_file, [&](const fs::path& p) { return p == out_; },
-                                                  "Device or resource busy"),
+        {"rename over the output refused",
+         refuse(
+             Operation::replace_file, [&](const fs::path& p) { return p == out_; },
+             "Device or resource busy"),
          {}},
     };
 #ifndef _WIN32
@@ -164,20 +172,28 @@ TEST_F(RunFault, AConversionThatFailsLeavesTheSavedWorkbook) {
     int replacements = 0;
     std::vector<Fault> faults = {
         {"saved file cannot be opened again",
-         refuse(Operation::open_for_reading, [&](const fs::path& p) { return p == out_; }, "Input/output error"), {}},
+         refuse(
+             Operation::open_for_reading, [&](const fs::path& p) { return p == out_; },
+             "Input/output error"),
+         {}},
         {"temporary file cannot be created",
-         refuse(Operation::create_empty_file, [&](const fs::path& p) { return p == temp_file(); }, "Permission denied"),
+         refuse(
+             Operation::create_empty_file, [&](const fs::path& p) { return p == temp_file(); },
+             "Permission denied"),
          {}},
         // The save renames once; the conversion's rename is the second.
         {"rename of the converted package refused",
-         refuse(Operation::replace_file, [&](const fs::path&) { return ++replacements == 2; }, "Permission denied"),
+         refuse(
+             Operation::replace_file, [&](const fs::path&) { return ++replacements == 2; },
+             "Permission denied"),
          {}},
     };
 #ifndef _WIN32
     FileSizeLimit limit;
-    faults.push_back({"disk full part-way through the conversion", {}, [&](const std::string& line) {
-                          if (line.starts_with("  Found ")) limit.apply(2 * 1024);
-                      }});
+    faults.push_back(
+        {"disk full part-way through the conversion", {}, [&](const std::string& line) {
+             if (line.starts_with("  Found ")) limit.apply(2 * 1024);
+         }});
 #endif
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -189,8 +205,10 @@ TEST_F(RunFault, AConversionThatFailsLeavesTheSavedWorkbook) {
 #endif
         EXPECT_NE(message.find(path_text(output_dir())), std::string::npos) << message;
         ASSERT_FALSE(status_.empty());
-        EXPECT_TRUE(status_.back().starts_with("  Found ") ||
-                    status_.back() == "Converting string cells to shared-string format (required by KIRV Lorvane)...")
+        EXPECT_TRUE(
+            status_.back().starts_with("  Found ") ||
+            status_.back() ==
+                "Converting string cells to shared-string format (required by KIRV Lorvane)...")
             << status_.back();
 
         // The complete workbook as saved, its text cells still inline.
@@ -208,13 +226,16 @@ TEST_F(RunFault, AConversionThatFailsLeavesTheSavedWorkbook) {
 
 TEST_F(RunFault, ARefusedFinalRenameKeepsTheCompleteConvertedPackageBesideTheOutput) {
     int replacements = 0;
-    run_with({"rename refused", refuse(Operation::replace_file, [&](const fs::path&) { return ++replacements == 2; },
-                                       "Permission denied"),
+    run_with({"rename refused",
+              refuse(
+                  Operation::replace_file, [&](const fs::path&) { return ++replacements == 2; },
+                  "Permission denied"),
               {}});
     ASSERT_TRUE(fs::exists(temp_file()));
     EXPECT_TRUE(checks::all_text_cells_shared(temp_file()));
     EXPECT_TRUE(checks::package_consistent(temp_file()));
-    EXPECT_EQ(xlsx::Workbook::read_sheet_names(temp_file()), xlsx::Workbook::read_sheet_names(out_));
+    EXPECT_EQ(xlsx::Workbook::read_sheet_names(temp_file()),
+              xlsx::Workbook::read_sheet_names(out_));
 }
 
 }  // namespace

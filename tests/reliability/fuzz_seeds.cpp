@@ -42,7 +42,8 @@ void write_seeds(const fs::path& folder) {
     testsupport::TempDir work;
 
     const fs::path tiny_saf = work.file("tiny saf.xlsx");
-    fixtures::write_workbook(tiny_saf, fixtures::saf_workbook({.members = 1, .load_cases = 1, .combinations = 1}));
+    fixtures::write_workbook(
+        tiny_saf, fixtures::saf_workbook({.members = 1, .load_cases = 1, .combinations = 1}));
     add_both_forms(load, "good-tiny-saf", tiny_saf);
     const fs::path saf = work.file("saf.xlsx");
     badinput::write_good_saf(saf);
@@ -75,7 +76,8 @@ void write_seeds(const fs::path& folder) {
         std::string stem = "bad-";
         for (const char ch : bad.name) stem += ch == ' ' ? '-' : ch;
         for (const std::string& target : TARGETS) {
-            fs::copy_file(file, folder / target / (stem + ".xlsx"), fs::copy_options::overwrite_existing);
+            fs::copy_file(file, folder / target / (stem + ".xlsx"),
+                          fs::copy_options::overwrite_existing);
         }
     }
 }

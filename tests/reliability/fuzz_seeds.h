@@ -9,7 +9,8 @@
 namespace fuzzseeds {
 
 /// The fuzz targets, each named as its folder of seeds and its corpus folder under tests/data/bad.
-inline const std::vector<std::string> TARGETS = {"load_workbook", "read_member_forces", "convert_shared_strings"};
+inline const std::vector<std::string> TARGETS = {"load_workbook", "read_member_forces",
+                                                 "convert_shared_strings"};
 
 /// Writes the seeds into `folder`/{target}/, creating the folders.
 void write_seeds(const std::filesystem::path& folder);
