@@ -141,13 +141,14 @@ bool by_column(const Cell& a, const Cell& b) { return a.column < b.column; }
 
 // Writers should list rows and cells in order, once each; a package that does not is repaired
 // here the way Excel reads it: in order, a later duplicate replacing an earlier one.
+// Returns true when it had to.
 template <typename T, typename Less, typename Merge>
-void sort_and_merge(std::vector<T>& items, Less less, Merge merge) {
+bool sort_and_merge(std::vector<T>& items, Less less, Merge merge) {
     const auto same = [&](const T& a, const T& b) { return !less(a, b) && !less(b, a); };
     bool ordered = true;
     for (std::size_t i = 1; i < items.size() && ordered; ++i)
         ordered = less(items[i - 1], items[i]);
-    if (ordered) return;
+    if (ordered) return false;
     std::stable_sort(items.begin(), items.end(), less);
     std::size_t out = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -159,6 +160,7 @@ void sort_and_merge(std::vector<T>& items, Less less, Merge merge) {
         }
     }
     items.resize(out);
+    return true;
 }
 
 void merge_cells(std::vector<Cell>& cells) {
@@ -257,6 +259,7 @@ public:
 
     std::vector<Row> rows;
     std::vector<CellExtra> extras;
+    bool repaired = false;  ///< cells stood out of order or twice
 
     bool saw_shared_strings() const noexcept { return reader_.saw_shared_strings(); }
 
@@ -494,6 +497,7 @@ private:
         if (!row_.cells.empty() && row_.cells.back().column >= cell_.column) {
             row_.cells.push_back(std::move(cell_));
             merge_cells(row_.cells);
+            repaired = true;
         } else {
             row_.cells.push_back(std::move(cell_));
         }
@@ -534,12 +538,13 @@ bool SheetData::load(std::string_view xml, std::size_t offset,
     parser.parse(xml, offset);
     rows_ = std::move(parser.rows);
     extras_ = std::move(parser.extras);
-    sort_and_merge(rows_, by_number, [](Row& kept, Row& later) {
+    const bool rows_repaired = sort_and_merge(rows_, by_number, [](Row& kept, Row& later) {
         kept.attributes = std::move(later.attributes);
         kept.tail_xml += later.tail_xml;
         for (Cell& cell : later.cells) kept.cells.push_back(std::move(cell));
         merge_cells(kept.cells);
     });
+    repaired_ = parser.repaired || rows_repaired;
     extent_.reset();
     return parser.saw_shared_strings();
 }

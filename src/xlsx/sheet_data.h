@@ -60,6 +60,9 @@ public:
     bool load(std::string_view xml, std::size_t offset,
               const std::vector<std::string>& shared_strings, const std::string& context);
 
+    /// True when the rows read stood out of order or repeated and were put right.
+    bool repaired() const noexcept { return repaired_; }
+
     /// The cell at (row, column) or nullptr.
     const Cell* find(std::uint32_t row, std::uint32_t column) const;
     const CellExtra* extra_of(const Cell& cell) const;
@@ -87,6 +90,7 @@ private:
     std::vector<Row> rows_;
     std::vector<CellExtra> extras_;
     mutable std::optional<Extent> extent_;
+    bool repaired_ = false;
 };
 
 }  // namespace xlsx::detail

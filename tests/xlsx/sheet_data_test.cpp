@@ -79,6 +79,7 @@ TEST(SheetData, KeepsExtensionsOfCellsAndRowsAsTheyWere) {
         R"(<row r="1"><c r="A1"><v>1</v><extLst><ext uri="{X}"><x14:foo xmlns:x14="urn:x" a="&lt;1"/>text</ext></extLst></c>)"
         R"(<c r="B1" s="2"><extLst><ext uri="{Y}"/></extLst></c><extLst><ext uri="{R}"/></extLst></row>)";
     const SheetData data = load(rows);
+    EXPECT_FALSE(data.repaired());
     EXPECT_EQ(written(data), rows);
     EXPECT_EQ(data.extent(), (xlsx::Extent{1, 1}));
 }
@@ -90,6 +91,7 @@ TEST(SheetData, RepairsRowsAndCellsOutOfOrderOrTwice) {
              R"(<row r="2"><c r="A2"><v>1</v></c><c r="A2"><v>2</v></c><c><v>3</v></c></row>)"
              R"(<row><c r="B3"><v>4</v></c></row>)"
              R"(<row r="2" ht="30"><c r="D2"><v>5</v></c></row>)");
+    EXPECT_TRUE(data.repaired());
     EXPECT_EQ(
         written(data),
         R"(<row r="2" ht="30"><c r="A2"><v>2</v></c><c r="B2"><v>3</v></c><c r="D2"><v>5</v></c></row>)"
