@@ -48,7 +48,7 @@ private:
 enum class Compression {
     store,    ///< no compression (fast intermediate files)
     fast,     ///< deflate level 1
-    normal,   ///< deflate level 6
+    normal,   ///< deflate at a size close to zlib level 6
 };
 
 /// Writes a new ZIP package into `temp_path` and, on commit(), renames it over `target`.
