@@ -6,8 +6,10 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/bounded_queue.h"
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
 #include "xlsx/package_map.h"
@@ -80,29 +82,59 @@ StreamCellKind kind_of(CellType type) {
     }
 }
 
+// Batches of rows the parser may be ahead of the callback.
+constexpr std::size_t BATCHES_AHEAD = 4;
+
 struct ParserDeleter {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
 
-// A cell of the current row, its text held either in the row's text buffer or in the shared
-// strings, so that no cell allocates.
-struct PendingCell {
+// A cell of a batch, its text held either in the batch's text buffer or in the shared strings,
+// so that no cell allocates.
+struct BatchCell {
     std::uint32_t column;
     StreamCellKind kind;
-    const std::string* shared;  // null: the text is row_text_[offset, offset + length)
+    const std::string* shared;  // null: the text is text[offset, offset + length) of its batch
     std::size_t offset;
     std::size_t length;
 };
+
+struct BatchRow {
+    std::uint32_t number;
+    std::size_t first_cell;
+    std::size_t cell_count;
+};
+
+// Rows parsed and handed on together: the parser thread fills a batch while the calling thread
+// runs the callback on the one before.
+struct RowBatch {
+    std::string text;  // the texts of the batch's cells, back to back
+    std::vector<BatchCell> cells;
+    std::vector<BatchRow> rows;
+
+    bool full() const noexcept { return rows.size() >= 4096 || text.size() >= (1u << 20); }
+    void clear() {
+        text.clear();
+        cells.clear();
+        rows.clear();
+    }
+};
+
+using BatchQueue = corvenna::BoundedQueue<RowBatch>;
+
+// Thrown inside the parser when the calling side has stopped taking rows.
+struct ReadingStopped {};
 
 // Turns the SAX events of a worksheet part into rows. Failures inside expat's callbacks are
 // parked and rethrown once XML_Parse returns: exceptions must not unwind through C frames.
 class SheetStreamer {
 public:
-    SheetStreamer(std::string place, const std::vector<std::string>& shared,
-                  const RowCallback& on_row)
+    SheetStreamer(std::string place, const std::vector<std::string>& shared, BatchQueue& batches,
+                  BatchQueue& spare)
         : place_(std::move(place)),
           shared_(shared),
-          on_row_(on_row),
+          batches_(batches),
+          spare_(spare),
           parser_(XML_ParserCreate(nullptr)) {
         if (!parser_) throw std::bad_alloc();
         XML_SetUserData(parser_.get(), this);
@@ -113,6 +145,7 @@ public:
         const XML_Status status =
             XML_Parse(parser_.get(), chunk.data(), static_cast<int>(chunk.size()), last);
         if (failure_) std::rethrow_exception(failure_);
+        if (last && status == XML_STATUS_OK) hand_on_batch();
         if (status != XML_STATUS_OK) {
             throw FormatError(place_ + " is not well-formed XML (line " +
                               std::to_string(XML_GetCurrentLineNumber(parser_.get())) +
@@ -145,7 +178,7 @@ private:
 
     static void XMLCALL on_text(void* data, const XML_Char* text, int length) {
         auto* self = static_cast<SheetStreamer*>(data);
-        self->row_text_.append(text, static_cast<std::size_t>(length));
+        self->batch_.text.append(text, static_cast<std::size_t>(length));
     }
 
     void stop(std::exception_ptr failure) {
@@ -175,7 +208,7 @@ private:
         } else if (name == "v") {
             if (type_ != CellType::inline_string) {
                 has_value_ = true;
-                row_text_.resize(value_offset_);  // a repeated <v> replaces the earlier one
+                batch_.text.resize(value_offset_);  // a repeated <v> replaces the earlier one
                 collect_text(true);
             }
         } else if (name == "is") {
@@ -210,8 +243,8 @@ private:
         if (in_row_) fail("a row opens inside row " + std::to_string(row_));
         in_row_ = true;
         next_column_ = 1;
-        row_text_.clear();
-        pending_.clear();
+        row_text_start_ = batch_.text.size();
+        row_first_cell_ = batch_.cells.size();
         row_known_ = false;
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
             if (!is_attribute(a[0], 'r')) continue;
@@ -275,16 +308,17 @@ private:
         has_value_ = false;
         in_inline_ = false;
         phonetic_depth_ = 0;
-        value_offset_ = row_text_.size();
+        value_offset_ = batch_.text.size();
     }
 
     void end_cell() {
         in_cell_ = false;
         collect_text(false);
         if (!has_value_) return;
-        PendingCell cell{column_, kind_of(type_), nullptr, value_offset_,
-                         row_text_.size() - value_offset_};
-        const std::string_view stored(row_text_.data() + cell.offset, cell.length);
+        std::string& text = batch_.text;
+        BatchCell cell{column_, kind_of(type_), nullptr, value_offset_,
+                       text.size() - value_offset_};
+        const std::string_view stored(text.data() + cell.offset, cell.length);
         if (type_ == CellType::shared) {
             const std::string_view index_text = trimmed(stored);
             std::size_t index = 0;
@@ -299,37 +333,42 @@ private:
                      std::to_string(shared_.size()));
             }
             cell.shared = &shared_[index];
-            row_text_.resize(value_offset_);
+            text.resize(value_offset_);
         } else if (cell.kind != StreamCellKind::text) {
             // Numbers, booleans and error codes are read without the blanks around them.
             const std::string_view value = trimmed(stored);
             if (value.empty()) {
-                row_text_.resize(value_offset_);
+                text.resize(value_offset_);
                 return;
             }
-            cell.offset = static_cast<std::size_t>(value.data() - row_text_.data());
+            cell.offset = static_cast<std::size_t>(value.data() - text.data());
             cell.length = value.size();
         }
-        pending_.push_back(cell);
+        batch_.cells.push_back(cell);
     }
 
     void end_row() {
         in_row_ = false;
         last_row_ = row_;
-        if (pending_.empty()) return;
-        cells_.clear();
-        for (const PendingCell& p : pending_) {
-            const std::string_view text =
-                p.shared != nullptr ? std::string_view(*p.shared)
-                                    : std::string_view(row_text_.data() + p.offset, p.length);
-            cells_.push_back(StreamCell{p.column, p.kind, text});
+        const std::size_t cells = batch_.cells.size() - row_first_cell_;
+        if (cells == 0) {
+            batch_.text.resize(row_text_start_);
+            return;
         }
-        on_row_(row_, cells_);
+        batch_.rows.push_back(BatchRow{row_, row_first_cell_, cells});
+        if (batch_.full()) hand_on_batch();
+    }
+
+    void hand_on_batch() {
+        if (batch_.rows.empty()) return;
+        if (!batches_.push(std::move(batch_)) || !spare_.pop(batch_)) throw ReadingStopped();
+        batch_.clear();
     }
 
     std::string place_;
     const std::vector<std::string>& shared_;
-    const RowCallback& on_row_;
+    BatchQueue& batches_;
+    BatchQueue& spare_;  // emptied batches coming back, so that their memory is used again
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
     std::exception_ptr failure_;
 
@@ -347,11 +386,26 @@ private:
     CellType type_ = CellType::number;
     std::uint32_t column_ = 0;
     std::size_t value_offset_ = 0;
+    std::size_t row_text_start_ = 0;
+    std::size_t row_first_cell_ = 0;
 
-    std::string row_text_;  // the texts of the current row's cells, back to back
-    std::vector<PendingCell> pending_;
-    std::vector<StreamCell> cells_;
+    RowBatch batch_;
 };
+
+// Runs the callback on every row of a batch.
+void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<StreamCell>& cells) {
+    for (const BatchRow& row : batch.rows) {
+        cells.clear();
+        for (std::size_t i = row.first_cell; i < row.first_cell + row.cell_count; ++i) {
+            const BatchCell& c = batch.cells[i];
+            const std::string_view text =
+                c.shared != nullptr ? std::string_view(*c.shared)
+                                    : std::string_view(batch.text.data() + c.offset, c.length);
+            cells.push_back(StreamCell{c.column, c.kind, text});
+        }
+        on_row(row.number, cells);
+    }
+}
 
 }  // namespace
 
@@ -378,10 +432,40 @@ void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_n
             : parse_shared_strings(zip.read(map.shared_strings_part),
                                    file + ": " + map.shared_strings_part);
 
-    SheetStreamer streamer(file + ": sheet '" + sheet->name + "' (" + sheet->part + ")", shared,
-                           on_row);
-    zip.stream(sheet->part, [&](std::string_view chunk) { streamer.feed(chunk, false); });
-    streamer.feed({}, true);
+    // Parsing runs on a thread of its own, a few batches of rows ahead of the callback, which
+    // runs here. The callback sees every row that precedes a failure of the parser before the
+    // failure itself, as when one thread did both.
+    BatchQueue batches(BATCHES_AHEAD);
+    BatchQueue spare(BATCHES_AHEAD + 1);
+    for (std::size_t i = 0; i < BATCHES_AHEAD; ++i) spare.push(RowBatch());
+    std::exception_ptr parse_failure;
+    std::thread parser([&] {
+        try {
+            SheetStreamer streamer(file + ": sheet '" + sheet->name + "' (" + sheet->part + ")",
+                                   shared, batches, spare);
+            zip.stream(sheet->part, [&](std::string_view chunk) { streamer.feed(chunk, false); });
+            streamer.feed({}, true);
+        } catch (const ReadingStopped&) {
+        } catch (...) {
+            parse_failure = std::current_exception();
+        }
+        batches.close();
+    });
+    try {
+        RowBatch batch;
+        std::vector<StreamCell> cells;
+        while (batches.pop(batch)) {
+            deliver(batch, on_row, cells);
+            spare.push(std::move(batch));
+        }
+    } catch (...) {
+        batches.abort();
+        spare.abort();
+        parser.join();
+        throw;
+    }
+    parser.join();
+    if (parse_failure) std::rethrow_exception(parse_failure);
 }
 
 }  // namespace xlsx

@@ -22,7 +22,9 @@ struct StreamCell {
 };
 
 /// Called once per row that holds at least one cell, in sheet order, with its cells in column
-/// order. Rows without cells are not reported.
+/// order. Rows without cells are not reported. The callback runs on the calling thread while
+/// the sheet is inflated and parsed ahead of it on others; an exception it throws stops the
+/// reading and passes on.
 using RowCallback = std::function<void(std::uint32_t row, std::span<const StreamCell> cells)>;
 
 /// Reads the worksheet named `sheet_name` (exact name) of the workbook at `path`.

@@ -2,15 +2,20 @@
 // namespace to a prefix of their choice ("x:c") or to none ("c").
 #pragma once
 
-#include <cstring>
+#include <cstddef>
 #include <string_view>
 
 namespace xlsx {
 
 /// The part of a qualified XML name after its prefix: "x:sheet" → "sheet", "sheet" → "sheet".
+/// One pass over the name: this runs for every element of sheets of a million rows.
 inline std::string_view local_name(const char* qualified) {
-    const char* colon = std::strrchr(qualified, ':');
-    return colon == nullptr ? std::string_view(qualified) : std::string_view(colon + 1);
+    const char* start = qualified;
+    const char* end = qualified;
+    for (; *end != '\0'; ++end) {
+        if (*end == ':') start = end + 1;
+    }
+    return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 }  // namespace xlsx

@@ -12,8 +12,10 @@
 #include <exception>
 #include <future>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
+#include "common/bounded_queue.h"
 #include "xlsx/errors.h"
 #include "xlsx/file_system.h"
 
@@ -31,6 +33,10 @@ std::string libzip_message(int code) {
 
 // Reads of a part go in chunks of at least this many bytes.
 constexpr zip_uint64_t SMALLEST_CHUNK = 4096;
+
+// Chunks that a large part's reading thread inflates ahead of the sink; parts no larger than
+// this many chunks are read on the calling thread.
+constexpr std::size_t READ_AHEAD_CHUNKS = 3;
 
 std::string archive_message(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
 
@@ -134,25 +140,64 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
                           archive_message(handle_->archive));
     }
     // No larger than the part says it is: a small part must not cost a megabyte of zeroes. The
-    // loop below reads to the real end whatever the header claims.
+    // loops below read to the real end whatever the header claims.
     zip_stat_t stat;
     zip_stat_init(&stat);
     std::size_t buffer_size = chunk_size;
+    bool large = false;
     if (zip_stat_index(handle_->archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
         (stat.valid & ZIP_STAT_SIZE) != 0) {
         buffer_size = static_cast<std::size_t>(
             std::min<zip_uint64_t>(chunk_size, std::max(stat.size, SMALLEST_CHUNK)));
+        large = stat.size > READ_AHEAD_CHUNKS * static_cast<zip_uint64_t>(chunk_size);
     }
-    std::string buffer(buffer_size, '\0');
-    for (;;) {
+    // Reads one chunk into `buffer`; false at the end of the part.
+    const auto read_chunk = [&](std::string& buffer) {
+        buffer.resize(buffer_size);
         const zip_int64_t n = zip_fread(ef.file, buffer.data(), buffer.size());
         if (n < 0) {
             throw FormatError(utf8_path(path_) + ": part " + entry + " is damaged: " +
                               zip_error_strerror(zip_file_get_error(ef.file)));
         }
-        if (n == 0) break;
-        sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        buffer.resize(static_cast<std::size_t>(n));
+        return n > 0;
+    };
+    if (!large) {
+        std::string buffer;
+        while (read_chunk(buffer)) sink(buffer);
+        return;
     }
+    // A large part is inflated on a thread of its own, a few chunks ahead of the sink, so that
+    // decompression and the sink's work (parsing, scanning) share the cores. Buffers go round
+    // between the two sides instead of being allocated for every chunk.
+    corvenna::BoundedQueue<std::string> filled(READ_AHEAD_CHUNKS);
+    corvenna::BoundedQueue<std::string> spare(READ_AHEAD_CHUNKS + 1);
+    for (std::size_t i = 0; i <= READ_AHEAD_CHUNKS; ++i) spare.push(std::string());
+    std::exception_ptr read_failure;
+    std::thread reader([&] {
+        try {
+            std::string buffer;
+            while (spare.pop(buffer) && read_chunk(buffer) && filled.push(std::move(buffer))) {
+            }
+        } catch (...) {
+            read_failure = std::current_exception();
+        }
+        filled.close();
+    });
+    try {
+        std::string chunk;
+        while (filled.pop(chunk)) {
+            sink(chunk);
+            spare.push(std::move(chunk));
+        }
+    } catch (...) {
+        filled.abort();
+        spare.abort();
+        reader.join();
+        throw;
+    }
+    reader.join();
+    if (read_failure) std::rethrow_exception(read_failure);
 }
 
 std::string ZipReader::read(std::string_view name) const {

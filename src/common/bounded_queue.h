@@ -1,0 +1,64 @@
+// A first-in first-out hand-over between one producing and one consuming thread that holds at
+// most a fixed number of items, so that a fast producer waits instead of filling memory.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace corvenna {
+
+template <typename T>
+class BoundedQueue {
+public:
+    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    /// Waits for room and appends `item`; false (the item dropped) once the queue is aborted.
+    bool push(T item) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return aborted_ || items_.size() < capacity_; });
+        if (aborted_) return false;
+        items_.push_back(std::move(item));
+        ready_.notify_one();
+        return true;
+    }
+
+    /// Waits for the next item; false once the queue is closed and empty, or aborted.
+    bool pop(T& item) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return aborted_ || closed_ || !items_.empty(); });
+        if (aborted_ || items_.empty()) return false;
+        item = std::move(items_.front());
+        items_.pop_front();
+        room_.notify_one();
+        return true;
+    }
+
+    /// The producer is done: pop() returns the remaining items, then false.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        ready_.notify_all();
+    }
+
+    /// Either side gives up: waiting calls return false at once, and so do all later ones.
+    void abort() {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+        ready_.notify_all();
+        room_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<T> items_;
+    std::size_t capacity_;
+    bool closed_ = false;
+    bool aborted_ = false;
+};
+
+}  // namespace corvenna
