@@ -89,33 +89,18 @@ std::string collect_existing_items(const PartReader& reader, StringTable& table)
     return scanner.prefix_declarations();
 }
 
-// Adds the texts of a sheet's convertible cells to the table; returns how many cells there are.
-std::size_t collect_sheet_texts(const PartReader& reader, const std::string& name,
-                                StringTable& table) {
-    std::size_t cells = 0;
-    InlineCellScanner scanner([](std::string_view) {},
+// Rewrites a sheet in one pass: each convertible cell becomes a reference to its text's index,
+// and a text met for the first time takes the next one. Sheets go through here one after the
+// other in sheet-part order, so indices follow the order of first appearance.
+void convert_sheet(const PartReader& reader, const std::string& name, StringTable& table,
+                   std::size_t& cells, ChunkSink& out) {
+    InlineCellScanner scanner([&](std::string_view text) { out.append(text); },
                               [&](const InlineCell& cell) {
-                                  table.add(cell.text);
+                                  append_shared_cell(out.buffer(), cell, table.add(cell.text));
                                   ++cells;
+                                  out.pass_on();
                               });
     reader.stream_text(name, [&](std::string_view chunk) { scanner.feed(chunk); });
-    scanner.finish();
-    return cells;
-}
-
-// The second pass over a sheet (its UTF-8 was checked by the first): each convertible cell
-// becomes a reference to its text's index.
-void rewrite_sheet(const PartReader& reader, const std::string& name, const StringTable& table,
-                   ChunkSink& out) {
-    InlineCellScanner scanner(
-        [&](std::string_view text) { out.append(text); },
-        [&](const InlineCell& cell) {
-            const auto index = table.find(cell.text);
-            if (!index) reader.fail("the part " + name + " changed during the conversion.");
-            append_shared_cell(out.buffer(), cell, *index);
-            out.pass_on();
-        });
-    reader.stream(name, [&](std::string_view chunk) { scanner.feed(chunk); });
     scanner.finish();
 }
 
@@ -146,7 +131,6 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
     const PartReader reader(path);
     const std::vector<std::string>& names = reader.entry_names();
 
-    // Every index is settled before any sheet is rewritten, so a text has one index throughout.
     StringTable table;
     std::string prefix_declarations;
     if (reader.contains(SHARED_STRINGS))
@@ -155,17 +139,14 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
     std::copy_if(names.begin(), names.end(), std::back_inserter(sheets),
                  [](const std::string& n) { return is_sheet_part(n); });
     std::sort(sheets.begin(), sheets.end());  // sheet10 before sheet2, as plain text orders
-    std::size_t cells = 0;
-    for (const std::string& sheet : sheets) cells += collect_sheet_texts(reader, sheet, table);
-    if (status_cb) {
-        status_cb("  Found " + corvenna::with_thousands(static_cast<std::int64_t>(cells)) +
-                  " inline string cells in " +
-                  corvenna::with_thousands(static_cast<std::int64_t>(table.size())) +
-                  " unique values.");
-    }
 
+    // The writer asks for the entries one after the other, so the sheets are converted in turn
+    // on their pipes' threads and the table is complete before the shared-string part starts.
+    // The sheets go together, in their sorted order, where the first of them stood.
     xlsx::ZipWriter writer(path, temp_path);
     writer.keep_temp_on_failure(true);
+    std::size_t cells = 0;
+    bool sheets_added = false;
     for (const std::string& name : names) {
         if (name == SHARED_STRINGS) continue;  // its new version goes last
         if (name == CONTENT_TYPES) {
@@ -174,10 +155,15 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
             writer.add(name, register_in_workbook_relationships(reader.read_text(name)),
                        COMPRESSION);
         } else if (is_sheet_part(name)) {
-            writer.add_stream(name, pipe_entry([&reader, &table, name](ChunkSink& out) {
-                                  rewrite_sheet(reader, name, table, out);
-                              }),
-                              COMPRESSION);
+            if (sheets_added) continue;
+            sheets_added = true;
+            for (const std::string& sheet : sheets) {
+                writer.add_stream(sheet,
+                                  pipe_entry([&reader, &table, &cells, sheet](ChunkSink& out) {
+                                      convert_sheet(reader, sheet, table, cells, out);
+                                  }),
+                                  COMPRESSION);
+            }
         } else {
             writer.add_stream(name, pipe_entry([&reader, name](ChunkSink& out) {
                                   reader.stream(name, [&](std::string_view c) { out.append(c); });
@@ -185,11 +171,25 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
                               COMPRESSION);
         }
     }
-    writer.add_stream(std::string(SHARED_STRINGS),
-                      pipe_entry([&reader, &table, prefix_declarations](ChunkSink& out) {
-                          write_shared_strings(reader, table, prefix_declarations, out);
-                      }),
-                      COMPRESSION);
+    // Every sheet is converted once the writer first asks for the shared-string part; the count
+    // is reported then, on the thread that commits, before the file replaces the saved one.
+    auto shared_strings = pipe_entry([&reader, &table, prefix_declarations](ChunkSink& out) {
+        write_shared_strings(reader, table, prefix_declarations, out);
+    });
+    bool reported = false;
+    writer.add_stream(
+        std::string(SHARED_STRINGS),
+        [&, shared_strings = std::move(shared_strings)](std::string& buffer) {
+            if (!reported && status_cb) {
+                status_cb("  Found " + corvenna::with_thousands(static_cast<std::int64_t>(cells)) +
+                          " inline string cells in " +
+                          corvenna::with_thousands(static_cast<std::int64_t>(table.size())) +
+                          " unique values.");
+            }
+            reported = true;
+            return shared_strings(buffer);
+        },
+        COMPRESSION);
     writer.commit();
     return cells;
 }

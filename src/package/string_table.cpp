@@ -16,9 +16,4 @@ std::size_t StringTable::add(std::string_view text) {
     return size_++;
 }
 
-std::optional<std::size_t> StringTable::find(std::string_view text) const {
-    if (const auto found = index_.find(text); found != index_.end()) return found->second;
-    return std::nullopt;
-}
-
 }  // namespace package

@@ -21,9 +21,6 @@ public:
     /// Index of `text`, added as a new item when not yet present.
     std::size_t add(std::string_view text);
 
-    /// Index of `text`, if present.
-    std::optional<std::size_t> find(std::string_view text) const;
-
     /// Number of items, existing ones included.
     std::size_t size() const noexcept { return size_; }
 

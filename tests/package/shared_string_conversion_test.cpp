@@ -190,9 +190,12 @@ TEST_F(ConvertInlineStrings, NumbersTextsInSheetPartOrderAndRegistersThePart) {
               std::vector<std::string>{"  Found 7 inline string cells in 5 unique values."});
     EXPECT_FALSE(std::filesystem::exists(temp_path_));
     const Entries output = read_package(path_);
-    std::vector<std::string> expected_names = names(input);
-    expected_names.push_back("xl/sharedStrings.xml");
-    EXPECT_EQ(names(output), expected_names);
+    // The sheets are written together in the order that numbers their texts.
+    EXPECT_EQ(names(output),
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                                        "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml",
+                                        "xl/worksheets/sheet10.xml", "xl/worksheets/sheet2.xml",
+                                        "xl/sharedStrings.xml"}));
 
     // Plain text order puts sheet10 between sheet1 and sheet2, so "Column" comes last.
     EXPECT_EQ(entry(output, "xl/sharedStrings.xml"),
