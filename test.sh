@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build (window tests
-# included) and the core under AddressSanitizer + UBSan. Exits non-zero on any failure.
+# Installs what is missing, builds, and runs every test twice: in the normal build and under
+# AddressSanitizer + UBSan (window tests included in both). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,7 +12,7 @@ cmake --build build -j"$JOBS"
 ctest --test-dir build --output-on-failure -j"$JOBS"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVENNA_SANITIZE=ON \
-  -DCORVENNA_BUILD_UI=OFF
+  -DCORVENNA_BUILD_UI=ON
 cmake --build build-asan -j"$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$JOBS"
