@@ -77,6 +77,7 @@ public:
     virtual std::uint32_t column_count() const = 0;
     /// Appends the `<row>` elements of stream rows [first, last) (0-based) to `out`; the first
     /// stream row is sheet row `first_sheet_row`. Text cells are written as inline strings.
+    /// Saving calls it for several batches at once, from threads of its own.
     virtual void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
                             std::string& out) const = 0;
 };

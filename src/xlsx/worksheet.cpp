@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <optional>
 
 #include "xlsx/cell_ref.h"
@@ -19,6 +21,8 @@ constexpr const char* ROWS_PLACEHOLDER = "corvenna-rows";
 constexpr std::string_view ROWS_PLACEHOLDER_XML = "<?corvenna-rows?>";
 constexpr std::size_t CHUNK_BYTES = 1 << 20;
 constexpr std::size_t STREAM_ROWS_PER_CHUNK = 2048;
+// Batches of stream rows serialized ahead of the writer, each on a thread of its own.
+constexpr std::size_t STREAM_BATCHES_AHEAD = 3;
 
 const CellValue EMPTY_VALUE{};
 
@@ -225,6 +229,7 @@ ZipWriter::ChunkProducer WorksheetImpl::producer() {
     struct State {
         int stage = 0;
         std::size_t next = 0;
+        std::deque<std::future<std::string>> batches;  ///< stream rows being serialized, in order
     };
     auto state = std::make_shared<State>();
     return [this, text, split, stream_rows, cells_before, state](std::string& buffer) {
@@ -246,17 +251,35 @@ ZipWriter::ChunkProducer WorksheetImpl::producer() {
                     break;
                 }
                 case 2: {
-                    const std::size_t end =
-                        std::min(stream_rows, state->next + STREAM_ROWS_PER_CHUNK);
-                    if (state->next < end) {
-                        stream->write_rows(
-                            state->next, end,
-                            stream_first_row + static_cast<std::uint32_t>(state->next), buffer);
+                    // The stream's rows are serialized a few batches ahead on other threads
+                    // (its calls only read), while this one hands the finished ones on.
+                    while (state->next < stream_rows &&
+                           state->batches.size() < STREAM_BATCHES_AHEAD) {
+                        const std::size_t first = state->next;
+                        const std::size_t last =
+                            std::min(stream_rows, first + STREAM_ROWS_PER_CHUNK);
+                        const std::uint32_t first_sheet_row =
+                            stream_first_row + static_cast<std::uint32_t>(first);
+                        state->batches.push_back(
+                            std::async(std::launch::async,
+                                       [stream = stream.get(), first, last, first_sheet_row] {
+                                           std::string rows;
+                                           stream->write_rows(first, last, first_sheet_row, rows);
+                                           return rows;
+                                       }));
+                        state->next = last;
                     }
-                    state->next = end;
-                    if (end == stream_rows) {
+                    if (state->batches.empty()) {
                         state->stage = 3;
                         state->next = cells_before;
+                        break;
+                    }
+                    std::string rows = state->batches.front().get();
+                    state->batches.pop_front();
+                    if (buffer.empty()) {
+                        buffer.swap(rows);
+                    } else {
+                        buffer.append(rows);
                     }
                     break;
                 }
