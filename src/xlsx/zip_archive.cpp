@@ -217,8 +217,9 @@ namespace {
 // the compression of a large part. Each block is a deflate stream of its own that starts from the
 // last 32 KiB of the block before as its dictionary and ends flushed to a byte boundary, so the
 // blocks joined in order are one valid deflate stream, nearly as small as one made in one piece
-// (a few bytes per block). ISA-L's level 1 makes our result sheets 7 % larger than zlib's level 6
-// at about ten times its speed (twice that of ISA-L's level 3, which is only 3 % larger).
+// (a few bytes per block). ISA-L's level 3 compresses XML about as well as zlib's level 6 (3 %
+// larger on our result sheets) at four to five times the speed. Its level 1 takes half that time
+// but makes small workbooks up to 10 % larger.
 class BlockDeflater {
 public:
     explicit BlockDeflater(ZipWriter::ChunkProducer& next) : next_(next) {}
@@ -244,8 +245,8 @@ private:
     static constexpr std::size_t BLOCK_BYTES = 1 << 20;
     static constexpr std::size_t BLOCKS_IN_FLIGHT = 3;
     static constexpr std::size_t WINDOW_BYTES = 32 * 1024;
-    static constexpr int LEVEL = 1;
-    static constexpr std::size_t LEVEL_BUFFER_BYTES = ISAL_DEF_LVL1_DEFAULT;
+    static constexpr int LEVEL = 3;
+    static constexpr std::size_t LEVEL_BUFFER_BYTES = ISAL_DEF_LVL3_DEFAULT;
     // An empty final block with fixed codes: the bits 1, 01, then the end-of-block code 0000000.
     static constexpr std::string_view FINAL_EMPTY_BLOCK{"\x03\x00", 2};
 
