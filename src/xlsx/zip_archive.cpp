@@ -256,7 +256,11 @@ private:
         while (block.size() < BLOCK_BYTES) {
             chunk.clear();
             const bool more = next_(chunk);
-            block += chunk;
+            if (block.empty()) {
+                block.swap(chunk);  // a producer's large chunk becomes the block without a copy
+            } else {
+                block += chunk;
+            }
             if (!more) {
                 input_done_ = true;
                 break;
