@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -272,47 +273,75 @@ private:
         size_ += block.size();
         std::string dictionary = std::move(window_);
         window_.assign(block, block.size() - std::min(block.size(), WINDOW_BYTES));
-        jobs_.push_back(std::async(std::launch::async,
-                                   [block = std::move(block), dictionary = std::move(dictionary)] {
-                                       return deflate_block(block, dictionary);
-                                   }));
+        jobs_.push_back(
+            std::async(std::launch::async,
+                       [this, block = std::move(block), dictionary = std::move(dictionary)] {
+                           return deflate_block(block, dictionary);
+                       }));
     }
 
-    static std::string deflate_block(const std::string& block, const std::string& dictionary) {
-        auto stream = std::make_unique<isal_zstream>();
-        isal_deflate_init(stream.get());
-        std::vector<std::uint8_t> level_buffer(LEVEL_BUFFER_BYTES);
-        stream->level = LEVEL;
-        stream->level_buf = level_buffer.data();
-        stream->level_buf_size = static_cast<std::uint32_t>(level_buffer.size());
-        stream->flush = SYNC_FLUSH;
-        stream->end_of_stream = 0;
+    // What compressing a block needs besides its input, kept from block to block: allocating and
+    // clearing these afresh for every megabyte cost more than ISA-L's own work on small parts.
+    struct Scratch {
+        isal_zstream stream;
+        std::vector<std::uint8_t> level_buffer = std::vector<std::uint8_t>(LEVEL_BUFFER_BYTES);
+        std::vector<std::uint8_t> out;
+    };
+
+    std::unique_ptr<Scratch> take_scratch() {
+        std::lock_guard lock(scratch_mutex_);
+        if (spare_scratch_.empty()) return std::make_unique<Scratch>();
+        std::unique_ptr<Scratch> scratch = std::move(spare_scratch_.back());
+        spare_scratch_.pop_back();
+        return scratch;
+    }
+
+    void give_back(std::unique_ptr<Scratch> scratch) {
+        std::lock_guard lock(scratch_mutex_);
+        spare_scratch_.push_back(std::move(scratch));
+    }
+
+    std::string deflate_block(const std::string& block, const std::string& dictionary) {
+        std::unique_ptr<Scratch> scratch = take_scratch();
+        isal_zstream& stream = scratch->stream;
+        isal_deflate_init(&stream);
+        stream.level = LEVEL;
+        stream.level_buf = scratch->level_buffer.data();
+        stream.level_buf_size = static_cast<std::uint32_t>(scratch->level_buffer.size());
+        stream.flush = SYNC_FLUSH;
+        stream.end_of_stream = 0;
         if (!dictionary.empty()) {
-            isal_deflate_set_dict(stream.get(),
+            isal_deflate_set_dict(&stream,
                                   reinterpret_cast<std::uint8_t*>(const_cast<char*>(dictionary.data())),
                                   static_cast<std::uint32_t>(dictionary.size()));
         }
-        stream->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(block.data()));
-        stream->avail_in = static_cast<std::uint32_t>(block.size());
+        stream.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(block.data()));
+        stream.avail_in = static_cast<std::uint32_t>(block.size());
         // Room for incompressible data in stored blocks; grown should a block need more.
-        std::string out(block.size() + block.size() / 8 + 4096, '\0');
+        std::vector<std::uint8_t>& out = scratch->out;
+        out.resize(std::max(out.size(), block.size() + block.size() / 8 + 4096));
         std::size_t used = 0;
         for (;;) {
-            stream->next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
-            stream->avail_out = static_cast<std::uint32_t>(out.size() - used);
-            const int rc = isal_deflate(stream.get());
+            stream.next_out = out.data() + used;
+            stream.avail_out = static_cast<std::uint32_t>(out.size() - used);
+            const int rc = isal_deflate(&stream);
             if (rc != COMP_OK) {
                 throw FormatError("Cannot compress a part: ISA-L error " + std::to_string(rc));
             }
-            used = out.size() - stream->avail_out;
-            if (stream->avail_in == 0 && stream->avail_out > 0) break;  // flushed completely
+            used = out.size() - stream.avail_out;
+            if (stream.avail_in == 0 && stream.avail_out > 0) break;  // flushed completely
             out.resize(out.size() * 2);
         }
-        out.resize(used);
-        return out;
+        std::string compressed(reinterpret_cast<const char*>(out.data()), used);
+        give_back(std::move(scratch));
+        return compressed;
     }
 
     ZipWriter::ChunkProducer& next_;
+    // Declared before the jobs, so that running jobs (which the futures wait for when destroyed)
+    // can still give their scratch back.
+    std::mutex scratch_mutex_;
+    std::vector<std::unique_ptr<Scratch>> spare_scratch_;
     std::deque<std::future<std::string>> jobs_;
     std::string window_;
     std::uint64_t size_ = 0;
