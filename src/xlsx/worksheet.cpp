@@ -129,6 +129,12 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
         throw FormatError(part_context + ": not a worksheet part");
     pugi::xml_node sheet_data = detail::child_named(root, "sheetData");
     if (!sheet_data) throw FormatError(part_context + ": the worksheet has no sheetData element");
+    // Rows of a second sheetData would be written back unread, and other readers take them.
+    if (root.find_node([&](pugi::xml_node node) {
+            return node != sheet_data && detail::has_local_name(node, "sheetData");
+        })) {
+        throw FormatError(part_context + ": the worksheet has more than one sheetData element");
+    }
     if (span) {
         sheet->holds_shared_strings =
             sheet->data.load(xml.substr(span->begin, span->end - span->begin), span->begin,

@@ -92,6 +92,11 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
          literal::one_sheet_workbook(
              R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)"),
          {"sheet 'Data' (xl/worksheets/sheet1.xml): the worksheet has no sheetData element"}},
+        {"second sheetData",
+         literal::one_sheet_workbook(literal::worksheet(
+             "", R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)")),
+         {"sheet 'Data' (xl/worksheets/sheet1.xml): the worksheet has more than one sheetData "
+          "element"}},
         {"table part missing",
          literal::one_sheet_workbook(literal::worksheet(
              "", R"(<tableParts count="1"><tablePart r:id="rId7"/></tableParts>)")),
