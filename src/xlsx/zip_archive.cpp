@@ -152,33 +152,38 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
             std::min<zip_uint64_t>(chunk_size, std::max(stat.size, SMALLEST_CHUNK)));
         large = stat.size > READ_AHEAD_CHUNKS * static_cast<zip_uint64_t>(chunk_size);
     }
-    // Reads one chunk into `buffer`; false at the end of the part.
-    const auto read_chunk = [&](std::string& buffer) {
-        buffer.resize(buffer_size);
-        const zip_int64_t n = zip_fread(ef.file, buffer.data(), buffer.size());
+    // Reads up to `buffer_size` bytes into `data`; 0 at the end of the part.
+    const auto read_chunk = [&](char* data) {
+        const zip_int64_t n = zip_fread(ef.file, data, buffer_size);
         if (n < 0) {
             throw FormatError(utf8_path(path_) + ": part " + entry + " is damaged: " +
                               zip_error_strerror(zip_file_get_error(ef.file)));
         }
-        buffer.resize(static_cast<std::size_t>(n));
-        return n > 0;
+        return static_cast<std::size_t>(n);
     };
     if (!large) {
-        std::string buffer;
-        while (read_chunk(buffer)) sink(buffer);
+        std::string buffer(buffer_size, '\0');
+        for (std::size_t n; (n = read_chunk(buffer.data())) > 0;) sink({buffer.data(), n});
         return;
     }
     // A large part is inflated on a thread of its own, a few chunks ahead of the sink, so that
     // decompression and the sink's work (parsing, scanning) share the cores. Buffers go round
-    // between the two sides instead of being allocated for every chunk.
-    corvenna::BoundedQueue<std::string> filled(READ_AHEAD_CHUNKS);
-    corvenna::BoundedQueue<std::string> spare(READ_AHEAD_CHUNKS + 1);
-    for (std::size_t i = 0; i <= READ_AHEAD_CHUNKS; ++i) spare.push(std::string());
+    // between the two sides instead of being allocated (and cleared) for every chunk.
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+    corvenna::BoundedQueue<Chunk> filled(READ_AHEAD_CHUNKS);
+    corvenna::BoundedQueue<Chunk> spare(READ_AHEAD_CHUNKS + 1);
+    for (std::size_t i = 0; i <= READ_AHEAD_CHUNKS; ++i) {
+        spare.push(Chunk{std::make_unique_for_overwrite<char[]>(buffer_size)});
+    }
     std::exception_ptr read_failure;
     std::thread reader([&] {
         try {
-            std::string buffer;
-            while (spare.pop(buffer) && read_chunk(buffer) && filled.push(std::move(buffer))) {
+            Chunk chunk;
+            while (spare.pop(chunk) && (chunk.size = read_chunk(chunk.data.get())) > 0 &&
+                   filled.push(std::move(chunk))) {
             }
         } catch (...) {
             read_failure = std::current_exception();
@@ -186,9 +191,9 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
         filled.close();
     });
     try {
-        std::string chunk;
+        Chunk chunk;
         while (filled.pop(chunk)) {
-            sink(chunk);
+            sink({chunk.data.get(), chunk.size});
             spare.push(std::move(chunk));
         }
     } catch (...) {
@@ -213,6 +218,43 @@ void ZipReader::close() noexcept { handle_.reset(); }
 // ZipWriter
 
 namespace {
+
+// What compressing a block needs besides its input, kept for later blocks and later parts:
+// allocating and clearing these afresh for every megabyte cost more than ISA-L's own work on
+// small parts. A package's parts take turns, so a few sets serve the whole program.
+struct DeflateScratch {
+    static constexpr int LEVEL = 3;
+
+    isal_zstream stream;
+    std::vector<std::uint8_t> level_buffer = std::vector<std::uint8_t>(ISAL_DEF_LVL3_DEFAULT);
+    std::vector<std::uint8_t> out;
+
+    static std::unique_ptr<DeflateScratch> take() {
+        Pool& pool = the_pool();
+        std::lock_guard lock(pool.mutex);
+        if (pool.spare.empty()) return std::make_unique<DeflateScratch>();
+        std::unique_ptr<DeflateScratch> scratch = std::move(pool.spare.back());
+        pool.spare.pop_back();
+        return scratch;
+    }
+
+    static void give_back(std::unique_ptr<DeflateScratch> scratch) {
+        Pool& pool = the_pool();
+        std::lock_guard lock(pool.mutex);
+        if (pool.spare.size() < KEPT) pool.spare.push_back(std::move(scratch));
+    }
+
+private:
+    static constexpr std::size_t KEPT = 4;
+    struct Pool {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<DeflateScratch>> spare;
+    };
+    static Pool& the_pool() {
+        static Pool pool;
+        return pool;
+    }
+};
 
 // Deflates an entry in blocks of about a megabyte, several at once, so that both cores share
 // the compression of a large part. Each block is a deflate stream of its own that starts from the
@@ -246,8 +288,6 @@ private:
     static constexpr std::size_t BLOCK_BYTES = 1 << 20;
     static constexpr std::size_t BLOCKS_IN_FLIGHT = 3;
     static constexpr std::size_t WINDOW_BYTES = 32 * 1024;
-    static constexpr int LEVEL = 3;
-    static constexpr std::size_t LEVEL_BUFFER_BYTES = ISAL_DEF_LVL3_DEFAULT;
     // An empty final block with fixed codes: the bits 1, 01, then the end-of-block code 0000000.
     static constexpr std::string_view FINAL_EMPTY_BLOCK{"\x03\x00", 2};
 
@@ -275,37 +315,16 @@ private:
         window_.assign(block, block.size() - std::min(block.size(), WINDOW_BYTES));
         jobs_.push_back(
             std::async(std::launch::async,
-                       [this, block = std::move(block), dictionary = std::move(dictionary)] {
+                       [block = std::move(block), dictionary = std::move(dictionary)] {
                            return deflate_block(block, dictionary);
                        }));
     }
 
-    // What compressing a block needs besides its input, kept from block to block: allocating and
-    // clearing these afresh for every megabyte cost more than ISA-L's own work on small parts.
-    struct Scratch {
-        isal_zstream stream;
-        std::vector<std::uint8_t> level_buffer = std::vector<std::uint8_t>(LEVEL_BUFFER_BYTES);
-        std::vector<std::uint8_t> out;
-    };
-
-    std::unique_ptr<Scratch> take_scratch() {
-        std::lock_guard lock(scratch_mutex_);
-        if (spare_scratch_.empty()) return std::make_unique<Scratch>();
-        std::unique_ptr<Scratch> scratch = std::move(spare_scratch_.back());
-        spare_scratch_.pop_back();
-        return scratch;
-    }
-
-    void give_back(std::unique_ptr<Scratch> scratch) {
-        std::lock_guard lock(scratch_mutex_);
-        spare_scratch_.push_back(std::move(scratch));
-    }
-
-    std::string deflate_block(const std::string& block, const std::string& dictionary) {
-        std::unique_ptr<Scratch> scratch = take_scratch();
+    static std::string deflate_block(const std::string& block, const std::string& dictionary) {
+        std::unique_ptr<DeflateScratch> scratch = DeflateScratch::take();
         isal_zstream& stream = scratch->stream;
         isal_deflate_init(&stream);
-        stream.level = LEVEL;
+        stream.level = DeflateScratch::LEVEL;
         stream.level_buf = scratch->level_buffer.data();
         stream.level_buf_size = static_cast<std::uint32_t>(scratch->level_buffer.size());
         stream.flush = SYNC_FLUSH;
@@ -333,15 +352,11 @@ private:
             out.resize(out.size() * 2);
         }
         std::string compressed(reinterpret_cast<const char*>(out.data()), used);
-        give_back(std::move(scratch));
+        DeflateScratch::give_back(std::move(scratch));
         return compressed;
     }
 
     ZipWriter::ChunkProducer& next_;
-    // Declared before the jobs, so that running jobs (which the futures wait for when destroyed)
-    // can still give their scratch back.
-    std::mutex scratch_mutex_;
-    std::vector<std::unique_ptr<Scratch>> spare_scratch_;
     std::deque<std::future<std::string>> jobs_;
     std::string window_;
     std::uint64_t size_ = 0;
