@@ -28,6 +28,14 @@ Relationships::Relationships(std::string_view xml, const std::string& part_name)
     if (!detail::has_local_name(doc_.document_element(), "Relationships")) {
         throw FormatError(part_name + ": not a relationships part");
     }
+    // Ids name one relationship each: a repeated one would let a lookup or removal by Id take
+    // the wrong relationship.
+    std::set<std::string> ids;
+    for (const Relationship& rel : list()) {
+        if (!ids.insert(rel.id).second) {
+            throw FormatError(part_name + ": relationship Id '" + rel.id + "' is used twice");
+        }
+    }
 }
 
 std::vector<Relationship> Relationships::list() const {

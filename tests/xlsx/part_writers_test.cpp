@@ -79,6 +79,9 @@ TEST(Relationships, MalformedPartNamesItself) {
          "sheet3.xml.rels: malformed XML at byte 12: a document type declaration"},
         {"<Relationships>\x01</Relationships>",
          "sheet3.xml.rels: malformed XML at byte 15: not well-formed"},
+        {"<Relationships><Relationship Id=\"rId2\" Target=\"a\"/>"
+         "<Relationship Id=\"rId2\" Target=\"b\"/></Relationships>",
+         "sheet3.xml.rels: relationship Id 'rId2' is used twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
