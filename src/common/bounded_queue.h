@@ -1,11 +1,14 @@
 // A first-in first-out hand-over between one producing and one consuming thread that holds at
-// most a fixed number of items, so that a fast producer waits instead of filling memory.
+// most a fixed number of items, so that a fast producer waits instead of filling memory; and a
+// producer thread running ahead of its consumer through two such queues.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace corvenna {
@@ -60,5 +63,40 @@ private:
     bool closed_ = false;
     bool aborted_ = false;
 };
+
+/// Produces items on a worker thread while the calling thread consumes them in order. Items go
+/// round: `produce(filled, spare)` takes empty ones from `spare` (ahead + 1 of them, made by
+/// `make`) and pushes them, filled, into `filled`, stopping when either queue refuses; after
+/// `consume(item)` an item goes back to `spare`. A failure of the consumer stops the producer and
+/// passes on; a failure of the producer passes on once every item it handed over is consumed.
+template <typename T, typename Make, typename Produce, typename Consume>
+void produce_ahead(std::size_t ahead, Make make, Produce produce, Consume consume) {
+    BoundedQueue<T> filled(ahead);
+    BoundedQueue<T> spare(ahead + 1);
+    for (std::size_t i = 0; i <= ahead; ++i) spare.push(make());
+    std::exception_ptr produce_failure;
+    std::thread producer([&] {
+        try {
+            produce(filled, spare);
+        } catch (...) {
+            produce_failure = std::current_exception();
+        }
+        filled.close();
+    });
+    try {
+        T item;
+        while (filled.pop(item)) {
+            consume(item);
+            spare.push(std::move(item));
+        }
+    } catch (...) {
+        filled.abort();
+        spare.abort();
+        producer.join();
+        throw;
+    }
+    producer.join();
+    if (produce_failure) std::rethrow_exception(produce_failure);
+}
 
 }  // namespace corvenna

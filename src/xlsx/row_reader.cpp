@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/bounded_queue.h"
@@ -435,37 +434,16 @@ void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_n
     // Parsing runs on a thread of its own, a few batches of rows ahead of the callback, which
     // runs here. The callback sees every row that precedes a failure of the parser before the
     // failure itself, as when one thread did both.
-    BatchQueue batches(BATCHES_AHEAD);
-    BatchQueue spare(BATCHES_AHEAD + 1);
-    for (std::size_t i = 0; i < BATCHES_AHEAD; ++i) spare.push(RowBatch());
-    std::exception_ptr parse_failure;
-    std::thread parser([&] {
-        try {
+    std::vector<StreamCell> cells;
+    corvenna::produce_ahead<RowBatch>(
+        BATCHES_AHEAD, [] { return RowBatch(); },
+        [&](BatchQueue& batches, BatchQueue& spare) {
             SheetStreamer streamer(file + ": sheet '" + sheet->name + "' (" + sheet->part + ")",
                                    shared, batches, spare);
             zip.stream(sheet->part, [&](std::string_view chunk) { streamer.feed(chunk, false); });
             streamer.feed({}, true);
-        } catch (const ReadingStopped&) {
-        } catch (...) {
-            parse_failure = std::current_exception();
-        }
-        batches.close();
-    });
-    try {
-        RowBatch batch;
-        std::vector<StreamCell> cells;
-        while (batches.pop(batch)) {
-            deliver(batch, on_row, cells);
-            spare.push(std::move(batch));
-        }
-    } catch (...) {
-        batches.abort();
-        spare.abort();
-        parser.join();
-        throw;
-    }
-    parser.join();
-    if (parse_failure) std::rethrow_exception(parse_failure);
+        },
+        [&](const RowBatch& batch) { deliver(batch, on_row, cells); });
 }
 
 }  // namespace xlsx

@@ -13,7 +13,6 @@
 #include <future>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "common/bounded_queue.h"
@@ -58,7 +57,8 @@ struct ZipReader::Handle {
     }
 };
 
-ZipReader::ZipReader(const std::filesystem::path& path) : handle_(std::make_unique<Handle>()), path_(path) {
+ZipReader::ZipReader(const std::filesystem::path& path)
+    : handle_(std::make_unique<Handle>()), path_(path) {
     // The file is opened here rather than by libzip so an operating-system failure keeps the
     // system's own wording, apart from content that is no ZIP package.
     std::FILE* file = fs::open_for_reading(path);  // throws IoError
@@ -89,10 +89,11 @@ ZipReader::ZipReader(const std::filesystem::path& path) : handle_(std::make_uniq
     names_.reserve(static_cast<std::size_t>(count));
     std::unordered_set<std::string_view> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* name =
+            zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (name == nullptr) {
-            throw FormatError(utf8_path(path) + ": unreadable entry name: " +
-                              archive_message(handle_->archive));
+            throw FormatError(utf8_path(path) +
+                              ": unreadable entry name: " + archive_message(handle_->archive));
         }
         // Readers would see different parts under one name; no writer produces such a package.
         if (!seen.insert(name).second) {
@@ -156,8 +157,8 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
     const auto read_chunk = [&](char* data) {
         const zip_int64_t n = zip_fread(ef.file, data, buffer_size);
         if (n < 0) {
-            throw FormatError(utf8_path(path_) + ": part " + entry + " is damaged: " +
-                              zip_error_strerror(zip_file_get_error(ef.file)));
+            throw FormatError(utf8_path(path_) + ": part " + entry +
+                              " is damaged: " + zip_error_strerror(zip_file_get_error(ef.file)));
         }
         return static_cast<std::size_t>(n);
     };
@@ -173,37 +174,18 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
         std::unique_ptr<char[]> data;
         std::size_t size = 0;
     };
-    corvenna::BoundedQueue<Chunk> filled(READ_AHEAD_CHUNKS);
-    corvenna::BoundedQueue<Chunk> spare(READ_AHEAD_CHUNKS + 1);
-    for (std::size_t i = 0; i <= READ_AHEAD_CHUNKS; ++i) {
-        spare.push(Chunk{std::make_unique_for_overwrite<char[]>(buffer_size)});
-    }
-    std::exception_ptr read_failure;
-    std::thread reader([&] {
-        try {
+    corvenna::produce_ahead<Chunk>(
+        READ_AHEAD_CHUNKS,
+        [&] { return Chunk{std::make_unique_for_overwrite<char[]>(buffer_size)}; },
+        [&](corvenna::BoundedQueue<Chunk>& filled, corvenna::BoundedQueue<Chunk>& spare) {
             Chunk chunk;
             while (spare.pop(chunk) && (chunk.size = read_chunk(chunk.data.get())) > 0 &&
                    filled.push(std::move(chunk))) {
             }
-        } catch (...) {
-            read_failure = std::current_exception();
-        }
-        filled.close();
-    });
-    try {
-        Chunk chunk;
-        while (filled.pop(chunk)) {
+        },
+        [&](const Chunk& chunk) {
             sink({chunk.data.get(), chunk.size});
-            spare.push(std::move(chunk));
-        }
-    } catch (...) {
-        filled.abort();
-        spare.abort();
-        reader.join();
-        throw;
-    }
-    reader.join();
-    if (read_failure) std::rethrow_exception(read_failure);
+        });
 }
 
 std::string ZipReader::read(std::string_view name) const {
@@ -313,11 +295,10 @@ private:
         size_ += block.size();
         std::string dictionary = std::move(window_);
         window_.assign(block, block.size() - std::min(block.size(), WINDOW_BYTES));
-        jobs_.push_back(
-            std::async(std::launch::async,
-                       [block = std::move(block), dictionary = std::move(dictionary)] {
-                           return deflate_block(block, dictionary);
-                       }));
+        jobs_.push_back(std::async(std::launch::async,
+                                   [block = std::move(block), dictionary = std::move(dictionary)] {
+                                       return deflate_block(block, dictionary);
+                                   }));
     }
 
     static std::string deflate_block(const std::string& block, const std::string& dictionary) {
@@ -330,9 +311,9 @@ private:
         stream.flush = SYNC_FLUSH;
         stream.end_of_stream = 0;
         if (!dictionary.empty()) {
-            isal_deflate_set_dict(&stream,
-                                  reinterpret_cast<std::uint8_t*>(const_cast<char*>(dictionary.data())),
-                                  static_cast<std::uint32_t>(dictionary.size()));
+            isal_deflate_set_dict(
+                &stream, reinterpret_cast<std::uint8_t*>(const_cast<char*>(dictionary.data())),
+                static_cast<std::uint32_t>(dictionary.size()));
         }
         stream.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(block.data()));
         stream.avail_in = static_cast<std::uint32_t>(block.size());
@@ -438,9 +419,9 @@ zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_so
         case ZIP_SOURCE_FREE:
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                                  -1);
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
             zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
@@ -448,15 +429,22 @@ zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_so
 }
 
 FormatError add_failure(const std::string& name, const std::filesystem::path& file, zip_t* za) {
-    return FormatError("Cannot add " + name + " to " + utf8_path(file) + ": " + archive_message(za));
+    return FormatError("Cannot add " + name + " to " + utf8_path(file) + ": " +
+                       archive_message(za));
 }
 
 void set_compression(zip_t* za, zip_int64_t index, Compression compression) {
     int rc = 0;
     switch (compression) {
-        case Compression::store: rc = zip_set_file_compression(za, index, ZIP_CM_STORE, 0); break;
-        case Compression::fast: rc = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 1); break;
-        case Compression::normal: rc = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 6); break;
+        case Compression::store:
+            rc = zip_set_file_compression(za, index, ZIP_CM_STORE, 0);
+            break;
+        case Compression::fast:
+            rc = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 1);
+            break;
+        case Compression::normal:
+            rc = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 6);
+            break;
     }
     if (rc != 0) throw FormatError("Cannot set compression: " + archive_message(za));
 }
@@ -473,7 +461,9 @@ struct ZipWriter::Handle {
 };
 
 ZipWriter::ZipWriter(std::filesystem::path target, std::filesystem::path temp_path)
-    : handle_(std::make_unique<Handle>()), target_(std::move(target)), temp_path_(std::move(temp_path)) {
+    : handle_(std::make_unique<Handle>()),
+      target_(std::move(target)),
+      temp_path_(std::move(temp_path)) {
     if (temp_path_.empty()) temp_path_ = fs::unique_temp_path_beside(target_);
     // libzip creates its file only when the archive is closed; creating it now reports a folder
     // that cannot be written before the whole package has been assembled.
@@ -501,7 +491,8 @@ void ZipWriter::add(const std::string& name, std::string data, Compression compr
     auto& stored = handle_->buffers.emplace_back(std::make_unique<std::string>(std::move(data)));
     zip_source_t* source = zip_source_buffer(handle_->archive, stored->data(), stored->size(), 0);
     if (source == nullptr) throw add_failure(name, temp_path_, handle_->archive);
-    const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         throw add_failure(name, temp_path_, handle_->archive);
@@ -512,10 +503,12 @@ void ZipWriter::add(const std::string& name, std::string data, Compression compr
 void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compression compression) {
     auto& src = handle_->streams.emplace_back(std::make_unique<StreamSource>());
     src->next = std::move(next);
-    if (compression == Compression::normal) src->deflater = std::make_unique<BlockDeflater>(src->next);
+    if (compression == Compression::normal)
+        src->deflater = std::make_unique<BlockDeflater>(src->next);
     zip_source_t* source = zip_source_function(handle_->archive, stream_callback, src.get());
     if (source == nullptr) throw add_failure(name, temp_path_, handle_->archive);
-    const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         throw add_failure(name, temp_path_, handle_->archive);
