@@ -255,6 +255,8 @@ struct Factors {
 
 class SectionsReader {
 public:
+    static constexpr std::uint64_t MIN_ROW_XML_BYTES = 128;
+
     void on_row(std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
         if (row < HEADER_ROW) return;
         if (!columns_) {
@@ -267,6 +269,14 @@ public:
             if (row == HEADER_ROW) return;
         }
         read_data_row(row, cells);
+    }
+
+    /// Makes room for the rows that a sheet of `xml_bytes` can hold, so that the table is not
+    /// copied as it grows: a force row takes well over MIN_ROW_XML_BYTES of sheet XML (nine
+    /// cells). Pages of the reserve are only touched as rows arrive.
+    void reserve_for(std::uint64_t xml_bytes) {
+        table_.rows.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(xml_bytes / MIN_ROW_XML_BYTES, xlsx::MAX_ROWS)));
     }
 
     MemberForceTable finish() {
@@ -378,7 +388,8 @@ MemberForceTable load_and_transform_member_forces(const std::filesystem::path& f
     xlsx::read_sheet_rows(forces_path, SHEET,
                           [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
                               reader.on_row(row, cells);
-                          });
+                          },
+                          [&](std::uint64_t xml_bytes) { reader.reserve_for(xml_bytes); });
     return reader.finish();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace package {
 
@@ -27,6 +28,7 @@ struct PipeState {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::string> chunks;
+    std::vector<std::string> spare;  ///< buffers the pulling side gave back, to fill again
     bool finished = false;   ///< the producer has returned or thrown
     bool abandoned = false;  ///< the pulling side is gone
     std::exception_ptr failure;
@@ -68,13 +70,31 @@ struct PipeState {
         changed.notify_all();
     }
 
+    // An empty buffer for the next chunk, with room for a little more than a chunk: one the
+    // pulling side gave back when there is one, since fresh memory costs more than the copy.
+    std::string take_spare() {
+        std::string buffer;
+        {
+            std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                buffer = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        buffer.clear();
+        buffer.reserve(chunk_size + chunk_size / 4);
+        return buffer;
+    }
+
     // Moves the next chunk into `out`; false once the entry is complete.
     bool pull(std::string& out) {
         if (!worker.joinable() && !finished) worker = std::thread([this] { run(); });
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return !chunks.empty() || finished; });
         if (!chunks.empty()) {
-            out.swap(chunks.front());
+            out.swap(chunks.front());  // the puller's earlier buffer comes back in exchange
+            if (chunks.front().capacity() >= chunk_size && spare.size() < QUEUE_CAPACITY)
+                spare.push_back(std::move(chunks.front()));
             chunks.pop_front();
             changed.notify_all();
             return true;
@@ -88,10 +108,9 @@ struct PipeState {
 
 void ChunkSink::pass_on() {
     if (buffer_.size() < state_.chunk_size) return;
-    std::string full;
-    full.reserve(state_.chunk_size + state_.chunk_size / 4);
-    full.swap(buffer_);
-    state_.push(std::move(full));
+    std::string next = state_.take_spare();
+    next.swap(buffer_);
+    state_.push(std::move(next));
 }
 
 xlsx::ZipWriter::ChunkProducer pipe_entry(EntryProducer produce, std::size_t chunk_size) {

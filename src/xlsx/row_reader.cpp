@@ -111,7 +111,8 @@ struct RowBatch {
     std::vector<BatchCell> cells;
     std::vector<BatchRow> rows;
 
-    bool full() const noexcept { return rows.size() >= 4096 || text.size() >= (1u << 20); }
+    // Small enough that the few batches in flight stay in the cache and are soon used again.
+    bool full() const noexcept { return rows.size() >= 1024 || text.size() >= (1u << 18); }
     void clear() {
         text.clear();
         cells.clear();
@@ -409,7 +410,7 @@ void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<Strea
 }  // namespace
 
 void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_name,
-                     const RowCallback& on_row) {
+                     const RowCallback& on_row, const SizeHint& on_size) {
     const ZipReader zip(path);
     const PackageMap map = read_package_map(zip);
     const std::string file = path_text(path);
@@ -430,6 +431,7 @@ void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_n
             ? std::vector<std::string>()
             : parse_shared_strings(zip.read(map.shared_strings_part),
                                    file + ": " + map.shared_strings_part);
+    if (on_size) on_size(zip.declared_size(sheet->part));
 
     // Parsing runs on a thread of its own, a few batches of rows ahead of the callback, which
     // runs here. The callback sees every row that precedes a failure of the parser before the

@@ -27,9 +27,13 @@ struct StreamCell {
 /// reading and passes on.
 using RowCallback = std::function<void(std::uint32_t row, std::span<const StreamCell> cells)>;
 
+/// Called once before the first row with the size in bytes of the sheet's XML as the package
+/// declares it: a hint for reserving memory, which a damaged package may get wrong.
+using SizeHint = std::function<void(std::uint64_t xml_bytes)>;
+
 /// Reads the worksheet named `sheet_name` (exact name) of the workbook at `path`.
 /// Throws NotZipError, IoError or FormatError (no such sheet, malformed XML, bad reference).
 void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_name,
-                     const RowCallback& on_row);
+                     const RowCallback& on_row, const SizeHint& on_size = {});
 
 }  // namespace xlsx

@@ -6,7 +6,9 @@
 #include <deque>
 #include <future>
 #include <optional>
+#include <vector>
 
+#include "common/worker_pool.h"
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
 #include "xlsx/workbook_impl.h"
@@ -236,6 +238,12 @@ ZipWriter::ChunkProducer WorksheetImpl::producer() {
         int stage = 0;
         std::size_t next = 0;
         std::deque<std::future<std::string>> batches;  ///< stream rows being serialized, in order
+        std::vector<std::string> spare;  ///< buffers handed back, to serialize into again
+
+        // Jobs read the worksheet's rows: a save that stops early waits for them here.
+        ~State() {
+            for (const std::future<std::string>& batch : batches) batch.wait();
+        }
     };
     auto state = std::make_shared<State>();
     return [this, text, split, stream_rows, cells_before, state](std::string& buffer) {
@@ -266,13 +274,18 @@ ZipWriter::ChunkProducer WorksheetImpl::producer() {
                             std::min(stream_rows, first + STREAM_ROWS_PER_CHUNK);
                         const std::uint32_t first_sheet_row =
                             stream_first_row + static_cast<std::uint32_t>(first);
-                        state->batches.push_back(
-                            std::async(std::launch::async,
-                                       [stream = stream.get(), first, last, first_sheet_row] {
-                                           std::string rows;
-                                           stream->write_rows(first, last, first_sheet_row, rows);
-                                           return rows;
-                                       }));
+                        std::string out;
+                        if (!state->spare.empty()) {
+                            out = std::move(state->spare.back());
+                            state->spare.pop_back();
+                        }
+                        state->batches.push_back(corvenna::WorkerPool::shared().submit(
+                            [stream = stream.get(), first, last, first_sheet_row,
+                             out = std::move(out)]() mutable {
+                                out.clear();
+                                stream->write_rows(first, last, first_sheet_row, out);
+                                return std::move(out);
+                            }));
                         state->next = last;
                     }
                     if (state->batches.empty()) {
@@ -283,10 +296,11 @@ ZipWriter::ChunkProducer WorksheetImpl::producer() {
                     std::string rows = state->batches.front().get();
                     state->batches.pop_front();
                     if (buffer.empty()) {
-                        buffer.swap(rows);
+                        buffer.swap(rows);  // the buffer's earlier memory is used again
                     } else {
                         buffer.append(rows);
                     }
+                    state->spare.push_back(std::move(rows));
                     break;
                 }
                 case 3: {

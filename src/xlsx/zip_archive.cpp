@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "common/bounded_queue.h"
+#include "common/worker_pool.h"
 #include "xlsx/errors.h"
 #include "xlsx/file_system.h"
 
@@ -114,6 +115,17 @@ bool ZipReader::contains(std::string_view name) const noexcept {
     return false;
 }
 
+std::uint64_t ZipReader::declared_size(std::string_view name) const noexcept {
+    if (!handle_ || handle_->archive == nullptr) return 0;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(handle_->archive, std::string(name).c_str(), ZIP_FL_ENC_RAW, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_SIZE) == 0) {
+        return 0;
+    }
+    return stat.size;
+}
+
 namespace {
 
 struct EntryFile {
@@ -121,6 +133,95 @@ struct EntryFile {
     ~EntryFile() {
         if (file != nullptr) zip_fclose(file);
     }
+};
+
+// Reads one entry's uncompressed bytes a chunk at a time. A deflated entry is inflated here with
+// ISA-L, at about twice zlib's speed, from the raw bytes that libzip hands over; its size and
+// checksum are then checked here, as libzip checks them. Entries in any other form (stored,
+// other methods, encrypted) go through libzip.
+class EntryReader {
+public:
+    EntryReader(zip_t* archive, zip_uint64_t index, std::string place)
+        : place_(std::move(place)) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const bool known = zip_stat_index(archive, index, 0, &stat) == 0;
+        const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
+                                    ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        if (known && (stat.valid & ZIP_STAT_SIZE) != 0) declared_size_ = stat.size;
+        raw_ = known && (stat.valid & needed) == needed && stat.comp_method == ZIP_CM_DEFLATE &&
+               stat.encryption_method == ZIP_EM_NONE && stat.comp_size > 0;
+        file_.file = zip_fopen_index(archive, index, raw_ ? ZIP_FL_COMPRESSED : 0);
+        if (file_.file == nullptr) damaged(archive_message(archive));
+        if (!raw_) return;
+        declared_crc_ = stat.crc;
+        input_size_ = static_cast<std::size_t>(std::min<zip_uint64_t>(stat.comp_size, INPUT_BYTES));
+        input_ = std::make_unique_for_overwrite<std::uint8_t[]>(input_size_);
+        state_ = std::make_unique<inflate_state>();
+        isal_inflate_init(state_.get());
+    }
+
+    /// The entry's size as its directory entry declares it; 0 when unknown.
+    std::uint64_t declared_size() const noexcept { return declared_size_; }
+
+    /// Fills up to `capacity` bytes of `data`; 0 once the entry is complete.
+    std::size_t read(char* data, std::size_t capacity) {
+        if (!raw_) {
+            const zip_int64_t n = zip_fread(file_.file, data, capacity);
+            if (n < 0) damaged(zip_error_strerror(zip_file_get_error(file_.file)));
+            return static_cast<std::size_t>(n);
+        }
+        if (finished_) return 0;
+        inflate_state& state = *state_;
+        state.next_out = reinterpret_cast<std::uint8_t*>(data);
+        state.avail_out = static_cast<std::uint32_t>(capacity);
+        while (state.avail_out > 0 && !finished_) {
+            if (state.avail_in == 0 && !input_done_) fill_input();
+            if (isal_inflate(&state) < 0) damaged("its compressed data is invalid");
+            finished_ = state.block_state == ISAL_BLOCK_FINISH;
+            if (!finished_ && state.avail_in == 0 && input_done_ && state.avail_out > 0)
+                damaged("its compressed data ends early");
+        }
+        const std::size_t produced = capacity - state.avail_out;
+        crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(data), produced);
+        produced_ += produced;
+        // Checked as the bytes come, so that a part far larger than it claims stops early.
+        if (produced_ > declared_size_ || (finished_ && produced_ != declared_size_)) {
+            damaged("it holds " + std::string(finished_ ? "" : "more than ") +
+                    std::to_string(produced_) + " bytes where its directory entry declares " +
+                    std::to_string(declared_size_));
+        }
+        if (finished_ && crc_ != declared_crc_) damaged("CRC error");
+        return produced;
+    }
+
+private:
+    static constexpr std::size_t INPUT_BYTES = 256 * 1024;
+
+    void fill_input() {
+        const zip_int64_t n = zip_fread(file_.file, input_.get(), input_size_);
+        if (n < 0) damaged(zip_error_strerror(zip_file_get_error(file_.file)));
+        input_done_ = n == 0;
+        state_->next_in = input_.get();
+        state_->avail_in = static_cast<std::uint32_t>(n);
+    }
+
+    [[noreturn]] void damaged(const std::string& problem) const {
+        throw FormatError(place_ + " is damaged: " + problem);
+    }
+
+    std::string place_;
+    EntryFile file_;
+    bool raw_ = false;
+    std::uint64_t declared_size_ = 0;
+    std::uint32_t declared_crc_ = 0;
+    std::unique_ptr<inflate_state> state_;
+    std::unique_ptr<std::uint8_t[]> input_;
+    std::size_t input_size_ = 0;
+    bool input_done_ = false;
+    bool finished_ = false;
+    std::uint64_t produced_ = 0;
+    std::uint32_t crc_ = 0;
 };
 
 }  // namespace
@@ -135,36 +236,18 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
     if (index < 0) {
         throw FormatError(utf8_path(path_) + ": the package has no part " + entry);
     }
-    EntryFile ef;
-    ef.file = zip_fopen_index(handle_->archive, static_cast<zip_uint64_t>(index), 0);
-    if (ef.file == nullptr) {
-        throw FormatError(utf8_path(path_) + ": cannot open part " + entry + ": " +
-                          archive_message(handle_->archive));
-    }
-    // No larger than the part says it is: a small part must not cost a megabyte of zeroes. The
+    EntryReader reader(handle_->archive, static_cast<zip_uint64_t>(index),
+                       utf8_path(path_) + ": part " + entry);
+    // No larger than the part says it is: a small part must not cost a megabyte of memory. The
     // loops below read to the real end whatever the header claims.
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    std::size_t buffer_size = chunk_size;
-    bool large = false;
-    if (zip_stat_index(handle_->archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
-        (stat.valid & ZIP_STAT_SIZE) != 0) {
-        buffer_size = static_cast<std::size_t>(
-            std::min<zip_uint64_t>(chunk_size, std::max(stat.size, SMALLEST_CHUNK)));
-        large = stat.size > READ_AHEAD_CHUNKS * static_cast<zip_uint64_t>(chunk_size);
-    }
-    // Reads up to `buffer_size` bytes into `data`; 0 at the end of the part.
-    const auto read_chunk = [&](char* data) {
-        const zip_int64_t n = zip_fread(ef.file, data, buffer_size);
-        if (n < 0) {
-            throw FormatError(utf8_path(path_) + ": part " + entry +
-                              " is damaged: " + zip_error_strerror(zip_file_get_error(ef.file)));
-        }
-        return static_cast<std::size_t>(n);
-    };
+    const std::uint64_t size = reader.declared_size();
+    const std::size_t buffer_size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(chunk_size, std::max<std::uint64_t>(size, SMALLEST_CHUNK)));
+    const bool large = size > READ_AHEAD_CHUNKS * static_cast<std::uint64_t>(chunk_size);
     if (!large) {
-        std::string buffer(buffer_size, '\0');
-        for (std::size_t n; (n = read_chunk(buffer.data())) > 0;) sink({buffer.data(), n});
+        const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+        for (std::size_t n; (n = reader.read(buffer.get(), buffer_size)) > 0;)
+            sink({buffer.get(), n});
         return;
     }
     // A large part is inflated on a thread of its own, a few chunks ahead of the sink, so that
@@ -179,7 +262,7 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
         [&] { return Chunk{std::make_unique_for_overwrite<char[]>(buffer_size)}; },
         [&](corvenna::BoundedQueue<Chunk>& filled, corvenna::BoundedQueue<Chunk>& spare) {
             Chunk chunk;
-            while (spare.pop(chunk) && (chunk.size = read_chunk(chunk.data.get())) > 0 &&
+            while (spare.pop(chunk) && (chunk.size = reader.read(chunk.data.get(), buffer_size)) > 0 &&
                    filled.push(std::move(chunk))) {
             }
         },
@@ -253,8 +336,10 @@ public:
     bool next(std::string& out) {
         while (!input_done_ && jobs_.size() < BLOCKS_IN_FLIGHT) start_block();
         if (!jobs_.empty()) {
-            out += jobs_.front().get();
+            Block block = jobs_.front().get();
             jobs_.pop_front();
+            out += block.compressed;
+            spare_.push_back(std::move(block));
             return true;
         }
         if (ended_) return false;
@@ -273,35 +358,49 @@ private:
     // An empty final block with fixed codes: the bits 1, 01, then the end-of-block code 0000000.
     static constexpr std::string_view FINAL_EMPTY_BLOCK{"\x03\x00", 2};
 
+    // A block's input and its compressed form. Blocks go round between this side and the
+    // compressing threads, so that their memory is used again rather than allocated afresh.
+    struct Block {
+        std::string input;
+        std::string dictionary;
+        std::string compressed;
+    };
+
     void start_block() {
-        std::string block;
-        std::string chunk;
-        while (block.size() < BLOCK_BYTES) {
-            chunk.clear();
-            const bool more = next_(chunk);
-            if (block.empty()) {
-                block.swap(chunk);  // a producer's large chunk becomes the block without a copy
+        Block block;
+        if (!spare_.empty()) {
+            block = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        std::string& input = block.input;
+        input.clear();
+        while (input.size() < BLOCK_BYTES) {
+            chunk_.clear();
+            const bool more = next_(chunk_);
+            if (input.empty()) {
+                input.swap(chunk_);  // a producer's large chunk becomes the block without a copy
             } else {
-                block += chunk;
+                input += chunk_;
             }
             if (!more) {
                 input_done_ = true;
                 break;
             }
         }
-        if (block.empty()) return;
-        crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(block.data()),
-                               block.size());
-        size_ += block.size();
-        std::string dictionary = std::move(window_);
-        window_.assign(block, block.size() - std::min(block.size(), WINDOW_BYTES));
-        jobs_.push_back(std::async(std::launch::async,
-                                   [block = std::move(block), dictionary = std::move(dictionary)] {
-                                       return deflate_block(block, dictionary);
-                                   }));
+        if (input.empty()) return;
+        crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(input.data()),
+                               input.size());
+        size_ += input.size();
+        block.dictionary.swap(window_);
+        window_.assign(input, input.size() - std::min(input.size(), WINDOW_BYTES));
+        jobs_.push_back(corvenna::WorkerPool::shared().submit(
+            [block = std::move(block)]() mutable {
+                deflate_block(block);
+                return std::move(block);
+            }));
     }
 
-    static std::string deflate_block(const std::string& block, const std::string& dictionary) {
+    static void deflate_block(Block& block) {
         std::unique_ptr<DeflateScratch> scratch = DeflateScratch::take();
         isal_zstream& stream = scratch->stream;
         isal_deflate_init(&stream);
@@ -310,16 +409,15 @@ private:
         stream.level_buf_size = static_cast<std::uint32_t>(scratch->level_buffer.size());
         stream.flush = SYNC_FLUSH;
         stream.end_of_stream = 0;
-        if (!dictionary.empty()) {
-            isal_deflate_set_dict(
-                &stream, reinterpret_cast<std::uint8_t*>(const_cast<char*>(dictionary.data())),
-                static_cast<std::uint32_t>(dictionary.size()));
+        if (!block.dictionary.empty()) {
+            isal_deflate_set_dict(&stream, reinterpret_cast<std::uint8_t*>(block.dictionary.data()),
+                                  static_cast<std::uint32_t>(block.dictionary.size()));
         }
-        stream.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(block.data()));
-        stream.avail_in = static_cast<std::uint32_t>(block.size());
+        stream.next_in = reinterpret_cast<std::uint8_t*>(block.input.data());
+        stream.avail_in = static_cast<std::uint32_t>(block.input.size());
         // Room for incompressible data in stored blocks; grown should a block need more.
         std::vector<std::uint8_t>& out = scratch->out;
-        out.resize(std::max(out.size(), block.size() + block.size() / 8 + 4096));
+        out.resize(std::max(out.size(), block.input.size() + block.input.size() / 8 + 4096));
         std::size_t used = 0;
         for (;;) {
             stream.next_out = out.data() + used;
@@ -332,13 +430,14 @@ private:
             if (stream.avail_in == 0 && stream.avail_out > 0) break;  // flushed completely
             out.resize(out.size() * 2);
         }
-        std::string compressed(reinterpret_cast<const char*>(out.data()), used);
+        block.compressed.assign(reinterpret_cast<const char*>(out.data()), used);
         DeflateScratch::give_back(std::move(scratch));
-        return compressed;
     }
 
     ZipWriter::ChunkProducer& next_;
-    std::deque<std::future<std::string>> jobs_;
+    std::deque<std::future<Block>> jobs_;
+    std::vector<Block> spare_;
+    std::string chunk_;
     std::string window_;
     std::uint64_t size_ = 0;
     std::uint32_t crc_ = 0;

@@ -25,12 +25,16 @@ public:
     const std::vector<std::string>& entry_names() const noexcept { return names_; }
     bool contains(std::string_view name) const noexcept;
 
+    /// The uncompressed size of an entry as the package's directory declares it (the content
+    /// may differ in a damaged package); 0 when absent or not declared.
+    std::uint64_t declared_size(std::string_view name) const noexcept;
+
     /// Whole uncompressed content of an entry; throws FormatError when absent or damaged.
     std::string read(std::string_view name) const;
 
     /// Feeds the uncompressed content of an entry to `sink` in chunks of about `chunk_size` bytes.
     void stream(std::string_view name, const std::function<void(std::string_view)>& sink,
-                std::size_t chunk_size = 1 << 20) const;
+                std::size_t chunk_size = 1 << 18) const;
 
     /// Closes the archive; later calls fail. Idempotent.
     void close() noexcept;
