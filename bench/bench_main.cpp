@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,44 +29,61 @@ void log_run(std::int64_t size, const char* front_end, int run, const bench::Run
     }
 }
 
+// The limit for the output a run left, measured once, added to the rounds before.
+void measure_limit_round(const bench::ConversionFiles& files, std::int64_t size,
+                         bench::SizeResult& result) {
+    if (!result.limit_failure.empty()) return;
+    try {
+        if (!fs::exists(files.out)) throw std::runtime_error("no run left an output");
+        const bench::LimitMeasure round = bench::measure_limit({files.saf, files.forces}, files.out, 1);
+        if (!result.limit) {
+            result.limit = round;
+        } else {
+            result.limit->append_repeats(round);
+        }
+        std::fprintf(stderr, "  %lld rows, limit measure: %.3f s\n", static_cast<long long>(size),
+                     round.total_seconds().front());
+    } catch (const std::exception& error) {
+        result.limit.reset();
+        result.limit_failure = error.what();
+        std::fprintf(stderr, "  %lld rows, limit measure failed: %s\n",
+                     static_cast<long long>(size), error.what());
+    }
+}
+
+// Rounds of an in-process run, a command-line run and the limit, one after the other, so that a
+// machine whose speed drifts during the measurement weighs on all three alike.
 bench::SizeResult measure_size(const fs::path& dir, std::int64_t size, int runs,
                                const fs::path& cli, unsigned timeout) {
     bench::SizeResult result;
     result.size = size;
     const bench::ConversionFiles files{sized(dir, "saf", size), sized(dir, "forces", size),
                                        sized(dir, "combined", size)};
-    for (int run = 1; run <= runs; ++run) {
-        result.in_process.push_back(bench::run_in_process(files, timeout));
-        log_run(size, "in-process", run, result.in_process.back());
-        const auto& sample = result.in_process.back();
-        if (!sample.succeeded) break;
-        if (sample.rows_written != sample.force_rows) {
-            std::fprintf(stderr, "  note: %lld of %lld force rows written\n",
-                         static_cast<long long>(sample.rows_written),
-                         static_cast<long long>(sample.force_rows));
+    bench::ConversionFiles cli_files = files;
+    cli_files.out = sized(dir, "combined_cli", size);
+    const fs::path log = dir / ("cli_" + std::to_string(size) + ".log");
+    bool in_process_failed = false;
+    bool cli_failed = cli.empty();
+    for (int run = 1; run <= runs && !(in_process_failed && cli_failed); ++run) {
+        if (!in_process_failed) {
+            result.in_process.push_back(bench::run_in_process(files, timeout));
+            log_run(size, "in-process", run, result.in_process.back());
+            const auto& sample = result.in_process.back();
+            in_process_failed = !sample.succeeded;
+            if (sample.succeeded && sample.rows_written != sample.force_rows) {
+                std::fprintf(stderr, "  note: %lld of %lld force rows written\n",
+                             static_cast<long long>(sample.rows_written),
+                             static_cast<long long>(sample.force_rows));
+            }
         }
-    }
-    const bool have_output = fs::exists(files.out);
-    if (!cli.empty()) {
-        bench::ConversionFiles cli_files = files;
-        cli_files.out = sized(dir, "combined_cli", size);
-        const fs::path log = dir / ("cli_" + std::to_string(size) + ".log");
-        for (int run = 1; run <= runs; ++run) {
+        if (!cli_failed) {
             result.cli.push_back(bench::run_cli(cli, cli_files, log, timeout));
             log_run(size, "corvenna-cli", run, result.cli.back());
-            if (!result.cli.back().succeeded) break;
+            cli_failed = !result.cli.back().succeeded;
         }
-        if (!have_output && fs::exists(cli_files.out)) fs::copy_file(cli_files.out, files.out);
-    }
-    try {
-        if (!fs::exists(files.out)) throw std::runtime_error("no run left an output");
-        result.limit = bench::measure_limit({files.saf, files.forces}, files.out, runs);
-        std::fprintf(stderr, "  %lld rows, limit measure: %.3f s\n", static_cast<long long>(size),
-                     bench::median(result.limit->total_seconds()));
-    } catch (const std::exception& error) {
-        result.limit_failure = error.what();
-        std::fprintf(stderr, "  %lld rows, limit measure failed: %s\n",
-                     static_cast<long long>(size), error.what());
+        if (!fs::exists(files.out) && fs::exists(cli_files.out))
+            fs::copy_file(cli_files.out, files.out);
+        measure_limit_round(files, size, result);
     }
     return result;
 }

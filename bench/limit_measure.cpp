@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 
 #include "zip_parts.h"
@@ -121,6 +122,14 @@ std::vector<double> LimitMeasure::total_seconds() const {
         totals.push_back(inflate_seconds[r] + deflate_seconds[r]);
     }
     return totals;
+}
+
+void LimitMeasure::append_repeats(const LimitMeasure& later) {
+    for (auto [mine, theirs] : {std::pair{&inflate_seconds, &later.inflate_seconds},
+                                std::pair{&deflate_seconds, &later.deflate_seconds},
+                                std::pair{&cpu_seconds, &later.cpu_seconds}}) {
+        mine->insert(mine->end(), theirs->begin(), theirs->end());
+    }
 }
 
 LimitMeasure measure_limit(const std::vector<std::filesystem::path>& inputs,

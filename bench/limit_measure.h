@@ -23,6 +23,9 @@ struct LimitMeasure {
 
     /// Inflate plus deflate seconds of each repeat.
     std::vector<double> total_seconds() const;
+
+    /// Adds the repeats of `later`, a measure of the same files.
+    void append_repeats(const LimitMeasure& later);
 };
 
 /// Measures the limit `repeats` times for the two inputs and the output that a run left.

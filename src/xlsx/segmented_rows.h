@@ -1,0 +1,49 @@
+// Reading a large sheet with two expat parsers at once, on alternate segments of its XML: parsing
+// is the longest part of reading a sheet of a million rows, and one parser keeps one core busy.
+//
+// The part is cut after a row's end tag about every `segment_bytes`. One parser reads the part
+// from its start, skipping the segments it hands to the other, and so checks the document as a
+// whole; the other reads each segment it gets as the content of a sheetData element of its own.
+// A segment's rows reach the callback, in order, only once both sides agree that the cuts around
+// it lie between rows; anything else (a cut inside a comment, a document type declaration, an
+// encoding other than UTF-8, a row without its number opening a segment, rows out of order at a
+// cut, any failure) stops the reading, and the caller reads the part again with one parser,
+// skipping the rows already delivered, so that rows and failures are exactly those of one parser.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xlsx/row_reader.h"
+
+namespace xlsx {
+
+class ZipReader;
+
+namespace detail {
+
+struct SegmentTuning {
+    std::uint64_t split_from_bytes = 8u << 20;  ///< smaller sheet parts are read by one parser
+    std::size_t segment_bytes = 1u << 20;
+};
+
+/// Reads the rows of the sheet part `part` of `zip` in segments, calling `on_row` on this thread.
+/// Returns nothing when every row has been delivered, or the number of rows delivered before it
+/// had to stop. A failure of `on_row` passes on.
+std::optional<std::size_t> read_rows_in_segments(const ZipReader& zip, const std::string& part,
+                                                 const std::string& place,
+                                                 const std::vector<std::string>& shared,
+                                                 const RowCallback& on_row,
+                                                 const SegmentTuning& tuning);
+
+/// read_sheet_rows with the segments tuned (tests use small ones).
+void read_sheet_rows_tuned(const std::filesystem::path& path, std::string_view sheet_name,
+                           const RowCallback& on_row, const SizeHint& on_size,
+                           const SegmentTuning& tuning);
+
+}  // namespace detail
+}  // namespace xlsx

@@ -1,0 +1,134 @@
+// The rows of a worksheet part as expat's events make them: the state machine that both ways of
+// reading a sheet share (one parser over the whole part, or two on alternate segments of it).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xlsx/row_reader.h"
+
+struct XML_ParserStruct;
+
+namespace xlsx::detail {
+
+/// A cell of a batch, its text held either in the batch's text buffer or in the shared strings,
+/// so that no cell allocates.
+struct BatchCell {
+    std::uint32_t column;
+    StreamCellKind kind;
+    const std::string* shared;  ///< null: the text is text[offset, offset + length) of its batch
+    std::size_t offset;
+    std::size_t length;
+};
+
+struct BatchRow {
+    std::uint32_t number;
+    std::size_t first_cell;
+    std::size_t cell_count;
+};
+
+/// Rows parsed and handed on together.
+struct RowBatch {
+    std::string text;  ///< the texts of the batch's cells, back to back
+    std::vector<BatchCell> cells;
+    std::vector<BatchRow> rows;
+
+    // Small enough that the few batches in flight stay in the cache and are soon used again.
+    bool full() const noexcept { return rows.size() >= 1024 || text.size() >= (1u << 18); }
+    void clear() {
+        text.clear();
+        cells.clear();
+        rows.clear();
+    }
+};
+
+/// Runs `on_row` on every row of `batch` in order; `cells` is scratch space.
+void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<StreamCell>& cells);
+
+/// Parses the XML of a worksheet part fed to it in pieces and collects its rows. Failures
+/// (malformed XML, a bad reference, rows out of order) are thrown by feed() as FormatError
+/// naming `place`, after the rows before them have been collected.
+class SheetStreamer {
+public:
+    /// `hand_on` takes the batch when it is full and at the end, and leaves it empty for the rows
+    /// that follow; without one, rows collect in batch() until the caller takes them.
+    SheetStreamer(std::string place, const std::vector<std::string>& shared,
+                  std::function<void(RowBatch&)> hand_on = {});
+    ~SheetStreamer();
+    SheetStreamer(const SheetStreamer&) = delete;
+    SheetStreamer& operator=(const SheetStreamer&) = delete;
+
+    /// Parses the next piece of the part; `last` ends the document.
+    void feed(std::string_view piece, bool last);
+
+    RowBatch& batch() noexcept { return batch_; }
+
+    /// The rows that follow are a segment of their own: they are numbered without regard to the
+    /// rows before, and the first of them must carry its number (else feed() fails).
+    void begin_segment();
+    /// The number of the segment's first row (0: none yet) and of its last one.
+    std::uint32_t first_row() const noexcept { return first_row_; }
+    std::uint32_t last_row() const noexcept { return last_row_; }
+
+    /// Whether everything fed so far ends with the end tag of a row that stands directly inside
+    /// sheetData, in a UTF-8 document without a document type declaration: a place where another
+    /// parser, knowing nothing of what came before, can read on as this one would.
+    bool at_row_boundary() const noexcept;
+
+private:
+    struct Handlers;
+    friend struct Handlers;
+
+    [[noreturn]] void fail(const std::string& problem) const;
+    void collect_text(bool on);
+    void start(std::string_view name, const char** attributes);
+    void end(std::string_view name);
+    void start_row(const char** attributes);
+    void set_row(std::uint32_t row);
+    void start_cell(const char** attributes);
+    void end_cell();
+    void end_row();
+    void hand_on_batch();
+
+    std::string place_;
+    const std::vector<std::string>& shared_;
+    std::function<void(RowBatch&)> hand_on_;
+    XML_ParserStruct* parser_;
+    std::exception_ptr failure_;
+
+    bool in_sheet_data_ = false;
+    bool in_row_ = false;
+    bool row_known_ = false;
+    std::uint32_t row_ = 0;
+    std::uint32_t last_row_ = 0;
+    std::uint32_t next_column_ = 1;
+
+    bool in_cell_ = false;
+    bool has_value_ = false;
+    bool in_inline_ = false;
+    int phonetic_depth_ = 0;
+    int type_ = 0;  // a CellType
+    std::uint32_t column_ = 0;
+    std::size_t value_offset_ = 0;
+    std::size_t row_text_start_ = 0;
+    std::size_t row_first_cell_ = 0;
+
+    // Where the parser stands, for segments.
+    bool numbered_first_row_required_ = false;
+    std::uint32_t first_row_ = 0;
+    int depth_ = 0;
+    int rows_depth_ = -1;  ///< the depth of the elements directly inside sheetData
+    std::uint64_t fed_ = 0;
+    std::uint64_t last_row_end_ = 0;
+    bool foreign_encoding_ = false;
+    bool doctype_ = false;
+
+    RowBatch batch_;
+};
+
+}  // namespace xlsx::detail
