@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "report.h"
 
 namespace {
@@ -31,11 +32,17 @@ void log_run(std::int64_t size, const char* front_end, int run, const bench::Run
 
 // The limit for the output a run left, measured once, added to the rounds before.
 void measure_limit_round(const bench::ConversionFiles& files, std::int64_t size,
-                         bench::SizeResult& result) {
+                         unsigned timeout, bench::SizeResult& result) {
     if (!result.limit_failure.empty()) return;
     try {
         if (!fs::exists(files.out)) throw std::runtime_error("no run left an output");
-        const bench::LimitMeasure round = bench::measure_limit({files.saf, files.forces}, files.out, 1);
+        // In a child of its own, like the runs: the buffers of every part, held here, would be
+        // inherited by the in-process runs forked later.
+        const bench::ChildOutcome child = bench::run_forked(
+            [&] { return bench::measure_limit({files.saf, files.forces}, files.out, 1).to_text(); },
+            timeout);
+        if (!child.succeeded) throw std::runtime_error(child.failure + " " + child.report);
+        const bench::LimitMeasure round = bench::LimitMeasure::from_text(child.report);
         if (!result.limit) {
             result.limit = round;
         } else {
@@ -83,7 +90,7 @@ bench::SizeResult measure_size(const fs::path& dir, std::int64_t size, int runs,
         }
         if (!fs::exists(files.out) && fs::exists(cli_files.out))
             fs::copy_file(cli_files.out, files.out);
-        measure_limit_round(files, size, result);
+        measure_limit_round(files, size, timeout, result);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <utility>
 #include <stdexcept>
 
@@ -130,6 +131,34 @@ void LimitMeasure::append_repeats(const LimitMeasure& later) {
                                 std::pair{&cpu_seconds, &later.cpu_seconds}}) {
         mine->insert(mine->end(), theirs->begin(), theirs->end());
     }
+}
+
+std::string LimitMeasure::to_text() const {
+    std::ostringstream out;
+    out.precision(17);
+    out << inflate_seconds.size();
+    for (const auto* series : {&inflate_seconds, &deflate_seconds, &cpu_seconds}) {
+        for (const double seconds : *series) out << ' ' << seconds;
+    }
+    out << ' ' << input_content_bytes << ' ' << output_content_bytes << ' ' << output_file_bytes
+        << ' ' << output_zlib6_bytes;
+    return out.str();
+}
+
+LimitMeasure LimitMeasure::from_text(const std::string& text) {
+    std::istringstream in(text);
+    std::size_t repeats = 0;
+    in >> repeats;
+    LimitMeasure measure;
+    for (auto* series : {&measure.inflate_seconds, &measure.deflate_seconds,
+                         &measure.cpu_seconds}) {
+        series->resize(repeats);
+        for (double& seconds : *series) in >> seconds;
+    }
+    in >> measure.input_content_bytes >> measure.output_content_bytes >>
+        measure.output_file_bytes >> measure.output_zlib6_bytes;
+    if (!in) throw std::runtime_error("unreadable limit measure: " + text);
+    return measure;
 }
 
 LimitMeasure measure_limit(const std::vector<std::filesystem::path>& inputs,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -26,6 +27,10 @@ struct LimitMeasure {
 
     /// Adds the repeats of `later`, a measure of the same files.
     void append_repeats(const LimitMeasure& later);
+
+    /// One line of numbers, and back: how a measure taken in a child process comes home.
+    std::string to_text() const;
+    static LimitMeasure from_text(const std::string& text);
 };
 
 /// Measures the limit `repeats` times for the two inputs and the output that a run left.

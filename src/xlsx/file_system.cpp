@@ -80,9 +80,24 @@ std::filesystem::path unique_temp_path_beside(const std::filesystem::path& targe
 
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     run_hook(Operation::replace_file, to);
+    // A rename that replaces an existing file makes some file systems (ext4) write the new file
+    // out at once while the caller waits; a file the next step replaces anyway then costs a disk
+    // write for nothing. The old file therefore first steps aside under a temporary name, so
+    // that one of the two always holds the name or its temporary one, and is removed after.
     std::error_code ec;
+    std::filesystem::path aside;
+    if (std::filesystem::is_regular_file(to, ec)) {
+        aside = unique_temp_path_beside(to);
+        std::filesystem::rename(to, aside, ec);
+        if (ec) aside.clear();  // replaced in one step below, as the system allows
+    }
     std::filesystem::rename(from, to, ec);
-    if (ec) throw_io("Cannot replace", to, ec);
+    if (ec) {
+        std::error_code restore;
+        if (!aside.empty()) std::filesystem::rename(aside, to, restore);
+        throw_io("Cannot replace", to, ec);
+    }
+    if (!aside.empty()) remove_quietly(aside);
 }
 
 void remove_quietly(const std::filesystem::path& path) noexcept {
