@@ -52,15 +52,31 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
     return file;
 }
 
-void create_empty_file(const std::filesystem::path& path) {
-    run_hook(Operation::create_empty_file, path);
+std::FILE* open_for_writing(const std::filesystem::path& path) {
+    run_hook(Operation::open_for_writing, path);
 #ifdef _WIN32
     std::FILE* file = _wfopen(path.c_str(), L"wb");
 #else
     std::FILE* file = std::fopen(path.c_str(), "wb");
 #endif
     if (file == nullptr) throw_io("Cannot create", path, std::error_code(errno, std::generic_category()));
-    std::fclose(file);
+    return file;
+}
+
+bool seek(std::FILE* file, std::int64_t offset, int whence) noexcept {
+#ifdef _WIN32
+    return _fseeki64(file, offset, whence) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), whence) == 0;
+#endif
+}
+
+std::int64_t tell(std::FILE* file) noexcept {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return static_cast<std::int64_t>(ftello(file));
+#endif
 }
 
 std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target) {

@@ -2,6 +2,7 @@
 // Windows) and open to tests that force a failure such as "disk full" or "permission denied".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -12,9 +13,13 @@ namespace xlsx::fs {
 /// permission, a folder).
 std::FILE* open_for_reading(const std::filesystem::path& path);
 
-/// Creates an empty file, or empties an existing one, so that a folder that cannot be written
-/// fails before any work is done. Throws IoError with the system's text.
-void create_empty_file(const std::filesystem::path& path);
+/// Creates a file, or empties an existing one, and opens it for binary writing. Throws IoError
+/// with the system's text.
+std::FILE* open_for_writing(const std::filesystem::path& path);
+
+/// fseek and ftell with offsets beyond 2 GB on every system; false or -1 on failure.
+bool seek(std::FILE* file, std::int64_t offset, int whence) noexcept;
+std::int64_t tell(std::FILE* file) noexcept;
 
 /// A path in the same folder as `target` that does not exist yet (hidden, ".tmp" suffix).
 std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target);
@@ -26,7 +31,7 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 void remove_quietly(const std::filesystem::path& path) noexcept;
 
 /// Operations a test may make fail.
-enum class Operation { open_for_reading, create_empty_file, replace_file };
+enum class Operation { open_for_reading, open_for_writing, replace_file };
 
 /// Installs a hook called before each operation; it may throw to simulate a failure. Pass an
 /// empty function to remove it. For tests only.

@@ -24,14 +24,6 @@ namespace xlsx {
 
 namespace {
 
-std::string libzip_message(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
-
 // Reads of a part go in chunks of at least this many bytes.
 constexpr zip_uint64_t SMALLEST_CHUNK = 4096;
 
@@ -550,7 +542,95 @@ void set_compression(zip_t* za, zip_int64_t index, Compression compression) {
 
 }  // namespace
 
+// The file libzip writes the archive into: ours, opened when the writer is made (so that a folder
+// that cannot be written fails before any work), written through a large buffer and closed at
+// the commit. libzip's own file target would write a file of its own in pieces of a few
+// kilobytes, each a system call, and rename it over ours.
+struct FileTarget {
+    static constexpr std::size_t BUFFER_BYTES = 1 << 20;
+
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(BUFFER_BYTES);
+    std::FILE* file = nullptr;
+    zip_error_t error;
+
+    // One system call per megabyte instead of one per few kilobytes: a third of the time on a
+    // large package.
+    explicit FileTarget(const std::filesystem::path& path) : file(fs::open_for_writing(path)) {
+        zip_error_init(&error);
+        std::setvbuf(file, buffer.get(), _IOFBF, BUFFER_BYTES);
+    }
+    ~FileTarget() {
+        close();
+        zip_error_fini(&error);
+    }
+
+    bool close() noexcept {
+        if (file == nullptr) return true;
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        return closed;
+    }
+
+    zip_int64_t failed(int code) {
+        zip_error_set(&error, code, errno);
+        return -1;
+    }
+};
+
+zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* target = static_cast<FileTarget*>(userdata);
+    switch (cmd) {
+        case ZIP_SOURCE_STAT:
+            // A new archive: nothing to read from an earlier one.
+            zip_error_set(&target->error, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            if (target->file == nullptr || !fs::seek(target->file, 0, SEEK_SET))
+                return target->failed(ZIP_ER_OPEN);
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            if (std::fwrite(data, 1, static_cast<std::size_t>(len), target->file) != len)
+                return target->failed(ZIP_ER_WRITE);
+            return static_cast<zip_int64_t>(len);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &target->error);
+            if (args == nullptr) return -1;
+            if (!fs::seek(target->file, args->offset, args->whence))
+                return target->failed(ZIP_ER_SEEK);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const std::int64_t at = fs::tell(target->file);
+            return at < 0 ? target->failed(ZIP_ER_TELL) : at;
+        }
+        case ZIP_SOURCE_COMMIT_WRITE:
+            // Data still in the buffer reaches the disk here: a full disk shows now.
+            if (std::fflush(target->file) != 0) {
+                const zip_int64_t failure = target->failed(ZIP_ER_WRITE);
+                target->close();
+                return failure;
+            }
+            return target->close() ? 0 : target->failed(ZIP_ER_CLOSE);
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            target->close();
+            return 0;
+        case ZIP_SOURCE_REMOVE:  // an archive without entries; our packages always have some
+            target->close();
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&target->error, data, len);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:  // reading an earlier archive, which a new one does not have
+            zip_error_set(&target->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
 struct ZipWriter::Handle {
+    std::unique_ptr<FileTarget> target;  // outlives the archive, whose source it is
     zip_t* archive = nullptr;
     std::vector<std::unique_ptr<std::string>> buffers;
     std::vector<std::unique_ptr<StreamSource>> streams;
@@ -564,16 +644,22 @@ ZipWriter::ZipWriter(std::filesystem::path target, std::filesystem::path temp_pa
       target_(std::move(target)),
       temp_path_(std::move(temp_path)) {
     if (temp_path_.empty()) temp_path_ = fs::unique_temp_path_beside(target_);
-    // libzip creates its file only when the archive is closed; creating it now reports a folder
-    // that cannot be written before the whole package has been assembled.
-    fs::create_empty_file(temp_path_);
-    int code = 0;
-    handle_->archive = zip_open(utf8_path(temp_path_).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    handle_->target = std::make_unique<FileTarget>(temp_path_);  // throws IoError
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(target_callback, handle_->target.get(), &error);
+    if (source != nullptr) {
+        handle_->archive = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (handle_->archive == nullptr) zip_source_free(source);
+    }
     if (handle_->archive == nullptr) {
+        const std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        handle_.reset();
         fs::remove_quietly(temp_path_);
-        const std::string text = libzip_message(code);
         throw IoError("Cannot create " + utf8_path(temp_path_) + ": " + text, text);
     }
+    zip_error_fini(&error);
 }
 
 ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
@@ -616,11 +702,6 @@ void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compress
 }
 
 void ZipWriter::commit() {
-    // libzip writes a file of its own and renames it over the temporary file. A rename over an
-    // existing file makes some file systems (ext4) write the whole new file out at once, while
-    // the caller waits; the empty placeholder is therefore removed first, unless a failure is to
-    // leave it behind.
-    if (!keep_temp_) fs::remove_quietly(temp_path_);
     if (zip_close(handle_->archive) != 0) {
         for (const auto& src : handle_->streams) {
             if (src->failure) std::rethrow_exception(src->failure);

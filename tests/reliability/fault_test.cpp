@@ -138,7 +138,7 @@ TEST_F(RunFault, ASaveThatFailsLeavesTheEarlierOutputAndNoTemporaryFile) {
     std::vector<Fault> faults = {
         {"output folder not writable",
          refuse(
-             Operation::create_empty_file,
+             Operation::open_for_writing,
              [&](const fs::path& p) { return p.parent_path() == output_dir(); },
              "Permission denied"),
          {}},
@@ -178,7 +178,7 @@ TEST_F(RunFault, AConversionThatFailsLeavesTheSavedWorkbook) {
          {}},
         {"temporary file cannot be created",
          refuse(
-             Operation::create_empty_file, [&](const fs::path& p) { return p == temp_file(); },
+             Operation::open_for_writing, [&](const fs::path& p) { return p == temp_file(); },
              "Permission denied"),
          {}},
         // The save renames once; the conversion's rename is the second.
