@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -13,6 +14,7 @@
 #include "package/shared_string_conversion.h"
 #include "xlsx/errors.h"
 #include "xlsx/row_reader.h"
+#include "xlsx/segmented_rows.h"
 #include "xlsx/workbook.h"
 #include "xlsx/zip_archive.h"
 
@@ -211,6 +213,28 @@ void load_workbook(std::string_view input) {
     }
 }
 
+// The rows of a sheet and the failure that ends them, as text.
+std::string sheet_reading(const fs::path& file, const xlsx::detail::SegmentTuning& tuning) {
+    std::string reading;
+    try {
+        xlsx::detail::read_sheet_rows_tuned(
+            file, "Sections",
+            [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+                reading += std::to_string(row) + ':';
+                for (const xlsx::StreamCell& cell : cells) {
+                    reading += ' ' + std::to_string(cell.column) + '.' +
+                               std::to_string(static_cast<int>(cell.kind)) + '=';
+                    reading += cell.text;
+                }
+                reading += '\n';
+            },
+            {}, tuning);
+    } catch (const std::exception& error) {
+        reading += std::string("failure: ") + error.what();
+    }
+    return reading;
+}
+
 void read_member_forces(std::string_view input) {
     const fs::path file = write_input(input, "member forces.xlsx");
     succeeds_or_fails_clearly(file, [&] {
@@ -220,6 +244,11 @@ void read_member_forces(std::string_view input) {
                 throw Finding("a row refers to no member label");
         }
     });
+    // Two parsers on segments cut every few dozen bytes must read what one parser reads.
+    constexpr xlsx::detail::SegmentTuning ONE_PARSER{UINT64_MAX, 1};
+    constexpr xlsx::detail::SegmentTuning TINY_SEGMENTS{1, 48};
+    if (sheet_reading(file, ONE_PARSER) != sheet_reading(file, TINY_SEGMENTS))
+        throw Finding("reading in segments gives other rows or another failure than one parser");
 }
 
 void convert_shared_strings(std::string_view input) {
