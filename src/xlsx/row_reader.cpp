@@ -50,7 +50,12 @@ void read_rows_in_one_pass(const ZipReader& zip, const std::string& part, const 
                 if (!batches.push(std::move(batch)) || !spare.pop(batch)) throw ReadingStopped();
                 batch.clear();
             });
-            zip.stream(part, [&](std::string_view chunk) { streamer.feed(chunk, false); });
+            try {
+                zip.stream(part, [&](std::string_view chunk) { streamer.feed(chunk, false); });
+            } catch (...) {
+                streamer.hand_on_collected_rows();
+                throw;
+            }
             streamer.feed({}, true);
         },
         [&](const detail::RowBatch& batch) { detail::deliver(batch, skipping, cells); });

@@ -68,6 +68,10 @@ public:
 
     RowBatch& batch() noexcept { return batch_; }
 
+    /// Hands the rows collected so far on, as at the end: for a failure outside the parser
+    /// (a damaged part), which the rows before it must reach the callback before.
+    void hand_on_collected_rows() { hand_on_batch(); }
+
     /// The rows that follow are a segment of their own: they are numbered without regard to the
     /// rows before, and the first of them must carry its number (else feed() fails).
     void begin_segment();
