@@ -105,6 +105,7 @@ private:
         std::vector<StreamCell> cells;
         std::future<SegmentRows> next;
         bool first = true;
+        Side previous = Side::whole;
         bool at_boundary = false;
         std::uint32_t last_row = 0;
         while (order_.pop(next)) {
@@ -115,11 +116,15 @@ private:
                 return false;  // abandoned
             }
             if (!segment.complete) return false;
-            if (segment.side == Side::segments && !at_boundary) return false;
+            // A cut between the two parsers must lie between rows on both sides of it; the
+            // parser that read the whole document needs no cut where it goes on by itself.
+            const bool other_side = segment.side == Side::segments || previous == Side::segments;
+            if (!first && other_side && !at_boundary) return false;
             if (!first && segment.first_row != 0 && segment.first_row <= last_row) return false;
             deliver(segment.rows, on_row, cells);
             delivered += segment.rows.rows.size();
             first = false;
+            previous = segment.side;
             at_boundary = segment.row_boundary;
             if (segment.last_row != 0) last_row = segment.last_row;
             segment.rows.clear();
@@ -205,9 +210,11 @@ private:
             try {
                 alone.feed(SEGMENT_OPENING, false);
                 alone.feed(job.xml, false);
+                // The parser that reads on after this segment takes up where the one before it
+                // left off, so this one must end as it began: between rows of sheetData.
+                segment.row_boundary = alone.at_row_boundary();
                 alone.feed(SEGMENT_CLOSING, true);
                 segment.complete = true;
-                segment.row_boundary = true;
             } catch (const std::exception&) {
                 // an unusable segment: the callback's side stops there
             }

@@ -178,6 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"reference naming another row late in the sheet",
              with_rows(HEAD + tail_rows(50, 30), "<row r=\"90\"><c r=\"A91\"><v>1</v></c></row>",
                        tail_rows(91, 5))},
+        Case{"empty sheetData element inside a value, which ends the rows",
+             with_rows(HEAD, "<row r=\"45\"><c r=\"A45\"><v>1<sheetData/>2</v></c></row>",
+                       tail_rows(50, 30))},
         Case{"sheetData closed and opened again",
              with_rows(HEAD, "</sheetData><sheetData>", tail_rows(50, 30))}),
     [](const testing::TestParamInfo<Case>& info) {
