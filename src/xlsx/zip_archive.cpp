@@ -283,8 +283,23 @@ struct DeflateScratch {
     static constexpr int LEVEL = 3;
 
     isal_zstream stream;
-    std::vector<std::uint8_t> level_buffer = std::vector<std::uint8_t>(ISAL_DEF_LVL3_DEFAULT);
-    std::vector<std::uint8_t> out;
+    // Left uninitialized: ISA-L sets up what it reads of them, and clearing megabytes that are
+    // written over at once is a cost of its own on small parts.
+    std::unique_ptr<std::uint8_t[]> level_buffer =
+        std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL3_DEFAULT);
+    std::unique_ptr<std::uint8_t[]> out;
+    std::size_t out_size = 0;
+
+    /// Room for at least `size` bytes of output, the first `kept` of them preserved.
+    std::uint8_t* out_room(std::size_t size, std::size_t kept) {
+        if (size > out_size) {
+            auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            if (kept > 0) std::memcpy(larger.get(), out.get(), kept);
+            out = std::move(larger);
+            out_size = size;
+        }
+        return out.get();
+    }
 
     static std::unique_ptr<DeflateScratch> take() {
         Pool& pool = the_pool();
@@ -397,8 +412,8 @@ private:
         isal_zstream& stream = scratch->stream;
         isal_deflate_init(&stream);
         stream.level = DeflateScratch::LEVEL;
-        stream.level_buf = scratch->level_buffer.data();
-        stream.level_buf_size = static_cast<std::uint32_t>(scratch->level_buffer.size());
+        stream.level_buf = scratch->level_buffer.get();
+        stream.level_buf_size = ISAL_DEF_LVL3_DEFAULT;
         stream.flush = SYNC_FLUSH;
         stream.end_of_stream = 0;
         if (!block.dictionary.empty()) {
@@ -408,21 +423,20 @@ private:
         stream.next_in = reinterpret_cast<std::uint8_t*>(block.input.data());
         stream.avail_in = static_cast<std::uint32_t>(block.input.size());
         // Room for incompressible data in stored blocks; grown should a block need more.
-        std::vector<std::uint8_t>& out = scratch->out;
-        out.resize(std::max(out.size(), block.input.size() + block.input.size() / 8 + 4096));
+        std::size_t room = block.input.size() + block.input.size() / 8 + 4096;
         std::size_t used = 0;
         for (;;) {
-            stream.next_out = out.data() + used;
-            stream.avail_out = static_cast<std::uint32_t>(out.size() - used);
+            stream.next_out = scratch->out_room(room, used) + used;
+            stream.avail_out = static_cast<std::uint32_t>(room - used);
             const int rc = isal_deflate(&stream);
             if (rc != COMP_OK) {
                 throw FormatError("Cannot compress a part: ISA-L error " + std::to_string(rc));
             }
-            used = out.size() - stream.avail_out;
+            used = room - stream.avail_out;
             if (stream.avail_in == 0 && stream.avail_out > 0) break;  // flushed completely
-            out.resize(out.size() * 2);
+            room *= 2;
         }
-        block.compressed.assign(reinterpret_cast<const char*>(out.data()), used);
+        block.compressed.assign(reinterpret_cast<const char*>(scratch->out.get()), used);
         DeflateScratch::give_back(std::move(scratch));
     }
 
