@@ -628,9 +628,12 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
         case ZIP_SOURCE_ROLLBACK_WRITE:
             target->close();
             return 0;
-        case ZIP_SOURCE_REMOVE:  // an archive without entries; our packages always have some
+        case ZIP_SOURCE_REMOVE:
+            // libzip removes an archive without entries instead of writing it; there would be
+            // no package to put in the target's place.
             target->close();
-            return 0;
+            zip_error_set(&target->error, ZIP_ER_INVAL, 0);
+            return -1;
         case ZIP_SOURCE_ERROR:
             return zip_error_to_data(&target->error, data, len);
         case ZIP_SOURCE_FREE:
