@@ -244,11 +244,14 @@ void read_member_forces(std::string_view input) {
                 throw Finding("a row refers to no member label");
         }
     });
-    // Two parsers on segments cut every few dozen bytes must read what one parser reads.
+    // Two parsers on segments cut every few dozen bytes must read what one parser reads, with
+    // segments alternating (the same split every time) or going where there is room.
     constexpr xlsx::detail::SegmentTuning ONE_PARSER{UINT64_MAX, 1};
-    constexpr xlsx::detail::SegmentTuning TINY_SEGMENTS{1, 48};
-    if (sheet_reading(file, ONE_PARSER) != sheet_reading(file, TINY_SEGMENTS))
-        throw Finding("reading in segments gives other rows or another failure than one parser");
+    const std::string one_parser = sheet_reading(file, ONE_PARSER);
+    for (const bool balance : {false, true}) {
+        if (sheet_reading(file, xlsx::detail::SegmentTuning{1, 48, balance}) != one_parser)
+            throw Finding("reading in segments gives other rows or another failure than one parser");
+    }
 }
 
 void convert_shared_strings(std::string_view input) {

@@ -28,6 +28,12 @@ public:
         return true;
     }
 
+    /// Whether a push would not wait now. With one producer, room seen here stays until it pushes.
+    bool has_room() {
+        std::lock_guard lock(mutex_);
+        return items_.size() < capacity_;
+    }
+
     /// Waits for the next item; false once the queue is closed and empty, or aborted.
     bool pop(T& item) {
         std::unique_lock lock(mutex_);

@@ -383,10 +383,12 @@ private:
 
 }  // namespace
 
-MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path) {
+MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
+                                                  std::stop_token stop) {
     SectionsReader reader;
     xlsx::read_sheet_rows(forces_path, SHEET,
                           [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+                              if (stop.stop_requested()) throw ReadStopped();
                               reader.on_row(row, cells);
                           },
                           [&](std::uint64_t xml_bytes) { reader.reserve_for(xml_bytes); });

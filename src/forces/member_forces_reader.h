@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +17,18 @@ namespace forces {
 inline constexpr double KIP_TO_KN = 4.4482216;
 inline constexpr double KIP_IN_TO_KNM = 0.112984829;
 
+/// Thrown by the reader when its caller asked it to stop before the sheet was read.
+class ReadStopped : public std::runtime_error {
+public:
+    ReadStopped() : std::runtime_error("The member forces reading was stopped.") {}
+};
+
 /// Reads and transforms "Sections" in one streaming pass. Throws corvenna::MissingDataError
 /// when a field has no column, std::runtime_error naming the cell when a force is too large to
-/// convert; reader failures (xlsx::NotZipError, IoError, FormatError) pass on unchanged.
-MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path);
+/// convert; reader failures (xlsx::NotZipError, IoError, FormatError) pass on unchanged. When
+/// `stop` is requested the reading ends at the next row with ReadStopped.
+MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
+                                                  std::stop_token stop = {});
 
 /// Normalized unit texts that a header row names; the defaults when no header names one.
 struct HeaderUnits {

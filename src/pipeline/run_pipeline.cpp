@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/format.h"
-#include "forces/member_forces_reader.h"
 #include "package/shared_string_conversion.h"
+#include "pipeline/forces_read_ahead.h"
 #include "pipeline/input_checks.h"
 #include "saf/combinations.h"
 #include "saf/member_sheet.h"
@@ -77,6 +77,9 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     RunResult result;
     result.out_path = out_path;
 
+    // The forces are read while the SAF workbook is checked and edited; what the reading finds,
+    // failures included, is taken up at its own stage below, in the stages' order.
+    ForcesReadAhead forces_ahead(forces_path);
     xlsx::Workbook wb = preflight_checks(saf_path, forces_path, status_cb);
 
     status_cb("Updating StructuralCurveMember LCS column...");
@@ -92,7 +95,7 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     status_cb("Reading and transforming member forces...");
     // The result sheet's rows are serialized from this table during the save, so it lives until
     // the run returns.
-    const forces::MemberForceTable forces = forces::load_and_transform_member_forces(forces_path);
+    const forces::MemberForceTable forces = forces_ahead.take();
     result.force_rows = static_cast<std::int64_t>(forces.size());
     status_cb(units_line(forces));
     if (!forces.flagged_lcs.empty()) status_cb(flag_note(forces.flagged_lcs));

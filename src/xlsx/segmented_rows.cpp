@@ -19,9 +19,10 @@ constexpr std::string_view SEGMENT_OPENING = "<segment><sheetData>";
 constexpr std::string_view SEGMENT_CLOSING = "</sheetData></segment>";
 // A row this many segments long is not cut: the reading stops and starts again in one pass.
 constexpr std::size_t LONGEST_SEGMENTS = 4;
-// Segments the reading may be ahead of the callback; segments waiting for the other parser.
-constexpr std::size_t SEGMENTS_AHEAD = 3;
+// Segments waiting for the other parser; segments the reading may be ahead of the callback:
+// those waiting, one being parsed on each side, and one ready.
 constexpr std::size_t SEGMENTS_WAITING = 2;
+constexpr std::size_t SEGMENTS_AHEAD = SEGMENTS_WAITING + 3;
 
 enum class Side { whole, segments };
 
@@ -139,9 +140,16 @@ private:
         try {
             SheetStreamer whole(place_, shared_);
             std::string pending;
-            bool other_turn = false;
-            const auto hand_over = [&](std::string_view xml, bool last) {
-                if (other_turn) {
+            bool first = true;
+            bool other_turn = false;  // when alternating
+            const auto to_other = [&] {
+                if (first) return false;  // the document's start
+                if (!tuning_.balance) return other_turn = !other_turn;
+                return jobs_.has_room();
+            };
+            const auto hand_over = [&](std::string_view xml, bool last, bool other) {
+                first = false;
+                if (other) {
                     SegmentJob job{xml_buffers_.take(), {}};
                     job.xml.assign(xml);
                     std::future<SegmentRows> rows = job.rows.get_future();
@@ -157,7 +165,6 @@ private:
                     if (!complete) throw ReadingStopped();  // this parser cannot go on
                     whole.begin_segment();
                 }
-                other_turn = !other_turn;
             };
             zip_.stream(part_, [&](std::string_view chunk) {
                 pending.append(chunk);
@@ -168,12 +175,12 @@ private:
                             throw ReadingStopped();
                         break;
                     }
-                    hand_over({pending.data(), cut}, false);
+                    hand_over({pending.data(), cut}, false, to_other());
                     pending.erase(0, cut);
                 }
             });
-            other_turn = false;  // the document's end is read by the parser that saw its start
-            hand_over(pending, true);
+            // The document's end is read by the parser that saw its start.
+            hand_over(pending, true, false);
             ended_ = true;
         } catch (...) {
             // Stopped, or a failure that the reading in one pass will meet at its place.

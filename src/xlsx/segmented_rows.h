@@ -4,6 +4,7 @@
 // The part is cut after a row's end tag about every `segment_bytes`. One parser reads the part
 // from its start, skipping the segments it hands to the other, and so checks the document as a
 // whole; the other reads each segment it gets as the content of a sheetData element of its own.
+// The first and the last segment are always the first parser's.
 // A segment's rows reach the callback, in order, only once both sides agree that the cuts around
 // it lie between rows; anything else (a cut inside a comment, a document type declaration, an
 // encoding other than UTF-8, a row without its number opening a segment, rows out of order at a
@@ -29,6 +30,10 @@ namespace detail {
 struct SegmentTuning {
     std::uint64_t split_from_bytes = 8u << 20;  ///< smaller sheet parts are read by one parser
     std::size_t segment_bytes = 1u << 20;
+    /// A segment goes to the other parser whenever it has room for one more, and the cutting
+    /// side parses the rest, so that neither waits for the other; false: strictly alternate
+    /// segments (the same split on every run).
+    bool balance = true;
 };
 
 /// Reads the rows of the sheet part `part` of `zip` in segments, calling `on_row` on this thread.

@@ -158,9 +158,18 @@ SheetStreamer::SheetStreamer(std::string place, const std::vector<std::string>& 
 SheetStreamer::~SheetStreamer() { XML_ParserFree(parser_); }
 
 void SheetStreamer::feed(std::string_view piece, bool last) {
-    fed_ += piece.size();
-    const XML_Status status =
-        XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), last);
+    // expat copies what it is given into a buffer of its own before parsing it: in small bites
+    // that buffer stays small and in cache, where a megabyte at once would be fresh memory.
+    do {
+        const std::string_view bite = piece.substr(0, BITE_BYTES);
+        piece.remove_prefix(bite.size());
+        parse(bite, last && piece.empty());
+    } while (!piece.empty());
+}
+
+void SheetStreamer::parse(std::string_view bite, bool last) {
+    fed_ += bite.size();
+    const XML_Status status = XML_Parse(parser_, bite.data(), static_cast<int>(bite.size()), last);
     if (failure_ || status != XML_STATUS_OK) {
         hand_on_batch();  // the rows before the failure reach the callback before it
         if (failure_) std::rethrow_exception(failure_);

@@ -88,6 +88,9 @@ private:
     struct Handlers;
     friend struct Handlers;
 
+    static constexpr std::size_t BITE_BYTES = 64 * 1024;
+
+    void parse(std::string_view bite, bool last);
     [[noreturn]] void fail(const std::string& problem) const;
     void collect_text(bool on);
     void start(std::string_view name, const char** attributes);

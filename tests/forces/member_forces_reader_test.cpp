@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <stop_token>
 
 #include "common/errors.h"
 #include "support/fixtures.h"
@@ -254,6 +255,16 @@ TEST(MemberForcesReader, ReadsAnExportWithFlaggedBlocks) {
             }
         }
     }
+}
+
+TEST(MemberForcesReader, StopsWhenAsked) {
+    const testsupport::TempDir dir;
+    const auto path = dir.file("member forces.xlsx");
+    fixtures::write_workbook(path, fixtures::forces_workbook({}));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(forces::load_and_transform_member_forces(path, stop.get_token()),
+                 forces::ReadStopped);
 }
 
 TEST(MemberForcesReader, FillsBlocksAndDropsIncompleteRows) {

@@ -1,6 +1,7 @@
-// Reading a sheet with two parsers on alternate segments must give exactly what one parser
-// gives: the same rows, and the same failure at the same place. Small segments make every
-// fixture cross many cuts.
+// Reading a sheet with two parsers on segments split between them must give exactly what one
+// parser gives: the same rows, and the same failure at the same place, whether the segments
+// alternate or go to whichever parser has room. Small segments make every fixture cross many
+// cuts.
 #include "xlsx/segmented_rows.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr xlsx::detail::SegmentTuning SMALL_SEGMENTS{1, 200};
+constexpr xlsx::detail::SegmentTuning ALTERNATING{1, 200, false};
+constexpr xlsx::detail::SegmentTuning SPLITS[] = {SMALL_SEGMENTS, ALTERNATING};
 constexpr xlsx::detail::SegmentTuning ONE_PARSER{std::numeric_limits<std::uint64_t>::max(), 200};
 
 struct Outcome {
@@ -79,17 +82,20 @@ TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
 
     const Outcome one_parser = read_with(path, ONE_PARSER);
     ASSERT_EQ(one_parser.rows.size(), 300u - 300u / 17);
-    EXPECT_EQ(read_with(path, SMALL_SEGMENTS), one_parser);
-
-    // The segments alone delivered every row: nothing was read a second time.
     const xlsx::ZipReader zip(path);
     const std::vector<std::string> shared = {"LC 1", "LC 2", "LC 3"};
-    std::size_t rows = 0;
-    const auto stopped = xlsx::detail::read_rows_in_segments(
-        zip, "xl/worksheets/sheet1.xml", "sheet", shared,
-        [&](std::uint32_t, std::span<const xlsx::StreamCell>) { ++rows; }, SMALL_SEGMENTS);
-    EXPECT_FALSE(stopped.has_value());
-    EXPECT_EQ(rows, one_parser.rows.size());
+    for (const auto& split : SPLITS) {
+        SCOPED_TRACE(split.balance ? "balanced" : "alternating");
+        EXPECT_EQ(read_with(path, split), one_parser);
+
+        // The segments alone delivered every row: nothing was read a second time.
+        std::size_t rows = 0;
+        const auto stopped = xlsx::detail::read_rows_in_segments(
+            zip, "xl/worksheets/sheet1.xml", "sheet", shared,
+            [&](std::uint32_t, std::span<const xlsx::StreamCell>) { ++rows; }, split);
+        EXPECT_FALSE(stopped.has_value());
+        EXPECT_EQ(rows, one_parser.rows.size());
+    }
 }
 
 TEST(SegmentedRows, FailureOfTheCallbackEndsTheReadingAtOnce) {
@@ -122,7 +128,10 @@ TEST_P(SegmentedRowsCase, EndsExactlyAsOneParserDoes) {
     forcestest::write_one_sheet_workbook(path, "Sections", GetParam().sheet_xml, SST);
     const Outcome one_parser = read_with(path, ONE_PARSER);
     ASSERT_FALSE(one_parser.rows.empty());
-    EXPECT_EQ(read_with(path, SMALL_SEGMENTS), one_parser);
+    for (const auto& split : SPLITS) {
+        SCOPED_TRACE(split.balance ? "balanced" : "alternating");
+        EXPECT_EQ(read_with(path, split), one_parser);
+    }
 }
 
 std::string with_rows(const std::string& before, const std::string& middle,

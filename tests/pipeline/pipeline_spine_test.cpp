@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/format.h"
 #include "pipeline/input_checks.h"
 #include "pipeline/run_pipeline.h"
@@ -220,6 +221,53 @@ TEST_F(PipelineSpineTest, InputFailureStopsAfterTheFirstLineAndWritesNothing) {
     EXPECT_THROW(run(), InputFileError);
     EXPECT_EQ(lines_, std::vector<std::string>{"Checking input files..."});
     EXPECT_EQ(testsupport::read_bytes(out_), "previous output");
+}
+
+// The forces are read while the SAF stages run, yet failures keep the order of the stages: a
+// SAF failure wins over a forces file that would fail too, and a forces failure shows only
+// after the SAF stages' lines.
+TEST_F(PipelineSpineTest, FailuresArriveInTheOrderOfTheStages) {
+    fixtures::WorkbookSpec headerless_forces = fixtures::forces_workbook({});
+    headerless_forces.sheets.front().rows.resize(1);  // the title row only: no columns
+    const struct {
+        const char* what;
+        bool saf_without_lcs;
+        std::string message;
+        std::string last_line;
+    } CASES[] = {
+        {"SAF and forces both wrong", true,
+         "Could not find 'LCS' header in row 1 of StructuralCurveMember.",
+         "Updating StructuralCurveMember LCS column..."},
+        {"forces wrong", false,
+         "Member Forces file is missing expected columns: ['Axial', 'LC', 'Member', 'Myy', "
+         "'Mzz', 'Sec', 'Torque', 'yShear', 'zShear']",
+         "Reading and transforming member forces..."},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        lines_.clear();
+        fixtures::WorkbookSpec saf = fixtures::saf_workbook({});
+        if (c.saf_without_lcs) {
+            for (auto& sheet : saf.sheets) {
+                if (sheet.name != "StructuralCurveMember") continue;
+                for (auto& cell : sheet.rows.front()) {
+                    const auto* text = std::get_if<std::string>(&cell);
+                    if (text && *text == "LCS") cell = std::string("Frame");
+                }
+            }
+        }
+        fixtures::write_workbook(saf_, saf);
+        fixtures::write_workbook(forces_, headerless_forces);
+        try {
+            run();
+            ADD_FAILURE() << "the run succeeded";
+        } catch (const corvenna::MissingDataError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+        ASSERT_FALSE(lines_.empty());
+        EXPECT_EQ(lines_.back(), c.last_line);
+        EXPECT_FALSE(fs::exists(out_));
+    }
 }
 
 TEST_F(PipelineSpineTest, AFailingSinkEndsTheRun) {

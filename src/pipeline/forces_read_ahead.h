@@ -1,0 +1,33 @@
+// Reads the member forces on a thread of its own while the SAF stages run on the caller's.
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "forces/member_force_table.h"
+
+namespace pipeline {
+
+/// Starts reading "Sections" of the forces workbook at once. The table, or the reader's failure,
+/// is handed over by take(), so a failure surfaces at the stage that reads the forces and not
+/// before: a run that fails earlier reports its own failure, and the reading is stopped.
+class ForcesReadAhead {
+public:
+    explicit ForcesReadAhead(const std::filesystem::path& forces_path);
+    /// Stops a reading that was not taken (at the next row) and waits for its thread.
+    ~ForcesReadAhead();
+    ForcesReadAhead(const ForcesReadAhead&) = delete;
+    ForcesReadAhead& operator=(const ForcesReadAhead&) = delete;
+
+    /// Waits for the reading; returns the table or throws what the reader threw. Once only.
+    forces::MemberForceTable take();
+
+private:
+    std::optional<forces::MemberForceTable> table_;
+    std::exception_ptr failure_;
+    std::jthread thread_;  // last: it starts once the members it fills exist
+};
+
+}  // namespace pipeline
