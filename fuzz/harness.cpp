@@ -245,7 +245,7 @@ void read_member_forces(std::string_view input) {
         }
     });
     // Two parsers on segments cut every few dozen bytes must read what one parser reads, with
-    // segments alternating (the same split every time) or going where there is room.
+    // segments split in a fixed pattern (the same every time) or going where there is room.
     constexpr xlsx::detail::SegmentTuning ONE_PARSER{UINT64_MAX, 1};
     const std::string one_parser = sheet_reading(file, ONE_PARSER);
     for (const bool balance : {false, true}) {

@@ -1,5 +1,6 @@
 #include "xlsx/segmented_rows.h"
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,7 @@ constexpr std::string_view SEGMENT_OPENING = "<segment><sheetData>";
 constexpr std::string_view SEGMENT_CLOSING = "</sheetData></segment>";
 // A row this many segments long is not cut: the reading stops and starts again in one pass.
 constexpr std::size_t LONGEST_SEGMENTS = 4;
+constexpr std::size_t FIRST_SEGMENT_BYTES = 64 * 1024;
 // Segments waiting for the other parser; segments the reading may be ahead of the callback:
 // those waiting, one being parsed on each side, and one ready.
 constexpr std::size_t SEGMENTS_WAITING = 2;
@@ -141,10 +143,10 @@ private:
             SheetStreamer whole(place_, shared_);
             std::string pending;
             bool first = true;
-            bool other_turn = false;  // when alternating
+            std::size_t handed = 0;  // segments cut after the first
             const auto to_other = [&] {
                 if (first) return false;  // the document's start
-                if (!tuning_.balance) return other_turn = !other_turn;
+                if (!tuning_.balance) return ++handed % 3 == 1;
                 return jobs_.has_room();
             };
             const auto hand_over = [&](std::string_view xml, bool last, bool other) {
@@ -166,10 +168,12 @@ private:
                     whole.begin_segment();
                 }
             };
+            // The first segment is short: the other parser waits until it has been read.
+            std::size_t wanted = std::min(tuning_.segment_bytes, FIRST_SEGMENT_BYTES);
             zip_.stream(part_, [&](std::string_view chunk) {
                 pending.append(chunk);
-                while (pending.size() >= tuning_.segment_bytes) {
-                    const std::size_t cut = cut_after_row(pending, tuning_.segment_bytes);
+                while (pending.size() >= wanted) {
+                    const std::size_t cut = cut_after_row(pending, wanted);
                     if (cut == std::string::npos) {
                         if (pending.size() > LONGEST_SEGMENTS * tuning_.segment_bytes)
                             throw ReadingStopped();
@@ -177,9 +181,17 @@ private:
                     }
                     hand_over({pending.data(), cut}, false, to_other());
                     pending.erase(0, cut);
+                    wanted = tuning_.segment_bytes;
                 }
             });
-            // The document's end is read by the parser that saw its start.
+            // The document's end is read by the parser that saw its start; the rows before it
+            // are shared out as the others were, so that it does not finish alone.
+            const std::size_t last_rows = pending.rfind(ROW_END);
+            if (!first && last_rows != std::string::npos) {
+                const std::size_t cut = last_rows + ROW_END.size();
+                hand_over({pending.data(), cut}, false, to_other());
+                pending.erase(0, cut);
+            }
             hand_over(pending, true, false);
             ended_ = true;
         } catch (...) {
@@ -194,8 +206,10 @@ private:
         whole.batch() = batches_.take();
         try {
             whole.feed(xml, last);
-            segment.complete = true;
             segment.row_boundary = whole.at_row_boundary();
+            // The segment's rows leave with it, so it must end between rows even where this
+            // parser reads on; a row cut in two would lose its first cells.
+            segment.complete = last || segment.row_boundary;
         } catch (const std::exception&) {
             // an unusable segment: the callback's side stops there
         }

@@ -1,4 +1,4 @@
-// Reading a large sheet with two expat parsers at once, on alternate segments of its XML: parsing
+// Reading a large sheet with two expat parsers at once, on segments of its XML: parsing
 // is the longest part of reading a sheet of a million rows, and one parser keeps one core busy.
 //
 // The part is cut after a row's end tag about every `segment_bytes`. One parser reads the part
@@ -31,8 +31,9 @@ struct SegmentTuning {
     std::uint64_t split_from_bytes = 8u << 20;  ///< smaller sheet parts are read by one parser
     std::size_t segment_bytes = 1u << 20;
     /// A segment goes to the other parser whenever it has room for one more, and the cutting
-    /// side parses the rest, so that neither waits for the other; false: strictly alternate
-    /// segments (the same split on every run).
+    /// side parses the rest, so that neither waits for the other; false: a fixed split, the
+    /// same on every run (after the first segment, one for the other parser, two for the
+    /// cutting side, and so on).
     bool balance = true;
 };
 

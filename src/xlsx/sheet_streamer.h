@@ -1,5 +1,5 @@
 // The rows of a worksheet part as expat's events make them: the state machine that both ways of
-// reading a sheet share (one parser over the whole part, or two on alternate segments of it).
+// reading a sheet share (one parser over the whole part, or two on segments of it).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Reading a sheet with two parsers on segments split between them must give exactly what one
 // parser gives: the same rows, and the same failure at the same place, whether the segments
-// alternate or go to whichever parser has room. Small segments make every fixture cross many
-// cuts.
+// are split in a fixed pattern or go to whichever parser has room. Small segments make every
+// fixture cross many cuts.
 #include "xlsx/segmented_rows.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 namespace {
 
 constexpr xlsx::detail::SegmentTuning SMALL_SEGMENTS{1, 200};
-constexpr xlsx::detail::SegmentTuning ALTERNATING{1, 200, false};
-constexpr xlsx::detail::SegmentTuning SPLITS[] = {SMALL_SEGMENTS, ALTERNATING};
+constexpr xlsx::detail::SegmentTuning FIXED_SPLIT{1, 200, false};
+constexpr xlsx::detail::SegmentTuning SPLITS[] = {SMALL_SEGMENTS, FIXED_SPLIT};
 constexpr xlsx::detail::SegmentTuning ONE_PARSER{std::numeric_limits<std::uint64_t>::max(), 200};
 
 struct Outcome {
@@ -85,7 +85,7 @@ TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
     const xlsx::ZipReader zip(path);
     const std::vector<std::string> shared = {"LC 1", "LC 2", "LC 3"};
     for (const auto& split : SPLITS) {
-        SCOPED_TRACE(split.balance ? "balanced" : "alternating");
+        SCOPED_TRACE(split.balance ? "balanced" : "fixed split");
         EXPECT_EQ(read_with(path, split), one_parser);
 
         // The segments alone delivered every row: nothing was read a second time.
@@ -114,7 +114,7 @@ TEST(SegmentedRows, FailureOfTheCallbackEndsTheReadingAtOnce) {
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     std::string sheet_xml;
 };
 
@@ -129,7 +129,7 @@ TEST_P(SegmentedRowsCase, EndsExactlyAsOneParserDoes) {
     const Outcome one_parser = read_with(path, ONE_PARSER);
     ASSERT_FALSE(one_parser.rows.empty());
     for (const auto& split : SPLITS) {
-        SCOPED_TRACE(split.balance ? "balanced" : "alternating");
+        SCOPED_TRACE(split.balance ? "balanced" : "fixed split");
         EXPECT_EQ(read_with(path, split), one_parser);
     }
 }
@@ -147,6 +147,14 @@ std::string tail_rows(std::uint32_t from, std::uint32_t count) {
         xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c></row>";
     }
     return xml;
+}
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,12 +200,24 @@ INSTANTIATE_TEST_SUITE_P(
                        tail_rows(50, 30))},
         Case{"sheetData closed and opened again",
              with_rows(HEAD, "</sheetData><sheetData>", tail_rows(50, 30))}),
-    [](const testing::TestParamInfo<Case>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        }
-        return name;
-    });
+    case_name);
+
+// A row end tag inside a cell's text, in the last rows: the cut after it falls inside a row, in
+// a segment that either parser may read, followed by the segments that end the document. The
+// rows before it shift the cuts, so that each parser gets that segment in one of the cases.
+std::vector<Case> cuts_inside_the_last_rows() {
+    std::vector<Case> cases;
+    for (std::uint32_t shift = 0; shift < 3; ++shift) {
+        const std::string cdata_row =
+            "<row r=\"200\"><c r=\"A200\" t=\"inlineStr\"><is><t><![CDATA[" +
+            std::string(150, 'x') + "</row>" + std::string(150, 'y') + "]]></t></is></c></row>";
+        cases.push_back(Case{"shifted by " + std::to_string(shift) + " rows",
+                             with_rows(tail_rows(1, 40 + shift), cdata_row, tail_rows(201, 2))});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CutsInsideTheLastRows, SegmentedRowsCase,
+                         testing::ValuesIn(cuts_inside_the_last_rows()), case_name);
 
 }  // namespace
