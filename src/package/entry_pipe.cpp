@@ -32,9 +32,17 @@ struct PipeState {
     bool finished = false;   ///< the producer has returned or thrown
     bool abandoned = false;  ///< the pulling side is gone
     std::exception_ptr failure;
-    std::thread worker;
+    std::thread worker;         ///< set under the mutex, once
+    std::weak_ptr<PipeState> next;  ///< the entry that starts when this producer returns
 
     PipeState(EntryProducer p, std::size_t size) : produce(std::move(p)), chunk_size(size) {}
+
+    // Starts the producer unless it has started already. The thread is set while the mutex is
+    // held, so whoever sees it finished (under the mutex) also sees the thread.
+    void start() {
+        std::lock_guard lock(mutex);
+        if (!worker.joinable() && !finished) worker = std::thread([this] { run(); });
+    }
 
     ~PipeState() {
         {
@@ -64,10 +72,15 @@ struct PipeState {
         } catch (...) {
             error = std::current_exception();
         }
-        std::lock_guard lock(mutex);
-        failure = error;
-        finished = true;
-        changed.notify_all();
+        std::shared_ptr<PipeState> following;
+        {
+            std::lock_guard lock(mutex);
+            failure = error;
+            finished = true;
+            if (!error) following = next.lock();
+            changed.notify_all();
+        }
+        if (following) following->start();
     }
 
     // An empty buffer for the next chunk, with room for a little more than a chunk: one the
@@ -88,7 +101,7 @@ struct PipeState {
 
     // Moves the next chunk into `out`; false once the entry is complete.
     bool pull(std::string& out) {
-        if (!worker.joinable() && !finished) worker = std::thread([this] { run(); });
+        start();
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return !chunks.empty() || finished; });
         if (!chunks.empty()) {
@@ -100,7 +113,7 @@ struct PipeState {
             return true;
         }
         lock.unlock();
-        if (worker.joinable()) worker.join();
+        if (worker.joinable()) worker.join();  // set before finished, and joined only here
         if (failure) std::rethrow_exception(failure);
         return false;
     }
@@ -114,7 +127,21 @@ void ChunkSink::pass_on() {
 }
 
 xlsx::ZipWriter::ChunkProducer pipe_entry(EntryProducer produce, std::size_t chunk_size) {
+    return PipeChain().add(std::move(produce), chunk_size);
+}
+
+xlsx::ZipWriter::ChunkProducer PipeChain::add(EntryProducer produce, std::size_t chunk_size) {
     auto state = std::make_shared<PipeState>(std::move(produce), chunk_size);
+    if (const std::shared_ptr<PipeState> before = last_.lock()) {
+        bool start_now = false;
+        {
+            std::lock_guard lock(before->mutex);
+            before->next = state;
+            start_now = before->finished && !before->failure;
+        }
+        if (start_now) state->start();
+    }
+    last_ = state;
     return [state](std::string& buffer) { return state->pull(buffer); };
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,25 @@ private:
 /// Bytes of one entry, pushed into the sink; runs on a worker thread, and may throw.
 using EntryProducer = std::function<void(ChunkSink&)>;
 
+inline constexpr std::size_t PIPE_CHUNK_BYTES = 1 << 20;
+
 /// The pull producer for ZipWriter::add_stream. The producer's thread starts on the first
 /// pull; a failure inside it reaches the pulling side. Dropping the result stops the thread.
-xlsx::ZipWriter::ChunkProducer pipe_entry(EntryProducer produce, std::size_t chunk_size = 1 << 20);
+xlsx::ZipWriter::ChunkProducer pipe_entry(EntryProducer produce,
+                                          std::size_t chunk_size = PIPE_CHUNK_BYTES);
+
+/// Pipes for entries that the writer takes in the order they are added. Each producer starts
+/// once the one before it has returned (or on the first pull of its entry, should that come
+/// first), so the next entries are read while the writer still compresses this one, and no two
+/// producers of a chain ever run at once: they may share a reader, and state that they fill in
+/// entry order. A producer that fails starts no other.
+class PipeChain {
+public:
+    xlsx::ZipWriter::ChunkProducer add(EntryProducer produce,
+                                       std::size_t chunk_size = PIPE_CHUNK_BYTES);
+
+private:
+    std::weak_ptr<PipeState> last_;
+};
 
 }  // namespace package

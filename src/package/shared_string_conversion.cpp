@@ -140,10 +140,12 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
                  [](const std::string& n) { return is_sheet_part(n); });
     std::sort(sheets.begin(), sheets.end());  // sheet10 before sheet2, as plain text orders
 
-    // The writer asks for the entries one after the other, so the sheets are converted in turn
-    // on their pipes' threads and the table is complete before the shared-string part starts.
-    // The sheets go together, in their sorted order, where the first of them stood.
+    // The entries' producers run one after the other, in the order the writer takes the
+    // entries, each a little ahead of the writer: the sheets are converted in turn and the
+    // table is complete before the shared-string part starts. The sheets go together, in their
+    // sorted order, where the first of them stood.
     xlsx::ZipWriter writer(path, temp_path);
+    PipeChain chain;
     writer.keep_temp_on_failure(true);
     std::size_t cells = 0;
     bool sheets_added = false;
@@ -159,13 +161,13 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
             sheets_added = true;
             for (const std::string& sheet : sheets) {
                 writer.add_stream(sheet,
-                                  pipe_entry([&reader, &table, &cells, sheet](ChunkSink& out) {
+                                  chain.add([&reader, &table, &cells, sheet](ChunkSink& out) {
                                       convert_sheet(reader, sheet, table, cells, out);
                                   }),
                                   COMPRESSION);
             }
         } else {
-            writer.add_stream(name, pipe_entry([&reader, name](ChunkSink& out) {
+            writer.add_stream(name, chain.add([&reader, name](ChunkSink& out) {
                                   reader.stream(name, [&](std::string_view c) { out.append(c); });
                               }),
                               COMPRESSION);
@@ -173,7 +175,7 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
     }
     // Every sheet is converted once the writer first asks for the shared-string part; the count
     // is reported then, on the thread that commits, before the file replaces the saved one.
-    auto shared_strings = pipe_entry([&reader, &table, prefix_declarations](ChunkSink& out) {
+    auto shared_strings = chain.add([&reader, &table, prefix_declarations](ChunkSink& out) {
         write_shared_strings(reader, table, prefix_declarations, out);
     });
     bool reported = false;

@@ -24,7 +24,7 @@ constexpr std::string_view ROWS_PLACEHOLDER_XML = "<?corvenna-rows?>";
 constexpr std::size_t CHUNK_BYTES = 1 << 20;
 constexpr std::size_t STREAM_ROWS_PER_CHUNK = 2048;
 // Batches of stream rows serialized ahead of the writer, each on a thread of its own.
-constexpr std::size_t STREAM_BATCHES_AHEAD = 3;
+constexpr std::size_t STREAM_BATCHES_AHEAD = 6;
 
 const CellValue EMPTY_VALUE{};
 

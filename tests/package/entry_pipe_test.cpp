@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +82,47 @@ TEST(EntryPipe, DroppedPipeStopsItsProducer) {
         ASSERT_TRUE(next(buffer));
     }
     EXPECT_TRUE(unwound);
+}
+
+// Producers of a chain take turns: the next starts once the one before has returned, without
+// waiting for its entry to be pulled, and never two at once.
+TEST(PipeChain, ProducersRunInTurnAheadOfThePulls) {
+    std::atomic<int> running = 0;
+    std::atomic<bool> overlapped = false;
+    std::vector<int> order;  // written by one producer at a time
+    std::promise<void> second_done;
+    package::PipeChain chain;
+    std::vector<xlsx::ZipWriter::ChunkProducer> entries;
+    for (int i = 0; i < 3; ++i) {
+        entries.push_back(chain.add(
+            [&, i](package::ChunkSink& out) {
+                if (++running > 1) overlapped = true;
+                order.push_back(i);
+                out.append(pattern(5000 + static_cast<std::size_t>(i)));
+                --running;
+                if (i == 1) second_done.set_value();
+            },
+            4096));
+    }
+    EXPECT_EQ(pull_all(entries[0]), pattern(5000));
+    // Entry 1 is produced although nobody has asked for it yet.
+    EXPECT_EQ(second_done.get_future().wait_for(std::chrono::seconds(30)),
+              std::future_status::ready);
+    EXPECT_EQ(pull_all(entries[1]), pattern(5001));
+    EXPECT_EQ(pull_all(entries[2]), pattern(5002));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(overlapped);
+}
+
+TEST(PipeChain, AFailedProducerStartsNoOther) {
+    std::atomic<bool> second_ran = false;
+    {
+        package::PipeChain chain;
+        auto first = chain.add([](package::ChunkSink&) { throw std::runtime_error("damaged"); });
+        auto second = chain.add([&](package::ChunkSink&) { second_ran = true; });
+        EXPECT_THROW(pull_all(first), std::runtime_error);
+    }  // dropping the pipes waits for any producer still running
+    EXPECT_FALSE(second_ran);
 }
 
 }  // namespace
