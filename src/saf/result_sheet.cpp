@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/format.h"
@@ -126,6 +127,32 @@ private:
     std::vector<WrittenRow> rows_;
 };
 
+/// Row indices grouped by member in the order of `rank`, each member's rows in table order; or
+/// nothing when some member's rows do not come in ascending (LC, Sec) order in the table. An
+/// export lists a combination's members section by section, so its rows pass, and this order
+/// is then the sorted one without a sort.
+std::optional<std::vector<std::uint32_t>> order_of_presorted_rows(
+    const forces::MemberForceTable& forces, const std::vector<std::uint32_t>& rank) {
+    struct Last {
+        std::int64_t lc;
+        std::int64_t sec;
+    };
+    std::vector<std::optional<Last>> last(rank.size());
+    std::vector<std::uint32_t> start(rank.size() + 1, 0);
+    for (const forces::ForceRow& row : forces.rows) {
+        std::optional<Last>& before = last[row.member];
+        if (before && std::pair(row.LC, row.Sec) < std::pair(before->lc, before->sec))
+            return std::nullopt;
+        before = Last{row.LC, row.Sec};
+        ++start[rank[row.member] + 1];
+    }
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<std::uint32_t> order(forces.rows.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[start[rank[forces.rows[i].member]]++] = i;
+    return order;
+}
+
 /// Row indices sorted by member label (character codes), LC and Sec; ties keep table order.
 std::vector<std::uint32_t> sorted_row_order(const forces::MemberForceTable& forces) {
     const std::vector<std::string>& labels = forces.member_labels;
@@ -135,6 +162,7 @@ std::vector<std::uint32_t> sorted_row_order(const forces::MemberForceTable& forc
               [&](std::uint32_t a, std::uint32_t b) { return labels[a] < labels[b]; });
     std::vector<std::uint32_t> rank(labels.size());
     for (std::uint32_t r = 0; r < by_label.size(); ++r) rank[by_label[r]] = r;
+    if (auto order = order_of_presorted_rows(forces, rank)) return std::move(*order);
 
     struct Key {
         std::int64_t lc;

@@ -135,6 +135,39 @@ TEST_F(ResultSheet, SortsByMemberTextThenNumbersAndSkipsRowsThatCannotBePlaced) 
     EXPECT_EQ(view.table_refs.at("tblResultInternalForce1D"), "A1:O11");
 }
 
+// Rows in the order an export lists them (combination, then member, then section) come out
+// grouped by member as a sort would put them, equal keys in table order.
+TEST_F(ResultSheet, RowsInExportOrderComeOutSortedByMember) {
+    const forces::MemberForceTable table = force_table({
+        {"M2", 1, 1, 10.5},
+        {"M2", 1, 2, 11.5},
+        {"M1", 1, 1, 20.5},
+        {"M1", 1, 2, 21.5},
+        {"M2", 2, 1, 30.5},
+        {"M2", 2, 2, 31.5},
+        {"M1", 2, 1, 40.5},
+        {"M1", 2, 1, 41.5},  // same keys as 40.5: stays after it
+        {"M1", 2, 2, 42.5},
+    });
+    const saf::MemberLengths lengths{{"M1", 4.0}, {"M2", 2.0}};
+    const saf::CombinationLookup lookup{{1, "LComb1"}, {2, "LComb2"}};
+
+    EXPECT_EQ(write(table, lengths, lookup).rows_written, 9u);
+    const checks::SheetValues expected{
+        HEADER_TEXTS,
+        data_row("M1", "LComb1", "0", "1", 20.5),
+        data_row("M1", "LComb1", "4", "2", 21.5),
+        data_row("M1", "LComb2", "0", "1", 40.5),
+        data_row("M1", "LComb2", "0", "2", 41.5),
+        data_row("M1", "LComb2", "4", "3", 42.5),
+        data_row("M2", "LComb1", "0", "1", 10.5),
+        data_row("M2", "LComb1", "2", "2", 11.5),
+        data_row("M2", "LComb2", "0", "1", 30.5),
+        data_row("M2", "LComb2", "2", "2", 31.5),
+    };
+    EXPECT_EQ(saved_view().sheets.at(RESULT), expected);
+}
+
 TEST_F(ResultSheet, MemberLabelsCompareByCharacterCodeBeyondAscii) {
     write(force_table({{"\xC3\x84"
                         "1",
