@@ -18,9 +18,11 @@ constexpr std::string_view ROW_END = "</row>";
 // The other parser reads its segments inside these, as rows of a sheetData element.
 constexpr std::string_view SEGMENT_OPENING = "<segment><sheetData>";
 constexpr std::string_view SEGMENT_CLOSING = "</sheetData></segment>";
-// A row this many segments long is not cut: the reading stops and starts again in one pass.
+// A row this many of the largest segments long is not cut: the reading stops and starts again
+// in one pass.
 constexpr std::size_t LONGEST_SEGMENTS = 4;
 constexpr std::size_t FIRST_SEGMENT_BYTES = 64 * 1024;
+constexpr std::uint64_t SEGMENTS_PER_PART = 100;
 // Segments waiting for the other parser; segments the reading may be ahead of the callback:
 // those waiting, one being parsed on each side, and one ready.
 constexpr std::size_t SEGMENTS_WAITING = 2;
@@ -77,7 +79,15 @@ class SegmentedReading {
 public:
     SegmentedReading(const ZipReader& zip, const std::string& part, const std::string& place,
                      const std::vector<std::string>& shared, const SegmentTuning& tuning)
-        : zip_(zip), part_(part), place_(place), shared_(shared), tuning_(tuning) {}
+        : zip_(zip),
+          part_(part),
+          place_(place),
+          shared_(shared),
+          tuning_(tuning),
+          segment_bytes_(std::clamp<std::size_t>(
+              static_cast<std::size_t>(zip.declared_size(part) / SEGMENTS_PER_PART),
+              std::min(tuning.smallest_segment_bytes, tuning.segment_bytes),
+              tuning.segment_bytes)) {}
 
     std::optional<std::size_t> run(const RowCallback& on_row) {
         std::thread cutter([this] { cut_and_parse(); });
@@ -169,7 +179,7 @@ private:
                 }
             };
             // The first segment is short: the other parser waits until it has been read.
-            std::size_t wanted = std::min(tuning_.segment_bytes, FIRST_SEGMENT_BYTES);
+            std::size_t wanted = std::min(segment_bytes_, FIRST_SEGMENT_BYTES);
             zip_.stream(part_, [&](std::string_view chunk) {
                 pending.append(chunk);
                 while (pending.size() >= wanted) {
@@ -181,7 +191,7 @@ private:
                     }
                     hand_over({pending.data(), cut}, false, to_other());
                     pending.erase(0, cut);
-                    wanted = tuning_.segment_bytes;
+                    wanted = segment_bytes_;
                 }
             });
             // The document's end is read by the parser that saw its start; the rows before it
@@ -252,6 +262,7 @@ private:
     const std::string& place_;
     const std::vector<std::string>& shared_;
     const SegmentTuning& tuning_;
+    const std::size_t segment_bytes_;
 
     corvenna::BoundedQueue<std::future<SegmentRows>> order_{SEGMENTS_AHEAD};
     corvenna::BoundedQueue<SegmentJob> jobs_{SEGMENTS_WAITING};

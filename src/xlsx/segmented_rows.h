@@ -28,13 +28,17 @@ class ZipReader;
 namespace detail {
 
 struct SegmentTuning {
-    std::uint64_t split_from_bytes = 8u << 20;  ///< smaller sheet parts are read by one parser
+    std::uint64_t split_from_bytes = 1u << 20;  ///< smaller sheet parts are read by one parser
+    /// Segments are about a hundredth of the part, at most this many bytes and at least
+    /// smallest_segment_bytes (below): small enough that both parsers start early and finish
+    /// together, large enough that handing a segment over stays cheap.
     std::size_t segment_bytes = 1u << 20;
     /// A segment goes to the other parser whenever it has room for one more, and the cutting
     /// side parses the rest, so that neither waits for the other; false: a fixed split, the
     /// same on every run (after the first segment, one for the other parser, two for the
     /// cutting side, and so on).
     bool balance = true;
+    std::size_t smallest_segment_bytes = 128u << 10;
 };
 
 /// Reads the rows of the sheet part `part` of `zip` in segments, calling `on_row` on this thread.
