@@ -144,14 +144,28 @@ void print_machine(int runs, double load_at_start) {
         runs);
 }
 
+// Median over the rounds of each run's wall time against the limit measured in the same round:
+// a machine whose speed drifts between rounds disturbs it less than the ratio of the medians.
+double per_round_ratio(const std::vector<RunSample>& samples, const LimitMeasure& limit) {
+    const std::vector<double> limits = limit.total_seconds();
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < std::min(samples.size(), limits.size()); ++round) {
+        if (samples[round].succeeded && limits[round] > 0)
+            ratios.push_back(samples[round].wall_seconds / limits[round]);
+    }
+    return median(ratios);
+}
+
 void print_end_to_end(const std::vector<SizeResult>& results) {
     std::printf(
         "End to end (wall time; the limit: libdeflate level 6, one thread, inflating "
-        "both inputs and deflating the output once; CPU s: user plus system time of the "
-        "run's process, all threads, which a busy machine inflates less than wall "
-        "time)\n\n");
+        "both inputs and deflating the output once; x limit per round: the median over the "
+        "rounds of each run against the limit measured in its own round; CPU s: user plus "
+        "system time of the run's process, all threads, which a busy machine inflates less "
+        "than wall time)\n\n");
     TextTable table({"force rows", "front end", "median s", "min-max s", "rows/s", "peak RSS MB",
-                     "limit s", "x limit", "CPU s", "limit CPU s", "CPU x limit"},
+                     "limit s", "x limit", "x limit per round", "CPU s", "limit CPU s",
+                     "CPU x limit"},
                     2);
     for (const SizeResult& result : results) {
         const double limit = result.limit ? median(result.limit->total_seconds()) : 0.0;
@@ -177,7 +191,9 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
                        corvenna::with_thousands(
                            static_cast<std::int64_t>(static_cast<double>(result.size) / wall)),
                        fixed(rss, 0), limit > 0 ? seconds_text(limit) : "-",
-                       limit > 0 ? fixed(wall / limit, 2) : "-", seconds_text(cpu),
+                       limit > 0 ? fixed(wall / limit, 2) : "-",
+                       result.limit ? fixed(per_round_ratio(*samples, *result.limit), 2) : "-",
+                       seconds_text(cpu),
                        limit > 0 ? seconds_text(limit_cpu) : "-",
                        limit > 0 ? fixed(cpu / limit_cpu, 2) : "-"});
         }
