@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "saf/result_sheet_look.h"
 #include "saf/tables.h"
 #include "xlsx/cell_ref.h"
 
@@ -299,6 +300,7 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
     sheet.attach_row_stream(std::make_unique<ResultRowStream>(
         forces, std::move(member_cells), std::move(load_case_cells), std::move(written)));
     _ensure_table(sheet, RESULT_TABLE_NAME);
+    apply_result_sheet_look(sheet, forces.member_labels, lcomb_lookup);
     return outcome;
 }
 

@@ -114,6 +114,14 @@ public:
     /// stream attached before). Cells cannot be written inside the stream's rows afterwards.
     void attach_row_stream(std::unique_ptr<RowStream> stream);
 
+    /// Sets the widths of columns 1, 2, ... to `widths`, in characters of the default font's
+    /// digits as Excel measures them (0 to 255), replacing the sheet's column definitions.
+    /// Throws FormatError for a width outside that span or more widths than columns.
+    void set_column_widths(const std::vector<double>& widths);
+    /// Freezes row 1 in the sheet's first view: the header row stays in sight while the rows
+    /// below it scroll. Any split or frozen pane that view had is replaced.
+    void freeze_header_row();
+
     /// The sheet's tables in the order the sheet lists them.
     std::vector<Table*> tables();
     /// Adds a table over `ref` with one header row taken from the sheet's row 1; the name and id

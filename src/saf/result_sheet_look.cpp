@@ -1,0 +1,94 @@
+#include "saf/result_sheet_look.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "saf/result_sheet.h"
+
+namespace saf {
+
+namespace {
+
+// What a column of the result sheet holds below its header. "On beam" and "Load case", under
+// "Result on" and "Result for", are shorter than their headers.
+enum class Values { shorter_than_header, member, load_case, index, number };
+constexpr std::array<Values, RESULT_HEADERS.size()> COLUMN_VALUES = {
+    Values::shorter_than_header,  // Result on
+    Values::member,               // Member
+    Values::shorter_than_header,  // Member rib
+    Values::shorter_than_header,  // Result for
+    Values::load_case,            // Load case
+    Values::shorter_than_header,  // Load combination
+    Values::shorter_than_header,  // Combination key
+    Values::number,               // Section at [m]
+    Values::index,                // Index
+    Values::number,               // N [kN]
+    Values::number,               // Vy [kN]
+    Values::number,               // Vz [kN]
+    Values::number,               // Mx [kNm]
+    Values::number,               // My [kNm]
+    Values::number                // Mz [kNm]
+};
+
+// The filter button that a table puts into each header cell covers about two characters.
+constexpr double FILTER_BUTTON = 2.5;
+// Space around the text of a cell.
+constexpr double PADDING = 1;
+// Excel shows a number in the General format in up to 11 characters, rounding what is beyond;
+// one more keeps neighbouring numbers apart.
+constexpr double NUMBER_CHARACTERS = 12;
+// An index runs from 1 within its member and load case: seven digits are plenty.
+constexpr double INDEX_CHARACTERS = 7;
+// A longer member label or load case name is cut off in view only.
+constexpr double MAX_TEXT_CHARACTERS = 40;
+
+double characters(std::string_view text) {
+    // UTF-8: every byte but a continuation byte starts a character.
+    return static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+}  // namespace
+
+std::vector<double> result_column_widths(const std::vector<std::string>& member_labels,
+                                         const CombinationLookup& load_cases) {
+    double member = 0;
+    for (const std::string& label : member_labels) member = std::max(member, characters(label));
+    double load_case = 0;
+    for (const auto& [number, name] : load_cases) load_case = std::max(load_case, characters(name));
+    member = std::min(member, MAX_TEXT_CHARACTERS);
+    load_case = std::min(load_case, MAX_TEXT_CHARACTERS);
+    std::vector<double> widths;
+    for (std::size_t column = 0; column < RESULT_HEADERS.size(); ++column) {
+        double values = 0;
+        switch (COLUMN_VALUES[column]) {
+            case Values::shorter_than_header:
+                break;
+            case Values::member:
+                values = member;
+                break;
+            case Values::load_case:
+                values = load_case;
+                break;
+            case Values::index:
+                values = INDEX_CHARACTERS;
+                break;
+            case Values::number:
+                values = NUMBER_CHARACTERS;
+                break;
+        }
+        widths.push_back(std::max(characters(RESULT_HEADERS[column]) + FILTER_BUTTON, values) +
+                         PADDING);
+    }
+    return widths;
+}
+
+void apply_result_sheet_look(xlsx::Worksheet& sheet, const std::vector<std::string>& member_labels,
+                             const CombinationLookup& load_cases) {
+    sheet.set_column_widths(result_column_widths(member_labels, load_cases));
+    sheet.freeze_header_row();
+}
+
+}  // namespace saf
