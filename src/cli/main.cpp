@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/check_command.h"
 #include "cli/progress_bar.h"
 #include "cli/result_json.h"
 #include "cli/terminal.h"
@@ -81,10 +82,11 @@ int main(int argc, char** argv) {
         "corvenna-cli");
     Arguments args;
     describe_options(app, args);
+    // CLI11 takes the arguments without the program name, last one first.
+    std::vector<std::string> arguments = cli::utf8_arguments(argc, argv);
+    if (!arguments.empty()) arguments.erase(arguments.begin());
+    const cli::CheckCommand check_command(app, arguments);
     try {
-        // CLI11 takes the arguments without the program name, last one first.
-        std::vector<std::string> arguments = cli::utf8_arguments(argc, argv);
-        if (!arguments.empty()) arguments.erase(arguments.begin());
         std::reverse(arguments.begin(), arguments.end());
         app.parse(arguments);
     } catch (const CLI::CallForHelp&) {
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
         std::cerr << "corvenna-cli: " << error.what() << "\n\n" << app.help();
         return EXIT_BAD_USAGE;
     }
+
+    if (check_command.chosen()) return check_command.run();
 
     const pipeline::RequestCheck check =
         pipeline::prepare_run_request(args.saf, args.forces, args.out);

@@ -19,6 +19,8 @@ struct StreamCell {
     std::uint32_t column = 0;
     StreamCellKind kind = StreamCellKind::text;
     std::string_view text;
+    /// The text is an item of the shared-string table (t="s"), not stored in the cell itself.
+    bool shared_string = false;
 };
 
 /// Called once per row that holds at least one cell, in sheet order, with its cells in column

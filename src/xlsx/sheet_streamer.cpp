@@ -89,7 +89,7 @@ void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<Strea
             const std::string_view text =
                 c.shared != nullptr ? std::string_view(*c.shared)
                                     : std::string_view(batch.text.data() + c.offset, c.length);
-            cells.push_back(StreamCell{c.column, c.kind, text});
+            cells.push_back(StreamCell{c.column, c.kind, text, c.shared != nullptr});
         }
         on_row(row.number, cells);
     }

@@ -1,0 +1,205 @@
+#include "check/import_check.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "check/finding_list.h"
+#include "check/object_sheets.h"
+#include "check/result_rows.h"
+#include "check/table_rules.h"
+#include "xlsx/errors.h"
+#include "xlsx/package_map.h"
+#include "xlsx/row_reader.h"
+#include "xlsx/xml_support.h"
+#include "xlsx/zip_archive.h"
+
+namespace check {
+
+namespace {
+
+using namespace detail;
+
+// What every worksheet is checked for as its rows pass: text cells outside the shared-string
+// table, the last row that holds a value, and the header rows of its tables.
+class SheetScan {
+public:
+    SheetScan(SheetFindings& findings, const std::vector<TableFacts>& tables)
+        : findings_(findings), tables_(tables) {
+        for (const TableFacts& table : tables_) {
+            if (table.range && table.header_rows > 0) header_rows_[table.range->first.row];
+        }
+    }
+
+    void row(std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+        last_row_ = row;
+        for (const xlsx::StreamCell& cell : cells) {
+            if (cell.kind != xlsx::StreamCellKind::text || cell.shared_string) continue;
+            findings_.add(Fault::inline_text, row, cell.column, [] {
+                return std::string(
+                    "a text held in the cell itself, not in the shared-string table: the "
+                    "importer reads text cells only from that table");
+            });
+        }
+        if (const auto header = header_rows_.find(row); header != header_rows_.end()) {
+            for (const xlsx::StreamCell& cell : cells)
+                header->second[cell.column] = header_text(cell);
+        }
+    }
+
+    std::uint32_t last_row() const noexcept { return last_row_; }
+
+    /// The table rules, once the header rows are known.
+    void check_tables() {
+        for (const TableFacts& table : tables_) {
+            static const HeaderTexts NO_HEADERS;
+            const auto header =
+                table.range ? header_rows_.find(table.range->first.row) : header_rows_.end();
+            check_table(table, header == header_rows_.end() ? NO_HEADERS : header->second,
+                        findings_);
+        }
+    }
+
+private:
+    // A header cell's text as Excel shows it.
+    static std::string header_text(const xlsx::StreamCell& cell) {
+        if (cell.kind == xlsx::StreamCellKind::boolean) return cell.text == "1" ? "TRUE" : "FALSE";
+        return std::string(cell.text);
+    }
+
+    SheetFindings& findings_;
+    const std::vector<TableFacts>& tables_;
+    std::map<std::uint32_t, HeaderTexts> header_rows_;
+    std::uint32_t last_row_ = 0;
+};
+
+// The sheets whose rows others refer to are read first: members, load groups, load cases and
+// combinations before the results; every other sheet in workbook order between them.
+int reading_rank(std::string_view name) {
+    const auto object = std::find(OBJECT_SHEETS.begin(), OBJECT_SHEETS.end(), name);
+    if (name == RESULT_SHEET) return static_cast<int>(OBJECT_SHEETS.size()) + 1;
+    if (object != OBJECT_SHEETS.end()) return static_cast<int>(object - OBJECT_SHEETS.begin());
+    return static_cast<int>(OBJECT_SHEETS.size());
+}
+
+// A sheet that the importer would not find because its name differs from an object sheet's
+// in case or blanks only.
+void check_sheet_names(const std::vector<xlsx::SheetEntry>& sheets, FindingList& findings) {
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        return text;
+    };
+    for (const xlsx::SheetEntry& sheet : sheets) {
+        for (const std::string_view object : OBJECT_SHEETS) {
+            if (sheet.name == object ||
+                !xlsx::detail::equals_ignoring_case(trimmed(sheet.name), object))
+                continue;
+            findings.sheet(sheet.name).add(Fault::misnamed_sheet, 0, 0, [&] {
+                return "the importer looks for the sheet " + in_quotes(object) +
+                       " by its exact name and does not take this one";
+            });
+        }
+    }
+}
+
+void report_missing(FindingList& findings, std::string_view sheet, const Reference& reference,
+                    std::string_view referring_sheet, std::string_view what) {
+    if (reference.row == 0) return;
+    findings.sheet(std::string(sheet)).add(Fault::missing_sheet, 0, 0, [&] {
+        return "the workbook has no sheet " + in_quotes(sheet) + ", but " +
+               std::string(referring_sheet) + " row " + std::to_string(reference.row) +
+               " names the " + std::string(what) + " " + in_quotes(reference.name);
+    });
+}
+
+}  // namespace
+
+std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
+    const xlsx::ZipReader zip(path);
+    const xlsx::PackageMap map = xlsx::read_package_map(zip);
+    FindingList findings;
+    check_sheet_names(map.sheets, findings);
+
+    std::vector<const xlsx::SheetEntry*> worksheets;
+    std::map<std::string, std::vector<TableFacts>> tables;
+    std::vector<const TableFacts*> all_tables;
+    for (const xlsx::SheetEntry& sheet : map.sheets) {
+        if (!sheet.is_worksheet) continue;
+        worksheets.push_back(&sheet);
+        tables[sheet.name] = read_tables(zip, sheet, findings.sheet(sheet.name));
+    }
+    for (const xlsx::SheetEntry* sheet : worksheets) {
+        for (const TableFacts& table : tables[sheet->name]) all_tables.push_back(&table);
+    }
+    check_table_identities(all_tables, findings);
+
+    const auto has_sheet = [&](std::string_view name) {
+        return std::any_of(worksheets.begin(), worksheets.end(),
+                           [&](const xlsx::SheetEntry* sheet) { return sheet->name == name; });
+    };
+    MemberNames members;
+    ObjectNames groups;
+    ObjectNames load_cases;
+    ObjectNames combinations;
+    Reference group_reference;
+    ResultReferences result_references;
+
+    std::stable_sort(worksheets.begin(), worksheets.end(),
+                     [](const xlsx::SheetEntry* a, const xlsx::SheetEntry* b) {
+                         return reading_rank(a->name) < reading_rank(b->name);
+                     });
+    for (const xlsx::SheetEntry* sheet : worksheets) {
+        SheetFindings& sheet_findings = findings.sheet(sheet->name);
+        std::unique_ptr<RowScanner> scanner;
+        if (sheet->name == MEMBER_SHEET) {
+            scanner = member_scanner(sheet_findings, members);
+        } else if (sheet->name == LOAD_GROUP_SHEET) {
+            scanner = load_group_scanner(sheet_findings, groups);
+        } else if (sheet->name == LOAD_CASE_SHEET) {
+            scanner = load_case_scanner(sheet_findings, groups, load_cases, group_reference);
+        } else if (sheet->name == COMBINATION_SHEET) {
+            scanner = combination_scanner(sheet_findings, combinations);
+        } else if (sheet->name == RESULT_SHEET) {
+            scanner = result_scanner(sheet_findings, members, load_cases, combinations,
+                                     result_references);
+        } else if (sheet->name == MODEL_SHEET) {
+            scanner = model_scanner(sheet_findings, has_sheet(RESULT_SHEET));
+        }
+        SheetScan scan(sheet_findings, tables[sheet->name]);
+        try {
+            xlsx::read_sheet_rows(path, sheet->name,
+                                  [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+                                      scan.row(row, cells);
+                                      if (scanner) scanner->row(row, cells);
+                                  });
+        } catch (const xlsx::FormatError& error) {
+            sheet_findings.add(Fault::unreadable_sheet, 0, 0, [&] {
+                return "the sheet cannot be read: " + std::string(error.what());
+            });
+        }
+        if (scanner) scanner->finish();
+        scan.check_tables();
+        const bool object_sheet = std::find(OBJECT_SHEETS.begin(), OBJECT_SHEETS.end(),
+                                            sheet->name) != OBJECT_SHEETS.end();
+        if (object_sheet) check_rows_in_table(tables[sheet->name], scan.last_row(), sheet_findings);
+    }
+
+    report_missing(findings, MEMBER_SHEET, result_references.members, RESULT_SHEET, "member");
+    report_missing(findings, LOAD_CASE_SHEET, result_references.load_cases, RESULT_SHEET,
+                   "load case");
+    report_missing(findings, COMBINATION_SHEET, result_references.combinations, RESULT_SHEET,
+                   "load combination");
+    report_missing(findings, LOAD_GROUP_SHEET, group_reference, LOAD_CASE_SHEET, "load group");
+
+    std::vector<std::string> order;
+    for (const xlsx::SheetEntry& sheet : map.sheets) order.push_back(sheet.name);
+    return findings.take(order);
+}
+
+bool ready_for_import(const std::vector<Finding>& findings) {
+    return std::none_of(findings.begin(), findings.end(),
+                        [](const Finding& finding) { return finding.severity == Severity::error; });
+}
+
+}  // namespace check

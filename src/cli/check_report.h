@@ -1,0 +1,29 @@
+// How `corvenna-cli check` shows its findings: one line per finding and a closing verdict, or
+// one JSON object for scripts.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "check/finding.h"
+
+namespace cli {
+
+/// "error: ResultInternalForce1D J5: {message}"; "row 5" for a row, nothing for a whole sheet.
+std::string finding_line(const check::Finding& finding);
+
+/// "Ready for import: no findings.", "Ready for import, with 1 warning." or
+/// "Not ready for import: 3 errors, 1 warning."
+std::string verdict_line(const std::vector<check::Finding>& findings);
+
+/// {"file", "ready", "errors", "warnings", "findings": [{"severity", "fault", "sheet", "row",
+/// "cell", "message"}]}; "row" and "cell" are null where the finding is about a whole row or sheet.
+nlohmann::ordered_json check_report_json(const std::filesystem::path& file,
+                                         const std::vector<check::Finding>& findings);
+
+/// The JSON text on one line; bytes that are not valid UTF-8 become U+FFFD.
+std::string json_line(const nlohmann::ordered_json& json);
+
+}  // namespace cli
