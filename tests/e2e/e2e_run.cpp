@@ -132,11 +132,17 @@ double number(const std::string& text) {
     return ::testing::AssertionSuccess();
 }
 
-std::map<std::string, std::string> expect_readers_accept(const std::filesystem::path& out) {
+std::map<std::string, std::string> expect_readers_accept(
+    const std::filesystem::path& out, const std::vector<std::string>& check_findings) {
     EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
     EXPECT_TRUE(checks::all_text_cells_shared(out));
     EXPECT_TRUE(checks::tables_span_sheet_data(out));
+    if (check_findings.empty()) {
+        EXPECT_TRUE(checks::import_ready(out));
+    } else {
+        EXPECT_EQ(checks::import_findings(out), check_findings);
+    }
     const auto view = checks::read_with_openpyxl(out);
     EXPECT_TRUE(view.warnings.empty())
         << "openpyxl: " << (view.warnings.empty() ? "" : view.warnings.front());

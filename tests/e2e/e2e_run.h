@@ -65,9 +65,12 @@ std::vector<std::string> result_headers();
                                              const std::vector<ResultRow>& expected);
 
 /// Runs every independent reader over an output: the schemas, the consistency rules, shared
-/// strings, table spans, openpyxl without warnings and LibreOffice (skipped when absent).
+/// strings, table spans, openpyxl without warnings and LibreOffice (skipped when absent); and
+/// our import-readiness check, which must find exactly `check_findings` (as
+/// checks::import_findings lists them; none by default).
 /// Returns LibreOffice's CSV per sheet (empty without LibreOffice).
-std::map<std::string, std::string> expect_readers_accept(const std::filesystem::path& out);
+std::map<std::string, std::string> expect_readers_accept(
+    const std::filesystem::path& out, const std::vector<std::string>& check_findings = {});
 
 /// A number read back from a reader's text; NaN when the text is no number.
 double number(const std::string& text);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "e2e/e2e_run.h"
+#include "support/package_edit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -18,22 +19,6 @@ using Strings = std::vector<std::string>;
 
 constexpr double KIP_TO_KN = 4.4482216;
 constexpr double KIP_IN_TO_KNM = 0.112984829;
-
-// The part that holds a worksheet, found through the workbook and its relationships.
-std::string sheet_part(const std::filesystem::path& xlsx, const std::string& sheet_name) {
-    pugi::xml_document book;
-    pugi::xml_document rels;
-    book.load_string(checks::entry_text(xlsx, "xl/workbook.xml").c_str());
-    rels.load_string(checks::entry_text(xlsx, "xl/_rels/workbook.xml.rels").c_str());
-    const auto sheet = book.child("workbook")
-                           .child("sheets")
-                           .find_child_by_attribute("sheet", "name", sheet_name.c_str());
-    const auto rel =
-        rels.child("Relationships")
-            .find_child_by_attribute("Relationship", "Id", sheet.attribute("r:id").value());
-    const std::string target = rel.attribute("Target").value();
-    return target.starts_with('/') ? target.substr(1) : "xl/" + target;
-}
 
 std::string between(const std::string& text, const std::string& open, const std::string& close) {
     const auto start = text.find(open);
@@ -192,8 +177,8 @@ TEST_F(TowerExample, UntouchedContentSurvivesTheConversion) {
     // Column widths and the bold header style stay on the sheets the conversion edits.
     for (const auto* sheet : {"StructuralCurveMember", "StructuralLoadCase"}) {
         SCOPED_TRACE(sheet);
-        const auto before = checks::entry_text(run_.saf, sheet_part(run_.saf, sheet));
-        const auto after = checks::entry_text(run_.out, sheet_part(run_.out, sheet));
+        const auto before = checks::entry_text(run_.saf, testsupport::sheet_part(run_.saf, sheet));
+        const auto after = checks::entry_text(run_.out, testsupport::sheet_part(run_.out, sheet));
         EXPECT_EQ(between(after, "<cols>", "</cols>"), between(before, "<cols>", "</cols>"));
         EXPECT_NE(between(before, "<cols>", "</cols>"), "");
         EXPECT_NE(after.find(R"(<c r="A1" s="1" t="s">)"), std::string::npos);

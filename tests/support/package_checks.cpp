@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "check/import_check.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -822,6 +823,27 @@ constexpr const char* CSV_FILTER =
             }
         }
     });
+    return verdict(problems, xlsx);
+}
+
+std::vector<std::string> import_findings(const std::filesystem::path& xlsx) {
+    std::vector<std::string> lines;
+    for (const check::Finding& finding : check::check_import_readiness(xlsx)) {
+        const std::string place = check::place_of(finding);
+        lines.push_back(std::string(check::fault_code(finding.fault)) + " " + finding.sheet +
+                        (place.empty() ? "" : " " + place));
+    }
+    return lines;
+}
+
+::testing::AssertionResult import_ready(const std::filesystem::path& xlsx) {
+    std::vector<std::string> problems;
+    for (const check::Finding& finding : check::check_import_readiness(xlsx)) {
+        const std::string place = check::place_of(finding);
+        problems.push_back(std::string(check::severity_name(finding.severity)) + " " +
+                           finding.sheet + (place.empty() ? "" : " " + place) + ": " +
+                           finding.message);
+    }
     return verdict(problems, xlsx);
 }
 

@@ -27,6 +27,14 @@ namespace checks {
 /// hold a value (at least one row below the header: A1:O2 for a sheet holding only a header).
 ::testing::AssertionResult tables_span_sheet_data(const std::filesystem::path& xlsx);
 
+/// What Corvenna's own import-readiness check finds, one line per finding: its fault code, sheet
+/// and place ("inline-text ResultInternalForce1D A2", "rows-outside-table StructuralLoadCase").
+std::vector<std::string> import_findings(const std::filesystem::path& xlsx);
+
+/// The import-readiness check finds nothing; on failure the findings are listed with their
+/// messages.
+::testing::AssertionResult import_ready(const std::filesystem::path& xlsx);
+
 /// A sheet as openpyxl reads it: rows of cell texts (numbers in Python repr, None as "").
 using SheetValues = std::vector<std::vector<std::string>>;
 struct OpenpyxlView {

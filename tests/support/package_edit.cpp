@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <pugixml.hpp>
 #include <stdexcept>
 
 #include "support/package_checks.h"
@@ -57,6 +58,35 @@ void edit_entry_text(const std::filesystem::path& xlsx, const std::string& entry
     }
     text.replace(at, from.size(), to);
     edit_package(xlsx, {{entry, text}});
+}
+
+std::string sheet_part(const std::filesystem::path& xlsx, const std::string& sheet_name) {
+    pugi::xml_document book;
+    pugi::xml_document rels;
+    book.load_string(checks::entry_text(xlsx, "xl/workbook.xml").c_str());
+    rels.load_string(checks::entry_text(xlsx, "xl/_rels/workbook.xml.rels").c_str());
+    const auto sheet = book.child("workbook")
+                           .child("sheets")
+                           .find_child_by_attribute("sheet", "name", sheet_name.c_str());
+    const auto rel =
+        rels.child("Relationships")
+            .find_child_by_attribute("Relationship", "Id", sheet.attribute("r:id").value());
+    const std::string target = rel.attribute("Target").value();
+    if (target.empty()) throw std::runtime_error(xlsx.string() + " has no sheet " + sheet_name);
+    return target.starts_with('/') ? target.substr(1) : "xl/" + target;
+}
+
+void replace_cell(const std::filesystem::path& xlsx, const std::string& part,
+                  const std::string& ref, const std::string& cells) {
+    std::string text = checks::entry_text(xlsx, part);
+    const auto begin = text.find("<c r=\"" + ref + "\"");
+    if (begin == std::string::npos)
+        throw std::runtime_error(part + " of " + xlsx.string() + " has no cell " + ref);
+    // An element written <c .../> ends at its own tag, any other at its </c>.
+    const auto tag_end = text.find('>', begin);
+    const auto end = text[tag_end - 1] == '/' ? tag_end + 1 : text.find("</c>", begin) + 4;
+    text.replace(begin, end - begin, cells);
+    edit_package(xlsx, {{part, text}});
 }
 
 }  // namespace testsupport

@@ -21,4 +21,13 @@ void edit_package(const std::filesystem::path& xlsx,
 void edit_entry_text(const std::filesystem::path& xlsx, const std::string& entry,
                      const std::string& from, const std::string& to);
 
+/// The part that holds the worksheet of that name ("xl/worksheets/sheet7.xml"), found through the
+/// workbook part and its relationships.
+std::string sheet_part(const std::filesystem::path& xlsx, const std::string& sheet_name);
+
+/// Replaces the cell element `<c r="{ref}" ...>` of a worksheet part by `cells` (XML of any
+/// number of cells); throws std::runtime_error when the part holds no such cell.
+void replace_cell(const std::filesystem::path& xlsx, const std::string& part,
+                  const std::string& ref, const std::string& cells);
+
 }  // namespace testsupport

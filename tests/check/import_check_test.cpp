@@ -1,0 +1,372 @@
+// The import-readiness check: it finds nothing in our outputs and in workbooks of another
+// writer, and it finds each fault of a table of broken copies of a good output at its sheet and
+// cell.
+#include "check/import_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+
+#include "common/format.h"
+#include "pipeline/run_pipeline.h"
+#include "saf/result_sheet.h"
+#include "support/fixtures.h"
+#include "support/package_checks.h"
+#include "support/package_edit.h"
+#include "support/temp_dir.h"
+#include "xlsx/workbook.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+constexpr const char* RESULTS = "ResultInternalForce1D";
+
+// The default fixture pair: 4 members of 4 m, load cases LC1 and LC2, combinations LComb1 to
+// LComb3, 5 sections; result rows 2 to 61, row 2 to 6 member M1 in LComb1 at 0 to 4 m.
+class ImportCheck : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<testsupport::TempDir>();
+        saf_ = dir_->file("saf.xlsx");
+        const fs::path forces = dir_->file("forces.xlsx");
+        good_ = dir_->file("good.xlsx");
+        fixtures::write_workbook(saf_, fixtures::saf_workbook());
+        fixtures::write_workbook(forces, fixtures::forces_workbook());
+        rows_written_ =
+            pipeline::run_pipeline(saf_, forces, good_, [](const std::string&) {}).rows_written;
+        pugi::xml_document sst;
+        sst.load_string(checks::entry_text(good_, "xl/sharedStrings.xml").c_str());
+        std::size_t index = 0;
+        for (const pugi::xml_node item : sst.child("sst").children("si"))
+            shared_.emplace(item.child_value("t"), index++);
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    // A copy of the good output to break.
+    static fs::path copy_of_good(const std::string& name) {
+        const fs::path copy = dir_->file(name + ".xlsx");
+        fs::copy_file(good_, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    // A cell that refers to the shared string `text` of the good output.
+    static std::string shared(const std::string& ref, const std::string& text) {
+        return "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(shared_.at(text)) + "</v></c>";
+    }
+    static std::string number(const std::string& ref, const std::string& value) {
+        return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+    }
+
+    static inline std::unique_ptr<testsupport::TempDir> dir_;
+    static inline fs::path saf_;
+    static inline fs::path good_;
+    static inline std::size_t rows_written_ = 0;
+    static inline std::map<std::string, std::size_t> shared_;
+};
+
+using Edit = std::function<void(const fs::path&)>;
+
+Edit cells(const std::string& sheet, const std::string& ref, const std::string& xml) {
+    return [=](const fs::path& xlsx) {
+        testsupport::replace_cell(xlsx, testsupport::sheet_part(xlsx, sheet), ref, xml);
+    };
+}
+
+// The part of the table of that name.
+std::string table_part(const fs::path& xlsx, const std::string& table) {
+    for (const std::string& entry : checks::entry_names(xlsx)) {
+        if (!entry.starts_with("xl/tables/")) continue;
+        pugi::xml_document doc;
+        doc.load_string(checks::entry_text(xlsx, entry).c_str());
+        if (table == doc.child("table").attribute("name").value()) return entry;
+    }
+    throw std::runtime_error(xlsx.string() + " has no table " + table);
+}
+
+Edit in_table(const std::string& table, const std::string& from, const std::string& to) {
+    return [=](const fs::path& xlsx) {
+        testsupport::edit_entry_text(xlsx, table_part(xlsx, table), from, to);
+    };
+}
+
+Edit in_part(const std::string& entry, const std::string& from, const std::string& to) {
+    return [=](const fs::path& xlsx) { testsupport::edit_entry_text(xlsx, entry, from, to); };
+}
+
+Edit in_sheet(const std::string& sheet, const std::string& from, const std::string& to) {
+    return [=](const fs::path& xlsx) {
+        testsupport::edit_entry_text(xlsx, testsupport::sheet_part(xlsx, sheet), from, to);
+    };
+}
+
+struct Broken {
+    std::string name;
+    std::vector<Edit> edits;
+    Strings findings;     ///< as checks::import_findings lists them, in order
+    std::string message;  ///< part of the first finding's message
+};
+
+TEST_F(ImportCheck, FindsNothingInOurOutputOrInTheInputOfAnotherWriter) {
+    EXPECT_TRUE(checks::import_ready(good_));
+    EXPECT_TRUE(checks::import_ready(saf_));
+}
+
+TEST_F(ImportCheck, FindsEachFaultAtItsSheetAndCell) {
+    const std::string member_table = "tblStructuralCurveMember";
+    const std::string group_table = "tblStructuralLoadGroup";
+    const std::vector<Broken> cases = {
+        {"text stored in the cell",
+         {cells(RESULTS, "A2", R"(<c r="A2" t="inlineStr"><is><t>On beam</t></is></c>)")},
+         {"inline-text ResultInternalForce1D A2"},
+         "not in the shared-string table"},
+        {"Result on neither On beam nor On rib",
+         {cells(RESULTS, "A2", shared("A2", "Beam"))},
+         {"result-on ResultInternalForce1D A2"},
+         "'Result on' is the text 'Beam', not 'On beam' or 'On rib'"},
+        {"member missing from the member sheet",
+         {cells(RESULTS, "B2", shared("B2", "LC1"))},
+         {"unknown-member ResultInternalForce1D B2"},
+         "member 'LC1' is not in StructuralCurveMember"},
+        {"Result for neither Load case nor Load combination",
+         {cells(RESULTS, "D2", shared("D2", "Beam"))},
+         {"result-for ResultInternalForce1D D2"},
+         "'Result for' is the text 'Beam'"},
+        {"load case that does not exist",
+         {cells(RESULTS, "E2", shared("E2", "Beam"))},
+         {"unknown-load-case ResultInternalForce1D E2"},
+         "'Beam' is not in StructuralLoadCase"},
+        {"load combination without its sheet",
+         {cells(RESULTS, "D2", shared("D2", "Load combination")),
+          cells(RESULTS, "E2", shared("F2", "LComb1"))},
+         {"missing-sheet StructuralLoadCombination"},
+         "ResultInternalForce1D row 2 names the load combination 'LComb1'"},
+        {"position beyond the member's end",
+         {cells(RESULTS, "H6", number("H6", "4.5"))},
+         {"section-position ResultInternalForce1D H6"},
+         "4.5, beyond the end of member 'M1' (4 m long)"},
+        {"position before the member's start",
+         {cells(RESULTS, "H2", number("H2", "-0.5"))},
+         {"section-position ResultInternalForce1D H2"},
+         "before the start"},
+        {"position as a text",
+         {cells(RESULTS, "H3", shared("H3", "Beam"))},
+         {"section-position ResultInternalForce1D H3"},
+         "not a finite number"},
+        {"index not a whole number",
+         {cells(RESULTS, "I2", number("I2", "1.5"))},
+         {"index ResultInternalForce1D I2"},
+         "not a positive whole number"},
+        {"index that does not rise",
+         {cells(RESULTS, "I3", number("I3", "1"))},
+         {"index ResultInternalForce1D I3"},
+         "does not rise along member 'M1' and 'LComb1': row 2 has 1"},
+        {"force as a text",
+         {cells(RESULTS, "J2", shared("J2", "Beam"))},
+         {"force-value ResultInternalForce1D J2"},
+         "'N [kN]' is the text 'Beam', not a finite number"},
+        {"force beyond any number",
+         {cells(RESULTS, "K2", number("K2", "1E+400"))},
+         {"force-value ResultInternalForce1D K2"},
+         "not a finite number"},
+        {"force missing",
+         {cells(RESULTS, "O2", "")},
+         {"force-value ResultInternalForce1D O2"},
+         "'Mz [kNm]' is empty"},
+        {"required column missing",
+         {cells(RESULTS, "I1", shared("I1", "Beam"))},
+         {"missing-column ResultInternalForce1D row 1",
+          "table-column-names ResultInternalForce1D I1"},
+         "no column 'Index' in header row 1"},
+        {"load group that does not exist",
+         {cells("StructuralLoadCase", "D2", shared("D2", "Beam"))},
+         {"unknown-load-group StructuralLoadCase D2"},
+         "load group 'Beam' is not in StructuralLoadGroup"},
+        {"object sheet in another case",
+         {in_part("xl/workbook.xml", R"(name="StructuralCurveMember")",
+                  R"(name="Structuralcurvemember")")},
+         {"missing-sheet StructuralCurveMember", "misnamed-sheet Structuralcurvemember"},
+         "the workbook has no sheet 'StructuralCurveMember', but ResultInternalForce1D row 2 "
+         "names the member 'M1'"},
+        {"headers not in row 1",
+         {[](const fs::path& xlsx) {
+             const std::string part = testsupport::sheet_part(xlsx, "StructuralLoadGroup");
+             const std::string text = checks::entry_text(xlsx, part);
+             const auto begin = text.find(R"(<row r="1")");
+             const auto end = text.find("</row>", begin) + 6;
+             testsupport::edit_entry_text(xlsx, part, text.substr(begin, end - begin), "");
+         }},
+         {"header-row StructuralLoadGroup row 1", "table-column-names StructuralLoadGroup A1",
+          "table-column-names StructuralLoadGroup B1", "table-column-names StructuralLoadGroup C1",
+          "table-column-names StructuralLoadGroup D1"},
+         "row 1 is empty"},
+        {"rows below the table",
+         {in_table("tblStructuralLoadCase", R"(ref="A1:G6")", R"(ref="A1:G5")"),
+          in_table("tblStructuralLoadCase", R"(<autoFilter ref="A1:G6"/>)",
+                   R"(<autoFilter ref="A1:G5"/>)")},
+         {"rows-outside-table StructuralLoadCase row 6"},
+         "rows 6 to 6 lie below table 'tblStructuralLoadCase' (A1:G5)"},
+        {"table wider than its columns",
+         {in_table(member_table, R"(ref="A1:M5")", R"(ref="A1:N5")"),
+          in_table(member_table, R"(<autoFilter ref="A1:M5"/>)", R"(<autoFilter ref="A1:N5"/>)")},
+         {"table-columns StructuralCurveMember"},
+         "is 14 columns wide but has 13 table columns"},
+        {"column names equal but for case",
+         {in_table(member_table, R"(name="Type")", R"(name="NAME")")},
+         {"table-column-names StructuralCurveMember row 1",
+          "table-column-names StructuralCurveMember B1"},
+         "names two columns 'NAME'"},
+        {"table without a data row",
+         {in_table(group_table, R"(ref="A1:D3")", R"(ref="A1:D1")"),
+          in_table(group_table, R"(<autoFilter ref="A1:D3"/>)", R"(<autoFilter ref="A1:D1"/>)")},
+         {"table-data-row StructuralLoadGroup row 1",
+          "rows-outside-table StructuralLoadGroup row 2"},
+         "has no data row"},
+        {"autoFilter beyond its table",
+         {in_table(member_table, R"(<autoFilter ref="A1:M5"/>)", R"(<autoFilter ref="A1:M9"/>)")},
+         {"table-range StructuralCurveMember row 1"},
+         "the autoFilter 'A1:M9' of table 'tblStructuralCurveMember' (A1:M5) lies outside"},
+        {"two tables of one name",
+         {in_table(group_table, R"(name="tblStructuralLoadGroup")",
+                   R"(name="TBLSTRUCTURALCURVEMEMBER")")},
+         {"table-identity StructuralLoadGroup"},
+         "has the name of table 'tblStructuralCurveMember' on sheet 'StructuralCurveMember'"},
+        {"two tables of one id",
+         {[&](const fs::path& xlsx) {
+             pugi::xml_document member;
+             member.load_string(checks::entry_text(xlsx, table_part(xlsx, member_table)).c_str());
+             pugi::xml_document group;
+             group.load_string(checks::entry_text(xlsx, table_part(xlsx, group_table)).c_str());
+             testsupport::edit_entry_text(
+                 xlsx, table_part(xlsx, group_table),
+                 "id=\"" + std::string(group.child("table").attribute("id").value()) + "\"",
+                 "id=\"" + std::string(member.child("table").attribute("id").value()) + "\"");
+         }},
+         {"table-identity StructuralLoadGroup"},
+         "has the id"},
+        {"sheet that cannot be read",
+         {in_sheet("StructuralCurveAction", "</sheetData>", "</sheetDat>")},
+         {"unreadable-sheet StructuralCurveAction"},
+         "the sheet cannot be read"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Broken& broken = cases[i];
+        SCOPED_TRACE(broken.name);
+        const fs::path xlsx = copy_of_good("broken " + std::to_string(i));
+        for (const Edit& edit : broken.edits) edit(xlsx);
+        EXPECT_EQ(checks::import_findings(xlsx), broken.findings);
+        const std::vector<check::Finding> findings = check::check_import_readiness(xlsx);
+        EXPECT_FALSE(check::ready_for_import(findings));
+        if (findings.empty()) continue;
+        EXPECT_NE(findings.front().message.find(broken.message), std::string::npos)
+            << findings.front().message;
+    }
+}
+
+TEST_F(ImportCheck, AFaultAllOverASheetIsListedTwentyTimesAndCounted) {
+    // Our writer stores every text in its cell; the conversion's last stage moves them into the
+    // shared-string table. Without it, every text cell is a fault.
+    const fs::path unconverted = dir_->file("unconverted.xlsx");
+    xlsx::Workbook::load(good_).save(unconverted);
+    std::vector<check::Finding> results;
+    for (const check::Finding& finding : check::check_import_readiness(unconverted)) {
+        EXPECT_EQ(finding.fault, check::Fault::inline_text);
+        if (finding.sheet == RESULTS) results.push_back(finding);
+    }
+    ASSERT_EQ(results.size(), 21u);
+    EXPECT_EQ(check::place_of(results.front()), "A1");
+    EXPECT_EQ(check::place_of(results[19]), "A3");
+    // Fifteen headers, then four text cells a row (A, B, D, E).
+    const auto text_cells = static_cast<std::int64_t>(4 * rows_written_ + 15);
+    EXPECT_EQ(results.back().message, "... and " + corvenna::with_thousands(text_cells - 20) +
+                                          " more like the 20 above (inline-text)");
+    EXPECT_EQ(check::place_of(results.back()), "");
+}
+
+// A SAF workbook with results, all written by another program: rows on beams and ribs, for
+// load cases and combinations.
+fixtures::WorkbookSpec workbook_with_results(const std::optional<fixtures::Cell>& saf_version) {
+    fixtures::WorkbookSpec spec = fixtures::saf_workbook();
+    if (saf_version) {
+        fixtures::SheetSpec model;
+        model.name = "Model";
+        model.rows = {{std::string("Name"), std::string("Tower")},
+                      {std::string("SAF Version"), *saf_version},
+                      {std::string("Source application"), std::string("RISA-3D")}};
+        spec.sheets.insert(spec.sheets.begin(), model);
+    }
+    fixtures::SheetSpec results;
+    results.name = RESULTS;
+    results.table_name = "tblResultInternalForce1D";
+    fixtures::Row header;
+    for (const char* text : saf::RESULT_HEADERS) header.emplace_back(std::string(text));
+    const auto row = [](const char* on, const char* member, const char* result_for,
+                        const char* load_case, const char* combination, double at, double index) {
+        fixtures::Row cells{std::string(on), std::string(member), fixtures::Cell{},
+                            std::string(result_for)};
+        cells.push_back(*load_case ? fixtures::Cell{std::string(load_case)} : fixtures::Cell{});
+        cells.push_back(*combination ? fixtures::Cell{std::string(combination)} : fixtures::Cell{});
+        cells.insert(cells.end(), {fixtures::Cell{}, at, index, 1.5, -2.0, 0.0, 12.25, -0.5, 3.0});
+        return cells;
+    };
+    results.rows = {header, row("On beam", "M1", "Load combination", "", "LComb1", 0.0, 1),
+                    row("On beam", "M1", "Load combination", "", "LComb1", 4.0, 2),
+                    row("On rib", "M2", "Load case", "LC1", "", 2.0, 1),
+                    row("On beam", "M1", "Load case", "LC2", "", 0.0, 1)};
+    spec.sheets.push_back(results);
+    return spec;
+}
+
+TEST_F(ImportCheck, ResultsOfAnotherWriterPass) {
+    const fs::path xlsx = dir_->file("other writer.xlsx");
+    fixtures::write_workbook(xlsx, workbook_with_results(std::nullopt));
+    EXPECT_TRUE(checks::import_ready(xlsx));
+}
+
+TEST_F(ImportCheck, ASafVersionBeforeResultsIsAWarningOnly) {
+    struct Case {
+        fixtures::Cell version;
+        bool warned;
+    };
+    const std::vector<Case> cases = {{std::string("2.0.0"), true},
+                                     {std::string("1.9"), true},
+                                     {std::string("two"), true},
+                                     {fixtures::Cell{}, true},
+                                     {std::string("2.1.0"), false},
+                                     {std::string("2.2"), false},
+                                     {2.1, false},
+                                     {std::string("10.0.0"), false}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const fs::path xlsx = dir_->file("version " + std::to_string(i) + ".xlsx");
+        fixtures::write_workbook(xlsx, workbook_with_results(cases[i].version));
+        const std::vector<check::Finding> findings = check::check_import_readiness(xlsx);
+        EXPECT_TRUE(check::ready_for_import(findings));
+        if (!cases[i].warned) {
+            EXPECT_TRUE(findings.empty()) << findings.front().message;
+            continue;
+        }
+        EXPECT_EQ(checks::import_findings(xlsx), Strings{"saf-version Model B2"});
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].severity, check::Severity::warning);
+        EXPECT_NE(findings[0].message.find("older than 2.1.0"), std::string::npos);
+    }
+}
+
+TEST_F(ImportCheck, TheConversionKeepsTheVersionAndTheCheckWarns) {
+    fixtures::WorkbookSpec spec = workbook_with_results(std::string("2.0.0"));
+    spec.sheets.pop_back();  // the results come from the conversion
+    const fs::path saf = dir_->file("saf 2.0.0.xlsx");
+    const fs::path out = dir_->file("out 2.0.0.xlsx");
+    fixtures::write_workbook(saf, spec);
+    pipeline::run_pipeline(saf, dir_->file("forces.xlsx"), out, [](const std::string&) {});
+    EXPECT_EQ(checks::read_with_openpyxl(out).sheets.at("Model")[1],
+              (Strings{"SAF Version", "2.0.0"}));
+    EXPECT_EQ(checks::import_findings(out), Strings{"saf-version Model B2"});
+}
+
+}  // namespace
