@@ -345,7 +345,11 @@ TEST_F(ConversionEdges, NothingPlaceableLeavesAHeaderAndAnEmptyTableRow) {
     EXPECT_EQ(view.table_refs,
               (std::map<std::string, std::string>{{"tblResultInternalForce1D", "A1:O2"}}));
     EXPECT_EQ(view.sheets.at("StructuralLoadCase").size(), 3u);
-    e2e::expect_readers_accept(run.out);
+    // The importer reads only rows inside a table: the object sheets that came without one stay
+    // so, and the check says so.
+    e2e::expect_readers_accept(run.out, {"rows-outside-table StructuralCurveMember",
+                                         "rows-outside-table StructuralLoadGroup",
+                                         "rows-outside-table StructuralLoadCase"});
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
         // end-to-end outputs; these outputs differ from those only in cells.)
         EXPECT_TRUE(checks::package_consistent(out_));
         EXPECT_TRUE(checks::all_text_cells_shared(out_));
+        EXPECT_TRUE(checks::import_ready(out_));
         for (const std::string& sheet : xlsx::Workbook::read_sheet_names(out_)) {
             EXPECT_NO_THROW(xlsx::read_sheet_rows(
                 out_, sheet, [](std::uint32_t, std::span<const xlsx::StreamCell>) {}))

@@ -234,6 +234,7 @@ TEST_F(RunFault, ARefusedFinalRenameKeepsTheCompleteConvertedPackageBesideTheOut
     ASSERT_TRUE(fs::exists(temp_file()));
     EXPECT_TRUE(checks::all_text_cells_shared(temp_file()));
     EXPECT_TRUE(checks::package_consistent(temp_file()));
+    EXPECT_TRUE(checks::import_ready(temp_file()));
     EXPECT_EQ(xlsx::Workbook::read_sheet_names(temp_file()),
               xlsx::Workbook::read_sheet_names(out_));
 }
