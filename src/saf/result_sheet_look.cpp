@@ -35,9 +35,9 @@ constexpr std::array<Values, RESULT_HEADERS.size()> COLUMN_VALUES = {
 constexpr double FILTER_BUTTON = 2.5;
 // Space around the text of a cell.
 constexpr double PADDING = 1;
-// Excel shows a number in the General format in up to 11 characters, rounding what is beyond;
-// one more keeps neighbouring numbers apart.
-constexpr double NUMBER_CHARACTERS = 12;
+// Excel shows a number in the General format in up to 11 characters, rounding what is beyond,
+// and LibreOffice in as many as the column holds: 13 keep neighbouring numbers apart.
+constexpr double NUMBER_CHARACTERS = 13;
 // An index runs from 1 within its member and load case: seven digits are plenty.
 constexpr double INDEX_CHARACTERS = 7;
 // A longer member label or load case name is cut off in view only.

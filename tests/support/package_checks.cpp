@@ -882,29 +882,43 @@ sys.stdout.write(json.dumps(view))
 
 bool libreoffice_available() { return find_on_path("soffice").has_value(); }
 
-std::map<std::string, std::string> convert_with_libreoffice(
-    const std::filesystem::path& xlsx, const std::vector<std::string>& sheet_names) {
-    std::map<std::string, std::string> sheets;
+namespace {
+
+// Runs headless LibreOffice's --convert-to with `filter` into `out_dir`, in a profile of its own
+// so that parallel tests and the user's LibreOffice do not meet. Fails the test and returns false
+// when LibreOffice cannot convert the workbook.
+bool convert_with_soffice(const std::filesystem::path& xlsx, const std::string& filter,
+                          const std::filesystem::path& out_dir, std::string& output) {
     const auto soffice = find_on_path("soffice");
     if (!soffice) {
         ADD_FAILURE() << "soffice is not installed";
-        return sheets;
+        return false;
     }
-    // A profile of its own, so that parallel tests and the user's LibreOffice do not meet.
     testsupport::TempDir work;
-    const auto out_dir = work.file("csv");
     const auto result = testsupport::run_program(
         *soffice,
         {"-env:UserInstallation=" + file_url(work.file("profile")), "--headless", "--norestore",
-         "--convert-to", CSV_FILTER, "--outdir", out_dir.string(), xlsx.string()},
+         "--convert-to", filter, "--outdir", out_dir.string(), xlsx.string()},
         {{"HOME", work.path().string()}}, std::chrono::seconds(600));
-    const auto output = result.out + result.err;
+    output = result.out + result.err;
     if (result.exit_code != 0 || output.find("Error") != std::string::npos) {
         ADD_FAILURE() << "LibreOffice could not convert " << xlsx.string() << " (exit "
                       << result.exit_code << "):\n"
                       << output;
-        return sheets;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> convert_with_libreoffice(
+    const std::filesystem::path& xlsx, const std::vector<std::string>& sheet_names) {
+    std::map<std::string, std::string> sheets;
+    testsupport::TempDir work;
+    const auto out_dir = work.file("csv");
+    std::string output;
+    if (!convert_with_soffice(xlsx, CSV_FILTER, out_dir, output)) return sheets;
     const auto prefix = xlsx.stem().string() + "-";
     for (const auto& name : sheet_names) {
         const auto csv = out_dir / (prefix + name + ".csv");
@@ -917,6 +931,21 @@ std::map<std::string, std::string> convert_with_libreoffice(
         sheets[name] = testsupport::read_bytes(csv);
     }
     return sheets;
+}
+
+std::filesystem::path render_pdf_with_libreoffice(const std::filesystem::path& xlsx,
+                                                  const std::filesystem::path& folder) {
+    // Each sheet on a page of its own size, as it looks on screen, not cut into paper pages.
+    constexpr const char* PDF_FILTER =
+        R"(pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}})";
+    std::string output;
+    if (!convert_with_soffice(xlsx, PDF_FILTER, folder, output)) return {};
+    const auto pdf = folder / (xlsx.stem().string() + ".pdf");
+    if (!std::filesystem::exists(pdf)) {
+        ADD_FAILURE() << "LibreOffice wrote no PDF for " << xlsx.string() << ":\n" << output;
+        return {};
+    }
+    return pdf;
 }
 
 std::vector<std::string> entry_names(const std::filesystem::path& xlsx) {

@@ -57,6 +57,12 @@ bool libreoffice_available();
 std::map<std::string, std::string> convert_with_libreoffice(
     const std::filesystem::path& xlsx, const std::vector<std::string>& sheet_names);
 
+/// Renders the workbook with headless LibreOffice into a PDF in `folder`, each sheet on one page
+/// as large as the sheet, and returns the PDF's path. Fails the test, and returns an empty path,
+/// when LibreOffice cannot.
+std::filesystem::path render_pdf_with_libreoffice(const std::filesystem::path& xlsx,
+                                                  const std::filesystem::path& folder);
+
 /// Names of the entries of a ZIP package in archive order, and one entry's text.
 std::vector<std::string> entry_names(const std::filesystem::path& xlsx);
 std::string entry_text(const std::filesystem::path& xlsx, const std::string& name);

@@ -1,0 +1,133 @@
+// The result sheet as an engineer sees it on opening the workbook: columns wide enough for every
+// header and the usual values, the header row frozen, the table style kept. LibreOffice renders
+// it into a PDF and an image (left in the build folder's screenshots/ to look at).
+#include "saf/result_sheet_look.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "saf/result_sheet.h"
+#include "saf_workbooks.h"
+#include "support/package_checks.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double characters(std::string_view text) {
+    return static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+TEST(ResultColumnWidths, FitHeadersNamesAndNumbers) {
+    constexpr std::size_t MEMBER = 1;
+    constexpr std::size_t LOAD_CASE = 4;
+    constexpr double MAX_TEXT = 40;  // a longer name is cut off in view only
+    struct Case {
+        std::string label;
+        std::string load_case;
+    };
+    const std::vector<Case> cases = {
+        {"M1", "LC1"},
+        {"Girder North 12 Level 3", "1.35 Dead + 1.5 Live + 0.9 Wind"},
+        {"Träger Ost Öffnung Ü ø12 Ä Süd", "Kombination Ständig Übergang ÄÖÜ"},
+        {std::string(120, 'M'), std::string(90, 'L')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<double> widths =
+            saf::result_column_widths({"M2", c.label}, {{1, "LC2"}, {2, c.load_case}});
+        ASSERT_EQ(widths.size(), saf::RESULT_HEADERS.size());
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            SCOPED_TRACE(saf::RESULT_HEADERS[i]);
+            // The header and the table's filter button beside it.
+            EXPECT_GE(widths[i], characters(saf::RESULT_HEADERS[i]) + 2);
+            EXPECT_LE(widths[i], MAX_TEXT + 2);
+        }
+        // A name fits up to the limit; its characters count, not its bytes.
+        for (const auto& [column, name] : {std::pair{MEMBER, c.label}, {LOAD_CASE, c.load_case}}) {
+            const double wanted = std::min(characters(name), MAX_TEXT);
+            EXPECT_GE(widths[column], wanted);
+            EXPECT_LE(widths[column],
+                      std::max(wanted, characters(saf::RESULT_HEADERS[column]) + 3) + 1);
+        }
+        // A number in the General format shows up to 11 characters.
+        for (const std::string_view header : {"Section at [m]", "N [kN]", "Vy [kN]", "Vz [kN]",
+                                              "Mx [kNm]", "My [kNm]", "Mz [kNm]"}) {
+            SCOPED_TRACE(header);
+            const auto column =
+                std::find(saf::RESULT_HEADERS.begin(), saf::RESULT_HEADERS.end(), header);
+            EXPECT_GE(widths[static_cast<std::size_t>(column - saf::RESULT_HEADERS.begin())], 12);
+        }
+    }
+}
+
+TEST(ResultSheetLook, EveryHeaderReadsInFullWhenLibreOfficeRendersTheSheet) {
+    const fs::path pdftotext = "/usr/bin/pdftotext";
+    const fs::path pdftoppm = "/usr/bin/pdftoppm";
+    if (!checks::libreoffice_available() || !fs::exists(pdftotext) || !fs::exists(pdftoppm))
+        GTEST_SKIP() << "needs LibreOffice and poppler-utils (scripts/install-deps.sh)";
+
+    testsupport::TempDir dir;
+    const std::string girder = "Girder North 12";
+    const std::string combination = "1.35 Dead + 1.5 Live";
+    xlsx::Workbook wb = saftest::load_sheets(
+        dir, {saftest::sheet("StructuralCurveMember",
+                             {{"Name", "Length [m]"}, {girder, 4.0}, {"M2", 2.5}})});
+    std::vector<saftest::ForceSpec> rows;
+    for (std::int64_t lc = 1; lc <= 2; ++lc) {
+        for (std::int64_t sec = 1; sec <= 5; ++sec) {
+            rows.push_back({girder, lc, sec, -1234.567890123 * static_cast<double>(sec)});
+            rows.push_back({"M2", lc, sec, 0.000123456789 * static_cast<double>(sec)});
+        }
+    }
+    const forces::MemberForceTable table = saftest::force_table(rows);
+    saf::append_result_internal_force_sheet(wb, table, {{girder, 4.0}, {"M2", 2.5}},
+                                            {{1, "LComb1"}, {2, combination}});
+    // The result sheet alone: the PDF's only page.
+    wb.delete_sheet("StructuralCurveMember");
+    const fs::path saved = saftest::save(wb, dir, "Result sheet.xlsx");
+
+    const std::string sheet_xml = checks::entry_text(saved, "xl/worksheets/sheet2.xml");
+    EXPECT_NE(sheet_xml.find(
+                  R"(<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>)"),
+              std::string::npos);
+    EXPECT_NE(sheet_xml.find(R"(customWidth="1")"), std::string::npos);
+    const auto tables = checks::entry_names(saved);
+    const auto table_part = std::find_if(tables.begin(), tables.end(), [](const std::string& e) {
+        return e.starts_with("xl/tables/");
+    });
+    ASSERT_NE(table_part, tables.end());
+    EXPECT_NE(
+        checks::entry_text(saved, *table_part).find(R"(<tableStyleInfo name="TableStyleMedium2")"),
+        std::string::npos);
+    EXPECT_TRUE(checks::validates_against_schemas(saved));
+    EXPECT_TRUE(checks::package_consistent(saved));
+
+    const fs::path pdf = checks::render_pdf_with_libreoffice(saved, dir.file("pdf"));
+    ASSERT_FALSE(pdf.empty());
+    // A text that does not fit its column is cut off at the next filled cell, in the PDF's text
+    // as on screen ("Load combiCombinatio").
+    const auto text = testsupport::run_program(pdftotext, {"-layout", pdf.string(), "-"});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    for (const char* header : saf::RESULT_HEADERS) {
+        EXPECT_NE(text.out.find(header), std::string::npos) << header << " in:\n" << text.out;
+    }
+    EXPECT_NE(text.out.find(girder), std::string::npos);
+    EXPECT_NE(text.out.find(combination), std::string::npos);
+
+    const fs::path image = fs::path(CORVENNA_SCREENSHOT_DIR) / "result-sheet";
+    fs::create_directories(image.parent_path());
+    fs::remove(image.string() + ".png");
+    const auto png = testsupport::run_program(
+        pdftoppm, {"-png", "-r", "80", "-singlefile", pdf.string(), image.string()});
+    ASSERT_EQ(png.exit_code, 0) << png.err;
+    const std::string bytes = testsupport::read_bytes(image.string() + ".png");
+    EXPECT_TRUE(bytes.starts_with("\x89PNG\r\n\x1a\n"));
+}
+
+}  // namespace
