@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   libxlsxwriter-dev libcli11-dev nlohmann-json3-dev libdeflate-dev
   python3 python3-openpyxl libxml2-utils
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui poppler-utils
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev
 )
