@@ -1,0 +1,200 @@
+// corvenna-cli check run as a user runs it: one line per finding and a verdict, or JSON; exit
+// status 0 when ready (warnings allowed), 1 when not, 2 on bad usage.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/check_report.h"
+#include "common/format.h"
+#include "pipeline/run_pipeline.h"
+#include "support/fixtures.h"
+#include "support/package_edit.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvenna::path_text;
+using Strings = std::vector<std::string>;
+
+testsupport::ProcessResult run_cli(const Strings& args) {
+    return testsupport::run_program(CORVENNA_CLI, args);
+}
+
+Strings lines_of(const std::string& text) {
+    Strings lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Conversions of the fixture pair into a folder with blanks and non-ASCII letters, each into a
+// file of its own; the SAF workbook may carry a Model sheet with its SAF version.
+class CheckCommand : public ::testing::Test {
+protected:
+    fs::path convert(const std::string& saf_version = {}) {
+        fixtures::WorkbookSpec saf = fixtures::saf_workbook();
+        if (!saf_version.empty()) {
+            fixtures::SheetSpec model;
+            model.name = "Model";
+            model.rows = {{std::string("Name"), std::string("Tower")},
+                          {std::string("SAF Version"), saf_version}};
+            saf.sheets.insert(saf.sheets.begin(), model);
+        }
+        const fs::path folder = dir_.path() /
+                                "Pr\xc3\xbc"
+                                "fung \xc3\xb6";
+        fs::create_directories(folder);
+        fixtures::write_workbook(folder / "saf.xlsx", saf);
+        fixtures::write_workbook(folder / "forces.xlsx", fixtures::forces_workbook());
+        const fs::path out = folder / ("Tower combined " + std::to_string(++runs_) + ".xlsx");
+        pipeline::run_pipeline(folder / "saf.xlsx", folder / "forces.xlsx", out,
+                               [](const std::string&) {});
+        return out;
+    }
+
+    testsupport::TempDir dir_;
+    int runs_ = 0;
+};
+
+TEST_F(CheckCommand, ReadyNotReadyAndWarnedWorkbooks) {
+    const fs::path ready = convert();
+    const fs::path warned = convert("2.0.0");
+    const fs::path broken = dir_.file("broken.xlsx");
+    fs::copy_file(ready, broken);
+    testsupport::replace_cell(broken, testsupport::sheet_part(broken, "ResultInternalForce1D"),
+                              "A2", R"(<c r="A2" t="inlineStr"><is><t>On beam</t></is></c>)");
+    struct Case {
+        fs::path file;
+        int exit_code;
+        Strings lines;
+    };
+    const std::vector<Case> cases = {
+        {ready, 0, {"Ready for import: no findings."}},
+        {warned,
+         0,
+         {"warning: Model B2: SAF Version '2.0.0' is older than 2.1.0, which introduced "
+          "ResultInternalForce1D: the importer may ignore the results",
+          "Ready for import, with 1 warning."}},
+        {broken,
+         1,
+         {"error: ResultInternalForce1D A2: a text held in the cell itself, not in the "
+          "shared-string table: the importer reads text cells only from that table",
+          "Not ready for import: 1 error, 0 warnings."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(path_text(c.file));
+        const auto run = run_cli({"check", path_text(c.file)});
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(lines_of(run.out), c.lines);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(CheckCommand, JsonListsEveryFindingWithItsPlace) {
+    const fs::path out = convert();
+    testsupport::replace_cell(out, testsupport::sheet_part(out, "ResultInternalForce1D"), "J3",
+                              R"(<c r="J3" t="inlineStr"><is><t>12,5</t></is></c>)");
+    const auto run = run_cli({"check", path_text(out), "--json"});
+    EXPECT_EQ(run.exit_code, 1);
+    const Strings lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    const auto json = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(json.at("file"), path_text(out));
+    EXPECT_EQ(json.at("ready"), false);
+    EXPECT_EQ(json.at("errors"), 2);
+    EXPECT_EQ(json.at("warnings"), 0);
+    const auto place = [](const nlohmann::json& finding) {
+        return finding.at("severity").get<std::string>() + " " +
+               finding.at("fault").get<std::string>() + " " +
+               finding.at("sheet").get<std::string>() + " " + finding.at("row").dump() + " " +
+               finding.at("cell").dump();
+    };
+    ASSERT_EQ(json.at("findings").size(), 2u);
+    EXPECT_EQ(place(json["findings"][0]), "error inline-text ResultInternalForce1D 3 \"J3\"");
+    EXPECT_EQ(place(json["findings"][1]), "error force-value ResultInternalForce1D 3 \"J3\"");
+    EXPECT_EQ(json["findings"][1].at("message"),
+              "'N [kN]' is the text '12,5', not a finite number");
+
+    const auto clean = run_cli({"check", "--json", path_text(convert())});
+    EXPECT_EQ(clean.exit_code, 0);
+    EXPECT_EQ(nlohmann::json::parse(clean.out).at("findings"), nlohmann::json::array());
+}
+
+TEST_F(CheckCommand, AFileThatIsNoWorkbookIsNotReady) {
+    const fs::path text = dir_.file("notes.xlsx");
+    testsupport::write_bytes(text, "not a workbook");
+    const auto run = run_cli({"check", path_text(text)});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("ERROR: ")) << run.err;
+    EXPECT_NE(run.err.find("notes.xlsx"), std::string::npos) << run.err;
+
+    const auto json = run_cli({"check", "--json", path_text(dir_.file("gone.xlsx"))});
+    EXPECT_EQ(json.exit_code, 1);
+    const auto parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed.at("ready"), false);
+    EXPECT_NE(parsed.at("error").get<std::string>().find("gone.xlsx"), std::string::npos);
+}
+
+TEST(CheckUsage, BadUsageExitsWithTwo) {
+    const std::vector<Strings> cases = {
+        {"check"},
+        {"check", "a.xlsx", "b.xlsx"},
+        {"check", "--fast", "a.xlsx"},
+        {"saf.xlsx", "forces.xlsx", "out.xlsx", "check", "a.xlsx"},
+    };
+    for (const Strings& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const auto run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("corvenna-cli: ")) << run.err;
+    }
+    const auto help = run_cli({"check", "--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("corvenna-cli check [OPTIONS] FILE"), std::string::npos) << help.out;
+    EXPECT_NE(run_cli({"--help"}).out.find("check"), std::string::npos);
+}
+
+TEST(CheckReport, VerdictCountsErrorsAndWarnings) {
+    const auto findings = [](std::size_t errors, std::size_t warnings) {
+        std::vector<check::Finding> list(errors);
+        for (std::size_t i = 0; i < warnings; ++i) {
+            list.push_back(
+                {check::Severity::warning, check::Fault::saf_version, "Model", 2, 2, "old"});
+        }
+        return list;
+    };
+    struct Case {
+        std::size_t errors;
+        std::size_t warnings;
+        std::string verdict;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, "Ready for import: no findings."},
+        {0, 1, "Ready for import, with 1 warning."},
+        {0, 2, "Ready for import, with 2 warnings."},
+        {1, 0, "Not ready for import: 1 error, 0 warnings."},
+        {1234, 1, "Not ready for import: 1,234 errors, 1 warning."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        EXPECT_EQ(cli::verdict_line(findings(c.errors, c.warnings)), c.verdict);
+    }
+}
+
+TEST(CheckReport, ALineNamesTheCellTheRowOrTheSheet) {
+    using check::Fault;
+    using check::Severity;
+    EXPECT_EQ(cli::finding_line({Severity::error, Fault::index, "Results", 7, 9, "not rising"}),
+              "error: Results I7: not rising");
+    EXPECT_EQ(cli::finding_line({Severity::error, Fault::missing_column, "Results", 1, 0, "no"}),
+              "error: Results row 1: no");
+    EXPECT_EQ(cli::finding_line({Severity::warning, Fault::saf_version, "Model", 0, 0, "old"}),
+              "warning: Model: old");
+}
+
+}  // namespace
