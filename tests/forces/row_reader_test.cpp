@@ -86,6 +86,23 @@ TEST(RowReader, ResolvesEveryKindOfCellValue) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST(RowReader, TellsSharedStringsFromTextsHeldInTheCell) {
+    const testsupport::TempDir dir;
+    const auto path = dir.file("forces.xlsx");
+    forcestest::write_one_sheet_workbook(
+        path, "Sections",
+        forcestest::worksheet(
+            R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>LC</t></is></c>)"
+            R"(<c r="C1" t="str"><f>A1</f><v>LC</v></c><c r="D1"><v>0</v></c><c r="E1" t="b"><v>0</v></c></row>)"),
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>LC</t></si></sst>)");
+    std::vector<bool> shared;
+    xlsx::read_sheet_rows(path, "Sections",
+                          [&](std::uint32_t, std::span<const xlsx::StreamCell> cells) {
+                              for (const auto& c : cells) shared.push_back(c.shared_string);
+                          });
+    EXPECT_EQ(shared, (std::vector<bool>{true, false, false, false, false}));
+}
+
 TEST(RowReader, PrefixedElementsAndMissingReferences) {
     // Rows and cells without "r" follow the previous ones; a row without "r" whose first cell
     // has one lies where that cell says.
