@@ -16,7 +16,7 @@ enum class Severity { error, warning };
 enum class Fault {
     missing_sheet,       ///< an object sheet that another sheet refers to is absent
     misnamed_sheet,      ///< a sheet named like an object sheet, but not exactly
-    unreadable_sheet,    ///< a worksheet whose XML cannot be read
+    unreadable_sheet,    ///< a worksheet, its relationships or a table of it cannot be read
     header_row,          ///< an object sheet whose headers are not in row 1
     missing_column,      ///< an object sheet without a column it must have
     rows_outside_table,  ///< object rows that no Excel table covers

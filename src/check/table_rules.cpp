@@ -110,13 +110,13 @@ std::vector<TableFacts> read_tables(const xlsx::ZipReader& zip, const xlsx::Shee
             try {
                 tables.push_back(parse_table(sheet.name, part, zip.read(part), part));
             } catch (const xlsx::FormatError& error) {
-                findings.add(Fault::table_range, 0, 0, [&] {
+                findings.add(Fault::unreadable_sheet, 0, 0, [&] {
                     return "a table of the sheet cannot be read: " + std::string(error.what());
                 });
             }
         }
     } catch (const xlsx::FormatError& error) {
-        findings.add(Fault::table_range, 0, 0, [&] {
+        findings.add(Fault::unreadable_sheet, 0, 0, [&] {
             return "the sheet's relationships cannot be read: " + std::string(error.what());
         });
     }

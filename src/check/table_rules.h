@@ -43,7 +43,7 @@ struct TableFacts {
 using HeaderTexts = std::map<std::uint32_t, std::string>;
 
 /// The tables of a worksheet, found through its relationships. A table part that is missing or
-/// cannot be read becomes a finding of the sheet.
+/// cannot be read becomes an unreadable-sheet finding of the sheet.
 std::vector<TableFacts> read_tables(const xlsx::ZipReader& zip, const xlsx::SheetEntry& sheet,
                                     SheetFindings& findings);
 

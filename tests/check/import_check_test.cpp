@@ -248,6 +248,12 @@ TEST_F(ImportCheck, FindsEachFaultAtItsSheetAndCell) {
          }},
          {"table-identity StructuralLoadGroup"},
          "has the id"},
+        {"table part missing",
+         {[&](const fs::path& xlsx) {
+             testsupport::edit_package(xlsx, {}, {table_part(xlsx, group_table)});
+         }},
+         {"unreadable-sheet StructuralLoadGroup", "rows-outside-table StructuralLoadGroup"},
+         "a table of the sheet cannot be read"},
         {"sheet that cannot be read",
          {in_sheet("StructuralCurveAction", "</sheetData>", "</sheetDat>")},
          {"unreadable-sheet StructuralCurveAction"},
