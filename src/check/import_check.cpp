@@ -103,6 +103,58 @@ void check_sheet_names(const std::vector<xlsx::SheetEntry>& sheets, FindingList&
     }
 }
 
+// What the object sheets' rows name, gathered as the sheets are read, for the rows of the sheets
+// read after them.
+struct ModelObjects {
+    MemberNames members;
+    ObjectNames groups;
+    ObjectNames load_cases;
+    ObjectNames combinations;
+    Reference group_reference;
+    ResultReferences result_references;
+};
+
+// The checks of the rows of an object sheet or the Model sheet; nothing for other sheets.
+std::unique_ptr<RowScanner> scanner_for(const std::string& sheet, SheetFindings& findings,
+                                        ModelObjects& objects, bool holds_results) {
+    if (sheet == MEMBER_SHEET) return member_scanner(findings, objects.members);
+    if (sheet == LOAD_GROUP_SHEET) return load_group_scanner(findings, objects.groups);
+    if (sheet == LOAD_CASE_SHEET) {
+        return load_case_scanner(findings, objects.groups, objects.load_cases,
+                                 objects.group_reference);
+    }
+    if (sheet == COMBINATION_SHEET) return combination_scanner(findings, objects.combinations);
+    if (sheet == RESULT_SHEET) {
+        return result_scanner(findings, objects.members, objects.load_cases, objects.combinations,
+                              objects.result_references);
+    }
+    if (sheet == MODEL_SHEET) return model_scanner(findings, holds_results);
+    return nullptr;
+}
+
+// Reads one worksheet row by row through every check that applies to it.
+void check_worksheet(const std::filesystem::path& path, const xlsx::SheetEntry& sheet,
+                     const std::vector<TableFacts>& tables, SheetFindings& findings,
+                     ModelObjects& objects, bool holds_results) {
+    const std::unique_ptr<RowScanner> scanner =
+        scanner_for(sheet.name, findings, objects, holds_results);
+    SheetScan scan(findings, tables);
+    try {
+        xlsx::read_sheet_rows(path, sheet.name,
+                              [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+                                  scan.row(row, cells);
+                                  if (scanner) scanner->row(row, cells);
+                              });
+    } catch (const xlsx::FormatError& error) {
+        findings.add(Fault::unreadable_sheet, 0, 0,
+                     [&] { return "the sheet cannot be read: " + std::string(error.what()); });
+    }
+    if (scanner) scanner->finish();
+    scan.check_tables();
+    if (std::find(OBJECT_SHEETS.begin(), OBJECT_SHEETS.end(), sheet.name) != OBJECT_SHEETS.end())
+        check_rows_in_table(tables, scan.last_row(), findings);
+}
+
 void report_missing(FindingList& findings, std::string_view sheet, const Reference& reference,
                     std::string_view referring_sheet, std::string_view what) {
     if (reference.row == 0) return;
@@ -123,74 +175,37 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
 
     std::vector<const xlsx::SheetEntry*> worksheets;
     std::map<std::string, std::vector<TableFacts>> tables;
-    std::vector<const TableFacts*> all_tables;
     for (const xlsx::SheetEntry& sheet : map.sheets) {
         if (!sheet.is_worksheet) continue;
         worksheets.push_back(&sheet);
         tables[sheet.name] = read_tables(zip, sheet, findings.sheet(sheet.name));
     }
+    std::vector<const TableFacts*> all_tables;
     for (const xlsx::SheetEntry* sheet : worksheets) {
         for (const TableFacts& table : tables[sheet->name]) all_tables.push_back(&table);
     }
     check_table_identities(all_tables, findings);
 
-    const auto has_sheet = [&](std::string_view name) {
-        return std::any_of(worksheets.begin(), worksheets.end(),
-                           [&](const xlsx::SheetEntry* sheet) { return sheet->name == name; });
-    };
-    MemberNames members;
-    ObjectNames groups;
-    ObjectNames load_cases;
-    ObjectNames combinations;
-    Reference group_reference;
-    ResultReferences result_references;
-
+    const bool holds_results =
+        std::any_of(worksheets.begin(), worksheets.end(),
+                    [](const xlsx::SheetEntry* sheet) { return sheet->name == RESULT_SHEET; });
+    ModelObjects objects;
     std::stable_sort(worksheets.begin(), worksheets.end(),
                      [](const xlsx::SheetEntry* a, const xlsx::SheetEntry* b) {
                          return reading_rank(a->name) < reading_rank(b->name);
                      });
     for (const xlsx::SheetEntry* sheet : worksheets) {
-        SheetFindings& sheet_findings = findings.sheet(sheet->name);
-        std::unique_ptr<RowScanner> scanner;
-        if (sheet->name == MEMBER_SHEET) {
-            scanner = member_scanner(sheet_findings, members);
-        } else if (sheet->name == LOAD_GROUP_SHEET) {
-            scanner = load_group_scanner(sheet_findings, groups);
-        } else if (sheet->name == LOAD_CASE_SHEET) {
-            scanner = load_case_scanner(sheet_findings, groups, load_cases, group_reference);
-        } else if (sheet->name == COMBINATION_SHEET) {
-            scanner = combination_scanner(sheet_findings, combinations);
-        } else if (sheet->name == RESULT_SHEET) {
-            scanner = result_scanner(sheet_findings, members, load_cases, combinations,
-                                     result_references);
-        } else if (sheet->name == MODEL_SHEET) {
-            scanner = model_scanner(sheet_findings, has_sheet(RESULT_SHEET));
-        }
-        SheetScan scan(sheet_findings, tables[sheet->name]);
-        try {
-            xlsx::read_sheet_rows(path, sheet->name,
-                                  [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
-                                      scan.row(row, cells);
-                                      if (scanner) scanner->row(row, cells);
-                                  });
-        } catch (const xlsx::FormatError& error) {
-            sheet_findings.add(Fault::unreadable_sheet, 0, 0, [&] {
-                return "the sheet cannot be read: " + std::string(error.what());
-            });
-        }
-        if (scanner) scanner->finish();
-        scan.check_tables();
-        const bool object_sheet = std::find(OBJECT_SHEETS.begin(), OBJECT_SHEETS.end(),
-                                            sheet->name) != OBJECT_SHEETS.end();
-        if (object_sheet) check_rows_in_table(tables[sheet->name], scan.last_row(), sheet_findings);
+        check_worksheet(path, *sheet, tables[sheet->name], findings.sheet(sheet->name), objects,
+                        holds_results);
     }
 
-    report_missing(findings, MEMBER_SHEET, result_references.members, RESULT_SHEET, "member");
-    report_missing(findings, LOAD_CASE_SHEET, result_references.load_cases, RESULT_SHEET,
-                   "load case");
-    report_missing(findings, COMBINATION_SHEET, result_references.combinations, RESULT_SHEET,
+    const ResultReferences& results = objects.result_references;
+    report_missing(findings, MEMBER_SHEET, results.members, RESULT_SHEET, "member");
+    report_missing(findings, LOAD_CASE_SHEET, results.load_cases, RESULT_SHEET, "load case");
+    report_missing(findings, COMBINATION_SHEET, results.combinations, RESULT_SHEET,
                    "load combination");
-    report_missing(findings, LOAD_GROUP_SHEET, group_reference, LOAD_CASE_SHEET, "load group");
+    report_missing(findings, LOAD_GROUP_SHEET, objects.group_reference, LOAD_CASE_SHEET,
+                   "load group");
 
     std::vector<std::string> order;
     for (const xlsx::SheetEntry& sheet : map.sheets) order.push_back(sheet.name);
