@@ -212,7 +212,7 @@ private slots:
             QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
             const uitest::ShownDialog& dialog = h.dialogs->shown[0];
             QCOMPARE(dialog.kind, QStringLiteral("error"));
-            QCOMPARE(dialog.title, QStringLiteral("Cannot overwrite the SAF file"));
+            QCOMPARE(dialog.title, QStringLiteral("Cannot overwrite the %1").arg(c.input_named));
             QCOMPARE(dialog.text,
                      QStringLiteral("The output path is the same as the input %1. Choose a "
                                     "different output filename so your original RISA export "
