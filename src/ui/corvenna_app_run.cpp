@@ -109,6 +109,9 @@ void CorvennaApp::_on_run() {
     }
     pipeline::RunRequest request = *check.request;
 
+    // Disabling the focused run button would hand focus on to the SAF field, where the next
+    // keystroke would replace the path; the log holds it during the run instead.
+    log->setFocus(Qt::OtherFocusReason);
     _set_running(true);
     _hide_completion_actions();
     progress->setRange(0, 0);  // busy indicator until the first progress record
