@@ -53,6 +53,22 @@ int compare_numbers(const std::string& a, std::size_t& i, const std::string& b, 
     return 0;
 }
 
+/// A round tick step that cuts `span` into about four parts: 1, 2, 2.5 or 5 times a power of ten.
+double round_step(double span) {
+    const double raw = span / 4;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 2.5, 5.0}) {
+        if (raw <= factor * magnitude) return factor * magnitude;
+    }
+    return 10 * magnitude;
+}
+
+/// [low, high] widened by `room` of its span at both ends, with round ticks.
+AxisScale scale_around(double low, double high, double room) {
+    const double span = high - low;
+    return {low - room * span, high + room * span, round_step(span)};
+}
+
 }  // namespace
 
 ForceDiagram blank_diagram() {
@@ -192,24 +208,23 @@ ForceDiagram ForceDiagramData::diagram(std::size_t member, std::size_t load_case
     return diagram;
 }
 
-std::pair<double, double> value_range(const ForceCurve& curve) {
+AxisScale value_scale(const ForceCurve& curve) {
     double low = 0, high = 0;
     for (const auto& [x, value] : curve.points) {
         low = std::min(low, value);
         high = std::max(high, value);
     }
-    if (low == high) return {low - 1, high + 1};
-    const double margin = (high - low) * 0.08;
-    return {low - margin, high + margin};
+    if (low == high) return {-1, 1, 0.5};
+    return scale_around(low, high, 0.06);
 }
 
-std::pair<double, double> position_range(const ForceCurve& curve) {
-    if (curve.points.empty()) return {0, 1};
+AxisScale position_scale(const ForceCurve& curve) {
+    if (curve.points.empty()) return {0, 1, 0.25};
     const auto [first, last] =
         std::minmax_element(curve.points.begin(), curve.points.end(),
                             [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (first->first == last->first) return {first->first - 0.5, first->first + 0.5};
-    return {first->first, last->first};
+    if (first->first == last->first) return scale_around(first->first - 0.5, first->first + 0.5, 0);
+    return scale_around(first->first, last->first, 0.03);
 }
 
 std::string point_text(const ForceCurve& curve, double x) {

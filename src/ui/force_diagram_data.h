@@ -60,12 +60,20 @@ private:
     std::vector<std::uint32_t> row_order_;
 };
 
-/// An axis range [low, high] that holds every point's value and zero, with a margin, so that
-/// the zero line is always in sight; a curve that is zero throughout (or empty) gets ±1.
-std::pair<double, double> value_range(const ForceCurve& curve);
+/// An axis: its range, and a tick at every multiple of `tick`, zero among them.
+struct AxisScale {
+    double low = 0;
+    double high = 1;
+    double tick = 0.25;
+};
 
-/// The positions' range [low, high]; a single position gets ±0.5 m around it, no points [0, 1].
-std::pair<double, double> position_range(const ForceCurve& curve);
+/// The value axis of a curve: every value and zero inside with a little room, so that the zero
+/// line is always in sight; round ticks.
+AxisScale value_scale(const ForceCurve& curve);
+
+/// The position axis of a curve: its sections with a little room at both ends for the markers;
+/// round ticks.
+AxisScale position_scale(const ForceCurve& curve);
 
 /// Compares texts with digit runs by their number: "M2" < "M10" < "m10b".
 bool natural_less(const std::string& a, const std::string& b);

@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 
 #include "ui/corvenna_app.h"
 
@@ -58,6 +59,10 @@ ForceDiagramWindow::ForceDiagramWindow(std::shared_ptr<const ForceDiagramData> d
                                        const DiagramFonts& fonts, QWidget* parent)
     : QWidget(parent, Qt::Window), data_(std::move(data)), fonts_(fonts) {
     setWindowTitle(QStringLiteral("Force diagrams \u2014 Corvenna"));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(CorvennaApp::BG));
+    setPalette(background);
+    setAutoFillBackground(true);
     resize(STARTING_SIZE);
     setMinimumSize(SMALLEST_SIZE);
 
@@ -178,6 +183,10 @@ QWidget* ForceDiagramWindow::_build_chart(std::size_t force) {
     for (QValueAxis* axis : {plot.x_axis, plot.y_axis}) {
         axis->setTitleFont(fonts_.help);
         axis->setLabelsFont(fonts_.help);
+        axis->setLabelFormat(QStringLiteral("%g"));
+        // Ticks at round multiples from zero, so that zero is always one of them.
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
     }
     chart->addAxis(plot.x_axis, Qt::AlignBottom);
     chart->addAxis(plot.y_axis, Qt::AlignLeft);
@@ -253,12 +262,16 @@ void ForceDiagramWindow::_plot() {
         for (const auto& [x, value] : curve.points) points.append(QPointF(x, value));
         plot.values->replace(points);
 
-        const auto [x_low, x_high] = position_range(curve);
-        const auto [y_low, y_high] = value_range(curve);
-        plot.zero->replace({QPointF(x_low, 0), QPointF(x_high, 0)});
-        plot.x_axis->setRange(x_low, x_high);
-        plot.y_axis->setRange(y_low, y_high);
-        plot.y_axis->applyNiceNumbers();
+        const AxisScale x = position_scale(curve);
+        plot.zero->replace({QPointF(x.low, 0), QPointF(x.high, 0)});
+        for (const auto& [axis, scale] :
+             {std::pair{plot.x_axis, x}, {plot.y_axis, value_scale(curve)}}) {
+            // Each step draws its ticks at once: with the old step over the new range, or the
+            // new step over the old range, that could be many thousands of them.
+            axis->setTickInterval(std::max(axis->max() - axis->min(), scale.high - scale.low));
+            axis->setRange(scale.low, scale.high);
+            axis->setTickInterval(scale.tick);
+        }
     }
 }
 
