@@ -134,7 +134,11 @@ void CorvennaApp::_on_process_another() {
     _set_progress_idle(0);
     _set_status(QStringLiteral("Ready when you are."));
     _last_result_folder.clear();
-    if (_diagrams) _diagrams->deleteLater();
+    if (_diagrams) {
+        _diagrams->close();
+        _diagrams->deleteLater();
+        _diagrams.clear();
+    }
     _last_result_rows.reset();
     _hide_completion_actions();
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListView>
+#include <QPointer>
 #include <QTest>
 #include <cmath>
 #include <map>
@@ -262,8 +263,11 @@ private slots:
         // A second click brings the same window forward; a new project closes it.
         app.btn_diagrams->click();
         QCOMPARE(app._diagrams.data(), &window);
+        QPointer<ui::ForceDiagramWindow> shown = app._diagrams;
         app.btn_process_another->click();
-        QTRY_VERIFY(!app._diagrams);
+        QVERIFY(!app._diagrams);
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(!shown);  // and then gone, with the rows it held
     }
 
     void no_written_rows_no_diagrams() {
