@@ -68,13 +68,12 @@ void CorvennaApp::_on_done(const pipeline::RunResult& result) {
 }
 
 void CorvennaApp::_show_first_warning(int first_summary_block, const pipeline::RunResult& result) {
-    // Skipped rows must not go unseen below the saved line: the log turns back so that the first
-    // WARNING line is its top line.
+    // Skipped rows must not go unseen: when the first WARNING line has scrolled out of view above
+    // the saved line, the log turns back until it is the top line.
     const std::optional<std::size_t> warning = pipeline::first_warning_line(result);
     if (!warning) return;
     const QTextBlock block =
         log->document()->findBlockByNumber(first_summary_block + static_cast<int>(*warning));
-    // The view shows the end; bringing the line into view from there makes it the top line.
     log->setTextCursor(QTextCursor(block));
     log->ensureCursorVisible();
 }
