@@ -1,5 +1,6 @@
 // The force diagrams: the data grouped by member and load case against the saved result sheet,
 // natural order, axis scales, and the window opened from the completion actions.
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QChart>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -70,6 +72,24 @@ Points plotted(const QChart* chart) {
         return points;
     }
     return {};
+}
+
+/// True when the chart titles its axes "Section at [m]" and `values`, and its dashed zero line
+/// spans every plotted section.
+bool has_titled_axes_and_zero_line(const QChart* chart, const char* values) {
+    QStringList titles;
+    for (const QAbstractAxis* axis : chart->axes()) titles << axis->titleText();
+    if (titles != QStringList({"Section at [m]", values})) return false;
+    const Points points = plotted(chart);
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name() != QStringLiteral("0")) continue;
+        const QList<QPointF> zero = static_cast<QLineSeries*>(series)->points();
+        return zero.size() == 2 && zero[0].y() == 0 && zero[1].y() == 0 &&
+               std::all_of(points.begin(), points.end(), [&](const auto& p) {
+                   return zero[0].x() < p.first && p.first < zero[1].x();
+               });
+    }
+    return false;
 }
 
 /// True when the window plots exactly the saved rows of `member` under `load_case`.
@@ -233,6 +253,9 @@ private slots:
         QVERIFY(window.isVisible());
         QCOMPARE(listed(window.member_list).size(), 12);
         QVERIFY(plots_saved_rows(window, sheet, "M1", "LComb1"));
+        for (std::size_t f = 0; f < 6; ++f) {
+            QVERIFY(has_titled_axes_and_zero_line(window.charts[f], saf::RESULT_HEADERS[9 + f]));
+        }
 
         // Typing filters the members; the picked one stays while it is listed.
         QTest::keyClicks(window.member_filter, QStringLiteral("1"));
