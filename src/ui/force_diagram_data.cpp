@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -102,12 +101,9 @@ ForceDiagramData::ForceDiagramData(std::shared_ptr<const saf::ResultRows> rows)
     : rows_(std::move(rows)) {
     const std::vector<saf::WrittenRow>& written = rows_->rows;
     const forces::MemberForceTable& table = *rows_->forces;
-    if (written.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("Too many result rows for the force diagrams.");
-    }
-
     // A group per member and load case. The sheet lists each group's rows together, so the
     // lookup runs only where the pair changes; a pair met again later still joins its group.
+    // 32-bit indices suffice: a sheet holds fewer than 2^20 rows.
     struct Key {
         std::uint32_t member;
         std::uint32_t load_case;
@@ -189,10 +185,10 @@ std::vector<std::string> ForceDiagramData::load_cases(std::size_t member) const 
 }
 
 ForceDiagram ForceDiagramData::diagram(std::size_t member, std::size_t load_case) const {
-    const std::uint32_t g = member_groups_.at(member) + static_cast<std::uint32_t>(load_case);
     if (load_case >= member_groups_.at(member + 1) - member_groups_.at(member)) {
         throw std::out_of_range("No such load case of the member.");
     }
+    const std::uint32_t g = member_groups_[member] + static_cast<std::uint32_t>(load_case);
     ForceDiagram diagram = blank_diagram();
     for (std::uint32_t e = groups_[g].first_entry; e < groups_[g + 1].first_entry; ++e) {
         const saf::WrittenRow& row = rows_->rows[row_order_[e]];

@@ -38,10 +38,11 @@ public:
 
     /// Members with written rows, in natural order (M2 before M10).
     const std::vector<std::string>& members() const noexcept { return member_names_; }
-    /// Load cases of member `member` (an index into members()), in sheet order.
+    /// Load cases of member `member` (an index into members()), in sheet order. Throws
+    /// std::out_of_range for an unknown member.
     std::vector<std::string> load_cases(std::size_t member) const;
     /// The curves of member `member` under its `load_case`-th load case (an index into
-    /// load_cases(member)).
+    /// load_cases(member)). Throws std::out_of_range for an unknown member or load case.
     ForceDiagram diagram(std::size_t member, std::size_t load_case) const;
 
 private:
