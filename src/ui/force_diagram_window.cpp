@@ -77,7 +77,18 @@ ForceDiagramWindow::ForceDiagramWindow(std::shared_ptr<const ForceDiagramData> d
     row->setContentsMargins(CorvennaApp::PADDING, CorvennaApp::PADDING, CorvennaApp::PADDING,
                             CorvennaApp::PADDING);
     row->setSpacing(CorvennaApp::PADDING);
+    row->addLayout(_build_pickers());
+    row->addLayout(_build_diagrams(), 1);
 
+    connect(member_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ForceDiagramWindow::_on_member_changed);
+    connect(load_case_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ForceDiagramWindow::_on_load_case_changed);
+    make_current(member_list, member_proxy_, 0);
+    _plot();
+}
+
+QLayout* ForceDiagramWindow::_build_pickers() {
     auto* pickers = new QVBoxLayout;
     pickers->setSpacing(CorvennaApp::PADDING);
     pickers->addWidget(
@@ -85,8 +96,10 @@ ForceDiagramWindow::ForceDiagramWindow(std::shared_ptr<const ForceDiagramData> d
     pickers->addWidget(_build_picker(QStringLiteral("Load case"), load_case_filter, load_case_list,
                                      load_case_proxy_),
                        1);
-    row->addLayout(pickers);
+    return pickers;
+}
 
+QLayout* ForceDiagramWindow::_build_diagrams() {
     auto* diagrams = new QVBoxLayout;
     diagrams->setSpacing(8);
     heading = new QLabel(this);
@@ -98,14 +111,7 @@ ForceDiagramWindow::ForceDiagramWindow(std::shared_ptr<const ForceDiagramData> d
         grid->addWidget(_build_chart(f), static_cast<int>(f / 3), static_cast<int>(f % 3));
     }
     diagrams->addLayout(grid, 1);
-    row->addLayout(diagrams, 1);
-
-    connect(member_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &ForceDiagramWindow::_on_member_changed);
-    connect(load_case_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &ForceDiagramWindow::_on_load_case_changed);
-    make_current(member_list, member_proxy_, 0);
-    _plot();
+    return diagrams;
 }
 
 QWidget* ForceDiagramWindow::_build_picker(const QString& title, QLineEdit*& filter,
@@ -143,7 +149,7 @@ QWidget* ForceDiagramWindow::_build_picker(const QString& title, QLineEdit*& fil
             make_current(list, proxy, -1);
         }
     });
-    // Down from the filter goes on into the list, so the keyboard alone picks an item.
+    // Return in the filter goes on into the list, so the keyboard alone picks an item.
     connect(filter, &QLineEdit::returnPressed, list, [list] { list->setFocus(); });
     return picker;
 }

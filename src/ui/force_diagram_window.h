@@ -12,6 +12,7 @@
 
 class QChart;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QLineSeries;
 class QListView;
@@ -58,8 +59,10 @@ private:
         QValueAxis* y_axis = nullptr;
     };
 
+    QLayout* _build_pickers();
     QWidget* _build_picker(const QString& title, QLineEdit*& filter, QListView*& list,
                            QSortFilterProxyModel* proxy);
+    QLayout* _build_diagrams();
     QWidget* _build_chart(std::size_t force);
     void _on_member_changed();
     void _on_load_case_changed();
