@@ -1,5 +1,6 @@
 #include "pipeline/run_pipeline.h"
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -93,9 +94,11 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     result.lcombs_in_saf = static_cast<std::int64_t>(lcomb_lookup.size());
 
     status_cb("Reading and transforming member forces...");
-    // The result sheet's rows are serialized from this table during the save, so it lives until
-    // the run returns.
-    const forces::MemberForceTable forces = forces_ahead.take();
+    // Shared with the result sheet's rows, which the save serializes from it and the RunResult
+    // hands on.
+    const std::shared_ptr<const forces::MemberForceTable> shared_forces =
+        std::make_shared<forces::MemberForceTable>(forces_ahead.take());
+    const forces::MemberForceTable& forces = *shared_forces;
     result.force_rows = static_cast<std::int64_t>(forces.size());
     status_cb(units_line(forces));
     if (!forces.flagged_lcs.empty()) status_cb(flag_note(forces.flagged_lcs));
@@ -106,8 +109,9 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     status_cb("Writing ResultInternalForce1D sheet (" +
               corvenna::with_thousands(result.force_rows) + " rows)...");
     const saf::ResultSheetOutcome outcome = saf::append_result_internal_force_sheet(
-        wb, forces, member_lengths, lcomb_lookup, progress_cb);
+        wb, shared_forces, member_lengths, lcomb_lookup, progress_cb);
     result.rows_written = static_cast<std::int64_t>(outcome.rows_written);
+    result.result_rows = outcome.rows;
     result.missing_members = ascending(outcome.missing_members);
     result.missing_lcs = ascending(outcome.missing_lcs);
     result.missing_secs = ascending(outcome.missing_secs);

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pipeline/renumbering.h"
+
+namespace saf {
+struct ResultRows;
+}
 
 namespace pipeline {
 
@@ -25,6 +30,8 @@ struct RunResult {
     std::int64_t detected_max_sec = 0;
     RenumberFinding renumber;
     std::filesystem::path out_path;
+    /// The rows written to ResultInternalForce1D, as written; shared and never changed.
+    std::shared_ptr<const saf::ResultRows> result_rows;
 };
 
 using StatusCallback = std::function<void(const std::string&)>;

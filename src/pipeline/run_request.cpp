@@ -13,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* INVALID_INPUT_TITLE = "Missing or invalid input";
-constexpr const char* OVERWRITE_TITLE = "Cannot overwrite the SAF file";
+constexpr const char* OVERWRITE_SAF_TITLE = "Cannot overwrite the SAF file";
+constexpr const char* OVERWRITE_FORCES_TITLE = "Cannot overwrite the Member Section Forces file";
 constexpr const char* FOLDER_TITLE = "Cannot create folder";
 
 bool is_space(char c) {
@@ -61,8 +62,8 @@ std::string overwrite_message(const char* role) {
            "overwritten.";
 }
 
-RequestCheck refused(std::string title, std::string message) {
-    return RequestCheck{std::nullopt, RequestRefusal{std::move(title), std::move(message)}};
+RequestCheck refused(RefusalKind kind, std::string title, std::string message) {
+    return RequestCheck{std::nullopt, RequestRefusal{kind, std::move(title), std::move(message)}};
 }
 
 }  // namespace
@@ -152,17 +153,19 @@ RequestCheck prepare_run_request(std::string_view saf_text, std::string_view for
             if (i > 0) message += "\n\n";
             message += problems[i];
         }
-        return refused(INVALID_INPUT_TITLE, message);
+        return refused(RefusalKind::invalid_input, INVALID_INPUT_TITLE, message);
     }
 
     RunRequest request{corvenna::path_from_text(saf), corvenna::path_from_text(forces),
                        *force_xlsx_extension(out)};
     if (same_file_path(request.saf, request.out)) {
-        return refused(OVERWRITE_TITLE, overwrite_message("SAF file"));
+        return refused(RefusalKind::overwrites_input, OVERWRITE_SAF_TITLE,
+                       overwrite_message("SAF file"));
     }
     // Overwriting the forces export would lose the user's data just the same.
     if (same_file_path(request.forces, request.out)) {
-        return refused(OVERWRITE_TITLE, overwrite_message("Member Section Forces file"));
+        return refused(RefusalKind::overwrites_input, OVERWRITE_FORCES_TITLE,
+                       overwrite_message("Member Section Forces file"));
     }
 
     const fs::path folder = request.out.parent_path();
@@ -174,7 +177,8 @@ RequestCheck prepare_run_request(std::string_view saf_text, std::string_view for
             ec = std::make_error_code(std::errc::not_a_directory);
         }
         if (ec) {
-            return refused(FOLDER_TITLE, ec.message() + ": " + corvenna::path_text(folder));
+            return refused(RefusalKind::folder_failed, FOLDER_TITLE,
+                           ec.message() + ": " + corvenna::path_text(folder));
         }
     }
     return RequestCheck{std::move(request), std::nullopt};

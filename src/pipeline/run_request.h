@@ -28,8 +28,16 @@ bool same_file_path(const std::filesystem::path& a, const std::filesystem::path&
 /// Suggested output beside the SAF file: "Tower.xlsx" → "Tower_Combined.xlsx"; nothing for "".
 std::optional<std::filesystem::path> suggested_output(const std::string& saf_text);
 
-/// A problem that stops a run before it starts: the dialog title and text to show.
+/// What kind of problem stopped a run before it started.
+enum class RefusalKind {
+    invalid_input,     ///< empty fields, missing inputs: the user corrects the fields
+    overwrites_input,  ///< the output would replace one of the inputs
+    folder_failed,     ///< the output folder could not be created
+};
+
+/// A problem that stops a run before it starts: its kind, and the dialog title and text to show.
 struct RequestRefusal {
+    RefusalKind kind = RefusalKind::invalid_input;
     std::string title;
     std::string message;
 };

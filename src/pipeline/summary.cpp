@@ -27,18 +27,23 @@ std::string count_line(std::string label, std::int64_t count) {
     return label + corvenna::with_thousands(count);
 }
 
-void add_warning(std::vector<std::string>& lines, const std::string& warning,
-                 const std::string& detail) {
-    lines.emplace_back();
-    lines.push_back("  WARNING: " + warning);
-    lines.push_back(DETAIL_INDENT + detail);
+/// The summary lines, and where among them the first WARNING line stands.
+struct SummaryBlock {
+    std::vector<std::string> lines;
+    std::optional<std::size_t> first_warning;
+};
+
+void add_warning(SummaryBlock& block, const std::string& warning, const std::string& detail) {
+    block.lines.emplace_back();
+    if (!block.first_warning) block.first_warning = block.lines.size();
+    block.lines.push_back("  WARNING: " + warning);
+    block.lines.push_back(DETAIL_INDENT + detail);
 }
 
-}  // namespace
-
-std::vector<std::string> summary_lines(const RunResult& result) {
+SummaryBlock summary_block(const RunResult& result) {
     const std::string rule(60, '=');
-    std::vector<std::string> lines = {"", rule, "Summary", rule};
+    SummaryBlock block{{"", rule, "Summary", rule}, std::nullopt};
+    std::vector<std::string>& lines = block.lines;
     lines.push_back(count_line("  LCS cells changed (Y\u2192Z by vector):", result.lcs_changed));
     lines.push_back(count_line("  Members loaded from SAF:", result.members_in_saf));
     lines.push_back(count_line("  Load combinations loaded from SAF:", result.lcombs_in_saf));
@@ -49,27 +54,37 @@ std::vector<std::string> summary_lines(const RunResult& result) {
         const auto& members = result.missing_members;
         const std::vector<std::string> sample(
             members.begin(), members.begin() + std::min(members.size(), SAMPLE_SIZE));
-        add_warning(lines,
+        add_warning(block,
                     std::to_string(members.size()) +
                         " member name(s) in the forces file were not found in the SAF and were "
                         "skipped.",
                     "Sample: " + corvenna::bracket_list(sample));
     }
     if (!result.missing_lcs.empty()) {
-        add_warning(lines,
+        add_warning(block,
                     std::to_string(result.missing_lcs.size()) +
                         " LC number(s) in the forces file did not match any LComb in the SAF and "
                         "were skipped.",
                     "Unmatched: " + corvenna::bracket_list(result.missing_lcs));
     }
     if (!result.missing_secs.empty()) {
-        add_warning(lines,
+        add_warning(block,
                     std::to_string(result.missing_secs.size()) +
                         " section number(s) in the forces file could not be placed along a "
                         "member and were skipped.",
                     "Unplaced: " + corvenna::bracket_list(result.missing_secs));
     }
-    return lines;
+    return block;
+}
+
+}  // namespace
+
+std::vector<std::string> summary_lines(const RunResult& result) {
+    return summary_block(result).lines;
+}
+
+std::optional<std::size_t> first_warning_line(const RunResult& result) {
+    return summary_block(result).first_warning;
 }
 
 std::string native_path_text(const std::filesystem::path& path) {

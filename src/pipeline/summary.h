@@ -13,6 +13,9 @@ namespace pipeline {
 /// blocks; the empty line and the saved_line() that follow them are not included.
 std::vector<std::string> summary_lines(const RunResult& result);
 
+/// Index in summary_lines() of the first WARNING line; nothing when no item was skipped.
+std::optional<std::size_t> first_warning_line(const RunResult& result);
+
 /// Native path text of a path (backslashes on Windows).
 std::string native_path_text(const std::filesystem::path& path);
 

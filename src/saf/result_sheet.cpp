@@ -26,14 +26,6 @@ std::optional<double> section_fraction(std::int64_t sec, std::int64_t count) {
     return static_cast<double>(sec - 1) / static_cast<double>(count - 1);
 }
 
-/// One written data row, kept compact: the forces stay in the caller's table.
-struct WrittenRow {
-    double position = 0;          ///< section position along the member [m]
-    std::uint32_t force_row = 0;  ///< index into MemberForceTable::rows
-    std::uint32_t index = 0;      ///< running index within member and load case, from 1
-    std::uint32_t load_case = 0;  ///< index into the stream's load case cells
-};
-
 /// The `<is>` element of an inline-string cell holding `text`, escaped once and reused per row.
 std::string inline_string_content(std::string_view text) {
     constexpr std::string_view WHITESPACE = " \t\r\n";
@@ -50,12 +42,13 @@ std::string inline_string_content(std::string_view text) {
 /// Every call only reads, so parts of the sheet may be written concurrently.
 class ResultRowStream final : public xlsx::RowStream {
 public:
-    ResultRowStream(const forces::MemberForceTable& forces, std::vector<std::string> member_cells,
-                    std::vector<std::string> load_case_cells, std::vector<WrittenRow> rows)
-        : forces_(forces),
+    ResultRowStream(std::shared_ptr<const ResultRows> written,
+                    std::vector<std::string> member_cells, std::vector<std::string> load_case_cells)
+        : shared_rows_(std::move(written)),
+          forces_(*shared_rows_->forces),
           member_cells_(std::move(member_cells)),
           load_case_cells_(std::move(load_case_cells)),
-          rows_(std::move(rows)) {}
+          rows_(shared_rows_->rows) {}
 
     std::size_t row_count() const override { return rows_.size(); }
     std::uint32_t column_count() const override {
@@ -122,10 +115,11 @@ private:
         out += "</row>";
     }
 
+    std::shared_ptr<const ResultRows> shared_rows_;  ///< keeps the table and rows below alive
     const forces::MemberForceTable& forces_;
     std::vector<std::string> member_cells_;     ///< per member label index
     std::vector<std::string> load_case_cells_;  ///< per load case met
-    std::vector<WrittenRow> rows_;
+    const std::vector<WrittenRow>& rows_;
 };
 
 /// Row indices grouped by member in the order of `rank`, each member's rows in table order; or
@@ -220,6 +214,17 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
                                                       const MemberLengths& member_lengths,
                                                       const CombinationLookup& lcomb_lookup,
                                                       const ProgressSink& progress_cb) {
+    // Not owned: the caller keeps the table for as long as the rows are used.
+    return append_result_internal_force_sheet(
+        wb, std::shared_ptr<const forces::MemberForceTable>(std::shared_ptr<void>(), &forces),
+        member_lengths, lcomb_lookup, progress_cb);
+}
+
+ResultSheetOutcome append_result_internal_force_sheet(
+    xlsx::Workbook& wb, std::shared_ptr<const forces::MemberForceTable> shared_forces,
+    const MemberLengths& member_lengths, const CombinationLookup& lcomb_lookup,
+    const ProgressSink& progress_cb) {
+    const forces::MemberForceTable& forces = *shared_forces;
     ResultSheetOutcome outcome;
     outcome.detected_max_sec = detected_section_count(forces);
 
@@ -237,6 +242,7 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
 
     // Sorted rows meet each combination in runs, so a lookup is needed only when LC changes.
     std::vector<std::string> load_case_cells;
+    std::vector<std::string> load_case_names;
     std::unordered_map<std::int64_t, std::uint32_t> load_case_slot;
     std::optional<std::int64_t> cached_lc;
     std::optional<std::uint32_t> cached_slot;
@@ -264,7 +270,10 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
             if (const auto name = lcomb_lookup.find(row.LC); name != lcomb_lookup.end()) {
                 const auto [slot, added] = load_case_slot.try_emplace(
                     row.LC, static_cast<std::uint32_t>(load_case_cells.size()));
-                if (added) load_case_cells.push_back(inline_string_content(name->second));
+                if (added) {
+                    load_case_cells.push_back(inline_string_content(name->second));
+                    load_case_names.push_back(name->second);
+                }
                 cached_slot = slot->second;
             }
         }
@@ -297,10 +306,13 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
     std::vector<xlsx::CellValue> headers;
     for (const char* header : RESULT_HEADERS) headers.emplace_back(std::string(header));
     sheet.append_row(headers);
-    sheet.attach_row_stream(std::make_unique<ResultRowStream>(
-        forces, std::move(member_cells), std::move(load_case_cells), std::move(written)));
+    std::shared_ptr<const ResultRows> rows = std::make_shared<ResultRows>(
+        ResultRows{std::move(shared_forces), std::move(load_case_names), std::move(written)});
+    sheet.attach_row_stream(std::make_unique<ResultRowStream>(rows, std::move(member_cells),
+                                                              std::move(load_case_cells)));
     _ensure_table(sheet, RESULT_TABLE_NAME);
     apply_result_sheet_look(sheet, forces.member_labels, lcomb_lookup);
+    outcome.rows = std::move(rows);
     return outcome;
 }
 

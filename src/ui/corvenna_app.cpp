@@ -11,25 +11,33 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "ui/file_drop.h"
 #include "ui/flat_button.h"
 #include "ui/font_choice.h"
+#include "ui/log_text.h"
 #include "ui/step_badge.h"
 #include "ui/window_icon.h"
+#include "ui/wrapping_label.h"
 
 namespace ui {
 namespace {
 
 constexpr int BAND_MARGIN = 2 * CorvennaApp::PADDING;
 constexpr int FIRST_DRAIN_MS = 100;
+constexpr QSize STARTING_SIZE(840, 780);
+constexpr QSize SMALLEST_SIZE(780, 700);
+// Lines the log shows at the starting size, and keeps at the window's minimum size.
+constexpr int LOG_LINES = 8;
+constexpr int LOG_MINIMUM_LINES = 3;
 
 /// Fills `widget`'s background with `colour`.
 void fill(QWidget* widget, const char* colour) {
@@ -46,9 +54,8 @@ QWidget* make_panel(QWidget* parent, const char* colour) {
     return panel;
 }
 
-/// A label over its parent's background.
-QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* colour) {
-    auto* label = new QLabel(text, parent);
+/// Gives `label` its font and text colour.
+QLabel* styled(QLabel* label, const QFont& font, const char* colour) {
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(colour));
@@ -56,14 +63,15 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
     return label;
 }
 
+/// A label over its parent's background.
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* colour) {
+    return styled(new QLabel(text, parent), font, colour);
+}
+
 /// A wrapping label whose lines break at `wrap_width` pixels at most.
 QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& font,
                            const char* colour, int wrap_width) {
-    QLabel* label = make_label(parent, text, font, colour);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setMaximumWidth(wrap_width);
-    return label;
+    return styled(new WrappingLabel(text, wrap_width, parent), font, colour);
 }
 
 /// `child` inside a transparent holder that keeps `margins` around it.
@@ -116,8 +124,8 @@ void connect_command(FlatButton* button, std::function<void()> command) {
 
 CorvennaApp::CorvennaApp(std::unique_ptr<Dialogs> dialogs) : _dialogs(std::move(dialogs)) {
     setWindowTitle(QStringLiteral("Corvenna"));
-    resize(840, 780);
-    setMinimumSize(780, 700);
+    resize(STARTING_SIZE);
+    setMinimumSize(SMALLEST_SIZE);
     fill(this, BG);
 
     _apply_window_icon();
@@ -147,6 +155,7 @@ CorvennaApp::CorvennaApp(std::unique_ptr<Dialogs> dialogs) : _dialogs(std::move(
     _queue = std::make_shared<WorkerQueue>();
 
     _build_ui();
+    _size_to_content();
 
     _drain_timer = new QTimer(this);
     _drain_timer->setSingleShot(true);
@@ -393,10 +402,14 @@ void CorvennaApp::_build_action_bar(QWidget* body) {
                                              [this] { _on_open_folder(); });
     btn_process_another = _make_secondary_button(
         done_group, QStringLiteral("Process another project"), [this] { _on_process_another(); });
+    btn_diagrams = _make_secondary_button(done_group, QStringLiteral("Show force diagrams"),
+                                          [this] { _on_show_diagrams(); });
     btn_close = _make_primary_button(done_group, QStringLiteral("Close"), [this] { _on_close(); });
     done->addWidget(btn_open_folder);
     done->addSpacing(10);
     done->addWidget(btn_process_another);
+    done->addSpacing(10);
+    done->addWidget(btn_diagrams);
     done->addStretch(1);
     done->addWidget(btn_close);
     bar->addWidget(done_group);
@@ -442,9 +455,7 @@ void CorvennaApp::_build_log(QWidget* card) {
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(1);
 
-    log = new QPlainTextEdit(frame);
-    log->setReadOnly(true);
-    log->document()->setDocumentMargin(0);  // the style's padding alone spaces the text
+    log = new LogText(LOG_LINES, LOG_MINIMUM_LINES, 12, 10, frame);
     log->setFocusPolicy(Qt::ClickFocus);
     log->setFont(font_mono);
     log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -453,9 +464,10 @@ void CorvennaApp::_build_log(QWidget* card) {
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: ") + NEUTRAL_BG +
                        QStringLiteral("; color: ") + TEXT_PRIMARY +
-                       QStringLiteral("; border: none; padding: 10px 12px; }"));
-    // At the smallest window sizes the log gives up its height before any other band.
-    log->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+                       QStringLiteral("; border: none; }"));
+    // The log takes every extra pixel of height; the window never makes it smaller than its
+    // minimum lines.
+    log->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(log, 1);
 
     // A scrollbar of its own beside the text, so the frame shows between them; it mirrors the
@@ -488,11 +500,32 @@ void CorvennaApp::_build_footer(QVBoxLayout* outer) {
     outer->addWidget(footer);
 }
 
+void CorvennaApp::_size_to_content() {
+    // Sizes are measured with the styles applied, as the window will show them.
+    ensurePolished();
+    QLayout* bands = layout();
+    const int min_width = std::max(SMALLEST_SIZE.width(), bands->totalMinimumSize().width());
+    // Help texts take the most lines at the smallest width, so that width sets the minimum
+    // height: every band at its natural height and the log at its minimum lines.
+    const int min_height =
+        std::max(SMALLEST_SIZE.height(), bands->totalMinimumHeightForWidth(min_width));
+    setMinimumSize(min_width, min_height);
+
+    const int width = std::max(STARTING_SIZE.width(), min_width);
+    int room = bands->totalHeightForWidth(width);
+    if (const QScreen* shown_on = screen()) {
+        // The title bar of the window manager sits above the window's own height.
+        room = std::min(room, shown_on->availableGeometry().height() -
+                                  style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    }
+    resize(width, std::max({STARTING_SIZE.height(), min_height, room}));
+}
+
 void CorvennaApp::_set_tab_order() {
     // Keyboard focus walks the steps in order: each field, then its Browse button.
     QList<QWidget*> chain;
     for (qsizetype i = 0; i < _entries.size(); ++i) chain << _entries[i] << _browse_buttons[i];
-    chain << run_btn << btn_open_folder << btn_process_another << btn_close;
+    chain << run_btn << btn_open_folder << btn_process_another << btn_diagrams << btn_close;
     for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 

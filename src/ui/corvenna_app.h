@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -31,6 +32,7 @@ class QVBoxLayout;
 namespace ui {
 
 class FlatButton;
+class ForceDiagramWindow;
 
 /// The main window. Members named with a leading underscore are the window's actions and
 /// helpers; they are public so that the window tests can drive them as a user would.
@@ -99,9 +101,13 @@ public:
     QWidget* done_group = nullptr;
     FlatButton* btn_open_folder = nullptr;
     FlatButton* btn_process_another = nullptr;
+    FlatButton* btn_diagrams = nullptr;
     FlatButton* btn_close = nullptr;
     QProgressBar* progress = nullptr;
     QPlainTextEdit* log = nullptr;
+    /// The force diagrams of the last saved run, once opened; closed with "Process another
+    /// project".
+    QPointer<ForceDiagramWindow> _diagrams;
 
     // Look: fonts, icon and widget factories.
     /// Font of the first installed family of `family_options`, else of the platform's default
@@ -176,6 +182,8 @@ public:
     void _on_open_folder();
     /// "Process another project": back to the initial state.
     void _on_process_another();
+    /// "Show force diagrams": opens, or brings forward, the diagrams of the last saved run.
+    void _on_show_diagrams();
     /// "Close": closes the window, which ends the program.
     void _on_close();
     /// Opens `folder` in the system's file browser without waiting; failures are ignored.
@@ -183,6 +191,8 @@ public:
 
 private:
     void _set_progress_idle(int value);
+    void _show_first_warning(int first_summary_block, const pipeline::RunResult& result);
+    void _focus_after_run(QWidget* target);
     void _build_header(QVBoxLayout* outer);
     void _build_description(QVBoxLayout* outer);
     void _build_body(QVBoxLayout* outer);
@@ -191,10 +201,13 @@ private:
     void _build_log(QWidget* card);
     void _build_footer(QVBoxLayout* outer);
     void _set_tab_order();
+    void _size_to_content();
 
     std::unique_ptr<Dialogs> _dialogs;
     QTimer* _drain_timer = nullptr;
     bool _log_has_lines = false;
+    /// The rows the last saved run wrote, for its force diagrams.
+    std::shared_ptr<const saf::ResultRows> _last_result_rows;
     QList<QLineEdit*> _entries;
     QList<FlatButton*> _browse_buttons;
 };

@@ -1,8 +1,12 @@
 // The end of a run: the summary and saved-file lines, the warning or error dialog, and the
 // completion actions.
 #include <QDesktopServices>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <optional>
 #include <system_error>
@@ -10,8 +14,12 @@
 #include "common/format.h"
 #include "pipeline/input_checks.h"
 #include "pipeline/summary.h"
+#include "saf/result_sheet.h"
 #include "ui/corvenna_app.h"
 #include "ui/failure_report.h"
+#include "ui/flat_button.h"
+#include "ui/force_diagram_data.h"
+#include "ui/force_diagram_window.h"
 
 namespace ui {
 namespace {
@@ -43,13 +51,36 @@ void CorvennaApp::_on_done(const pipeline::RunResult& result) {
     const std::filesystem::path absolute_out = std::filesystem::absolute(result.out_path, ignored);
     _last_result_folder = (absolute_out.empty() ? result.out_path : absolute_out).parent_path();
 
+    _last_result_rows = result.result_rows;
+    btn_diagrams->setEnabled(_last_result_rows && !_last_result_rows->rows.empty());
+
+    const int first_summary_block = _log_has_lines ? log->document()->blockCount() : 0;
     for (const std::string& line : pipeline::summary_lines(result)) _log(qtext(line));
     _log(QString());
     _log(qtext(pipeline::saved_line(result)));
+    _show_first_warning(first_summary_block, result);
     _set_status(
         QStringLiteral("Saved to %1.").arg(qtext(corvenna::path_text(result.out_path.filename()))));
     _show_completion_actions();
+    // The Close button stands where the run button was.
+    _focus_after_run(btn_close);
     _raise_post_run_warnings(result);
+}
+
+void CorvennaApp::_show_first_warning(int first_summary_block, const pipeline::RunResult& result) {
+    // Skipped rows must not go unseen: when the first WARNING line has scrolled out of view above
+    // the saved line, the log turns back until it is the top line.
+    const std::optional<std::size_t> warning = pipeline::first_warning_line(result);
+    if (!warning) return;
+    const QTextBlock block =
+        log->document()->findBlockByNumber(first_summary_block + static_cast<int>(*warning));
+    log->setTextCursor(QTextCursor(block));
+    log->ensureCursorVisible();
+}
+
+void CorvennaApp::_focus_after_run(QWidget* target) {
+    // Only focus the run left on the log comes back; a field the user went to stays focused.
+    if (focusWidget() == log) target->setFocus(Qt::OtherFocusReason);
 }
 
 void CorvennaApp::_raise_post_run_warnings(const pipeline::RunResult& result) {
@@ -61,6 +92,7 @@ void CorvennaApp::_raise_post_run_warnings(const pipeline::RunResult& result) {
 void CorvennaApp::_on_error(const std::exception_ptr& exc, const QString& tb) {
     _set_progress_idle(0);
     _set_running(false);
+    _focus_after_run(run_btn);
     _set_status(QStringLiteral("Error during processing."));
     _log(QString());
 
@@ -101,7 +133,26 @@ void CorvennaApp::_on_process_another() {
     _set_progress_idle(0);
     _set_status(QStringLiteral("Ready when you are."));
     _last_result_folder.clear();
+    if (_diagrams) {
+        _diagrams->close();
+        _diagrams->deleteLater();
+        _diagrams.clear();
+    }
+    _last_result_rows.reset();
     _hide_completion_actions();
+}
+
+void CorvennaApp::_on_show_diagrams() {
+    if (!_diagrams) {
+        if (!_last_result_rows) return;
+        // Indexed once per run, in one pass over its rows; the window then keeps them.
+        _diagrams =
+            new ForceDiagramWindow(std::make_shared<const ForceDiagramData>(_last_result_rows),
+                                   DiagramFonts{font_label, font_body, font_help}, this);
+    }
+    _diagrams->show();
+    _diagrams->raise();
+    _diagrams->activateWindow();
 }
 
 void CorvennaApp::_on_close() { close(); }

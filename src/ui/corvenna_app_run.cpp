@@ -24,10 +24,6 @@ namespace {
 constexpr int DRAIN_INTERVAL_MS = 80;
 constexpr int LOG_LABEL_WIDTH = 15;
 
-// The request checks name this title for problems the user fixes in the fields; every other
-// refusal is an error.
-constexpr const char* INPUT_PROBLEM_TITLE = "Missing or invalid input";
-
 #ifdef Q_OS_WIN
 constexpr const char* ALL_FILES = "*.*";
 #else
@@ -103,7 +99,8 @@ void CorvennaApp::_on_run() {
     if (check.refusal) {
         const QString title = qtext(check.refusal->title);
         const QString text = qtext(check.refusal->message);
-        if (check.refusal->title == INPUT_PROBLEM_TITLE) {
+        // Problems the user fixes in the fields are a warning; every other refusal is an error.
+        if (check.refusal->kind == pipeline::RefusalKind::invalid_input) {
             _dialogs->warning(this, title, text);
         } else {
             _dialogs->error(this, title, text);
@@ -112,6 +109,9 @@ void CorvennaApp::_on_run() {
     }
     pipeline::RunRequest request = *check.request;
 
+    // Disabling the focused run button would hand focus on to the SAF field, where the next
+    // keystroke would replace the path; the log holds it during the run instead.
+    log->setFocus(Qt::OtherFocusReason);
     _set_running(true);
     _hide_completion_actions();
     progress->setRange(0, 0);  // busy indicator until the first progress record

@@ -9,6 +9,9 @@ FlatButton::FlatButton(const QString& text, const QString& style_template, const
     : QPushButton(text, parent), style_template_(style_template) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // Return and keypad Enter press the focused button, as Space does and as Windows users
+    // expect; outside a dialog Qt leaves both keys to auto-default buttons only.
+    setAutoDefault(true);
     set_face(face);
 }
 

@@ -13,7 +13,7 @@ class FlatButton : public QPushButton {
 
 public:
     /// A button showing `text`, styled by `style_template` with face `face`; pointing-hand cursor,
-    /// focus from the keyboard only.
+    /// focus from the keyboard only; Space, Return and keypad Enter press it.
     FlatButton(const QString& text, const QString& style_template, const QString& face,
                QWidget* parent);
 

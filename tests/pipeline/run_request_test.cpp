@@ -167,6 +167,7 @@ TEST_F(RunRequestTest, RefusesMissingInputsWithEveryProblem) {
     const auto check = prepare_run_request("  ", "\"" + missing + "\"", "");
     ASSERT_TRUE(check.refusal.has_value());
     EXPECT_FALSE(check.request.has_value());
+    EXPECT_EQ(check.refusal->kind, RefusalKind::invalid_input);
     EXPECT_EQ(check.refusal->title, "Missing or invalid input");
     EXPECT_EQ(check.refusal->message,
               "Please select the RISA SAF file.\n\nMember Forces file does not exist:\n  " +
@@ -187,6 +188,7 @@ TEST_F(RunRequestTest, RefusesTheSafFileAsOutput) {
         SCOPED_TRACE(c.name);
         const auto check = prepare_run_request(text(saf_), text(forces_), c.out);
         ASSERT_TRUE(check.refusal.has_value());
+        EXPECT_EQ(check.refusal->kind, RefusalKind::overwrites_input);
         EXPECT_EQ(check.refusal->title, "Cannot overwrite the SAF file");
         EXPECT_EQ(check.refusal->message, OVERWRITE_SAF);
     }
@@ -195,7 +197,8 @@ TEST_F(RunRequestTest, RefusesTheSafFileAsOutput) {
 TEST_F(RunRequestTest, RefusesTheForcesFileAsOutput) {
     const auto check = prepare_run_request(text(saf_), text(forces_), " " + text(forces_) + " ");
     ASSERT_TRUE(check.refusal.has_value());
-    EXPECT_EQ(check.refusal->title, "Cannot overwrite the SAF file");
+    EXPECT_EQ(check.refusal->kind, RefusalKind::overwrites_input);
+    EXPECT_EQ(check.refusal->title, "Cannot overwrite the Member Section Forces file");
     EXPECT_EQ(check.refusal->message,
               "The output path is the same as the input Member Section Forces file. Choose a "
               "different output filename so your original RISA export isn't overwritten.");
@@ -220,6 +223,7 @@ TEST_F(RunRequestTest, ReportsAFolderThatCannotBeCreated) {
     const fs::path folder = saf_ / "sub";
     const auto check = prepare_run_request(text(saf_), text(forces_), text(folder / "out.xlsx"));
     ASSERT_TRUE(check.refusal.has_value());
+    EXPECT_EQ(check.refusal->kind, RefusalKind::folder_failed);
     EXPECT_EQ(check.refusal->title, "Cannot create folder");
     const std::string suffix = ": " + text(folder);
     ASSERT_GT(check.refusal->message.size(), suffix.size());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,37 @@ TEST(SummaryLines, OnlyTheBlocksThatApply) {
               "  WARNING: 1 section number(s) in the forces file could not be placed along a "
               "member and were skipped.");
     EXPECT_EQ(lines[11], "           Unplaced: [9]");
+}
+
+TEST(SummaryLines, FirstWarningLineIsWhereTheFirstWarningBlockStarts) {
+    struct Case {
+        const char* name;
+        bool members, lcs, secs;
+    };
+    const Case cases[] = {{"nothing skipped", false, false, false},
+                          {"members", true, false, false},
+                          {"combinations", false, true, false},
+                          {"sections", false, false, true},
+                          {"all three", true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult result = counts(0, 1, 1, 1, 0);
+        if (c.members) result.missing_members = {"M9"};
+        if (c.lcs) result.missing_lcs = {7};
+        if (c.secs) result.missing_secs = {9};
+        const auto lines = summary_lines(result);
+        const auto is_warning = [](const std::string& line) {
+            return line.starts_with("  WARNING: ");
+        };
+        const auto first = std::find_if(lines.begin(), lines.end(), is_warning);
+        const std::optional<std::size_t> index = first_warning_line(result);
+        if (first == lines.end()) {
+            EXPECT_FALSE(index.has_value());
+            EXPECT_FALSE(c.members || c.lcs || c.secs);
+        } else {
+            EXPECT_EQ(index, static_cast<std::size_t>(first - lines.begin()));
+        }
+    }
 }
 
 TEST(SummaryLines, MemberNamesWithQuotesStayOnOneLine) {

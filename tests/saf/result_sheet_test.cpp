@@ -357,6 +357,41 @@ TEST(ResultSheetReplace, AnExistingResultSheetIsReplacedAndTheNewOneStandsLast) 
     EXPECT_TRUE(checks::package_consistent(saved));
 }
 
+// The rows handed out are those of the sheet, and they keep their table alive on their own.
+TEST_F(ResultSheet, SharedRowsAreTheSheetRowsAndOutliveTheWorkbook) {
+    auto table = std::make_shared<forces::MemberForceTable>(force_table({{"M2", 1, 2, 10.5},
+                                                                         {"M1", 2, 1, 20.5},
+                                                                         {"M1", 1, 5, 30.5},
+                                                                         {"X", 1, 1, 0},
+                                                                         {"M1", 1, 1, 40.5}}));
+    const saf::ResultSheetOutcome outcome = saf::append_result_internal_force_sheet(
+        *wb_, table, {{"M1", 4.0}, {"M2", 2.0}}, {{1, "LComb1"}, {2, "LComb & 2"}});
+    xlsx::Workbook reloaded = xlsx::Workbook::load(saftest::save(*wb_, dir_));
+    const std::shared_ptr<const saf::ResultRows> rows = outcome.rows;
+    wb_.reset();
+    table.reset();
+
+    ASSERT_TRUE(rows);
+    const xlsx::Worksheet& sheet = reloaded.sheet(RESULT);
+    ASSERT_EQ(rows->rows.size(), 4u);
+    ASSERT_EQ(sheet.extent().last_row, rows->rows.size() + 1);
+    for (std::uint32_t k = 0; k < rows->rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::uint32_t r = k + 2;
+        const saf::WrittenRow& row = rows->rows[k];
+        const forces::ForceRow& force = rows->forces->rows.at(row.force_row);
+        EXPECT_EQ(corvenna::text_form(sheet.value(r, 2)), rows->forces->member_of(force));
+        EXPECT_EQ(corvenna::text_form(sheet.value(r, 5)), rows->load_cases.at(row.load_case));
+        EXPECT_EQ(corvenna::number_form(sheet.value(r, 8)), row.position);
+        EXPECT_EQ(corvenna::number_form(sheet.value(r, 9)), row.index);
+        const double values[] = {force.N_kN,   force.Vy_kN,  force.Vz_kN,
+                                 force.Mx_kNm, force.My_kNm, force.Mz_kNm};
+        for (std::uint32_t f = 0; f < 6; ++f) {
+            EXPECT_EQ(corvenna::number_form(sheet.value(r, 10 + f)), values[f]);
+        }
+    }
+}
+
 TEST_F(ResultSheet, RowsBeyondTheSheetLimitFailWithoutChangingTheWorkbook) {
     forces::MemberForceTable table = force_table({{"M1", 1, 1, 0}});
     table.rows.resize(xlsx::MAX_ROWS, table.rows.front());

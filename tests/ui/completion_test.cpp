@@ -1,8 +1,10 @@
 // The end of a run: summary, completion actions, warning dialogs, error presentation and the
 // three completion buttons.
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextDocument>
 #include <fstream>
 
 #include "common/errors.h"
@@ -126,6 +128,45 @@ private slots:
         QVERIFY(
             expected.contains(QStringLiteral("  Force rows processed:              1,234,567")));
         QVERIFY(h.dialogs->shown.empty());  // skipped members and sections alone raise nothing
+    }
+
+    void the_first_warning_is_in_sight_after_the_run() {
+        struct Case {
+            const char* name;
+            bool smallest;
+            bool members, lcs, secs;
+        };
+        const Case cases[] = {
+            {"no warning", false, false, false, false},
+            {"skipped members", false, true, false, false},
+            {"every kind", false, true, true, true},
+            {"every kind, smallest window", true, true, true, true},
+            {"sections, smallest window", true, false, false, true},
+        };
+        for (const Case& c : cases) {
+            Harness h;
+            CorvennaApp& app = *h.app;
+            if (c.smallest) app.resize(app.minimumSize());
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            for (int i = 1; i <= 40; ++i) app._log(QStringLiteral("status line %1").arg(i));
+            pipeline::RunResult result = sample_result(fs::path("/jobs") / "Out.xlsx");
+            if (c.members) result.missing_members = {"M13", "M14"};
+            for (std::int64_t lc = 10; c.lcs && lc < 40; ++lc) result.missing_lcs.push_back(lc);
+            if (c.secs) result.missing_secs = {6, 7};
+            app._on_done(result);
+            QApplication::processEvents();
+
+            const int warning = uitest::log_block_starting_with(app, QStringLiteral("  WARNING: "));
+            if (warning < 0) {
+                // Nothing skipped: the log shows its end.
+                QVERIFY2(!c.members && !c.lcs && !c.secs, c.name);
+                QVERIFY(uitest::log_block_in_view(app, app.log->document()->blockCount() - 1));
+                continue;
+            }
+            QVERIFY2(uitest::log_block_in_view(app, warning), c.name);
+            QVERIFY2(uitest::log_block_in_view(app, warning + 1), c.name);  // its detail
+        }
     }
 
     void at_most_one_warning_dialog_after_the_summary() {

@@ -1,6 +1,7 @@
 // Run control: Browse and the output suggestion, the checks before a run, the worker and the
 // drain loop.
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -212,7 +213,7 @@ private slots:
             QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
             const uitest::ShownDialog& dialog = h.dialogs->shown[0];
             QCOMPARE(dialog.kind, QStringLiteral("error"));
-            QCOMPARE(dialog.title, QStringLiteral("Cannot overwrite the SAF file"));
+            QCOMPARE(dialog.title, QStringLiteral("Cannot overwrite the %1").arg(c.input_named));
             QCOMPARE(dialog.text,
                      QStringLiteral("The output path is the same as the input %1. Choose a "
                                     "different output filename so your original RISA export "
@@ -239,6 +240,45 @@ private slots:
         QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("Cannot create folder"));
         QVERIFY(!h.dialogs->shown[0].text.isEmpty());
         QVERIFY(!h.app->_worker);
+    }
+
+    void a_run_started_from_the_keyboard_keeps_focus_off_the_paths() {
+        testsupport::TempDir dir;
+        const uitest::InputPair workbooks = uitest::write_inputs(dir.path());
+        write_text(dir.file("not a workbook.xlsx"), "text");
+        struct Case {
+            const char* name;
+            bool succeeds;
+            bool user_goes_to_output;  // during the run
+        };
+        const Case cases[] = {
+            {"saved", true, false}, {"failed", false, false}, {"user moved on", true, true}};
+        for (const Case& c : cases) {
+            Harness h;
+            CorvennaApp& app = *h.app;
+            app.show();
+            QVERIFY(QTest::qWaitForWindowActive(&app));
+            const QList<QLineEdit*> fields = uitest::entries(app);
+            app.saf_path->set(
+                uitest::qpath(c.succeeds ? workbooks.saf : dir.file("not a workbook.xlsx")));
+            app.forces_path->set(uitest::qpath(workbooks.forces));
+            app.out_path->set(uitest::qpath(dir.file("out.xlsx")));
+            app.run_btn->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), app.run_btn);
+
+            QTest::keyClick(app.run_btn, Qt::Key_Return);
+            QVERIFY2(!app.run_btn->isEnabled(), c.name);  // Return started the run
+            QCOMPARE(QApplication::focusWidget(), app.log);
+            if (c.user_goes_to_output) fields[2]->setFocus(Qt::MouseFocusReason);
+            QVERIFY(uitest::wait_for_run_end(app));
+
+            // Back where the run button was: itself, or Close in its place after a saved run.
+            QWidget* expected = c.user_goes_to_output ? static_cast<QWidget*>(fields[2])
+                                : c.succeeds          ? app.btn_close
+                                                      : app.run_btn;
+            QVERIFY2(QApplication::focusWidget() == expected, c.name);
+            QCOMPARE(fields[0]->selectedText(), QString());
+        }
     }
 
     void a_run_shows_busy_then_fills_from_progress_records() {

@@ -1,47 +1,134 @@
-// Renders the window as a user sees it, idle and (enlarged) after a run with a WARNING block, into
-// screenshots/idle.png and screenshots/done.png under the build folder. Run on a real X server
-// (xvfb-run) so that fonts render as on a desktop.
+// Renders the window as a user sees it into screenshots/ under the build folder: idle, mid-run,
+// done, done after a run that skipped rows (at the starting size), the same at the minimum size,
+// and the force diagrams. Run on a real X server (xvfb-run) so that fonts render as on a desktop.
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "support/temp_dir.h"
+#include "ui/flat_button.h"
+#include "ui/force_diagram_window.h"
 #include "window_test_support.h"
+
+namespace {
+
+const QString FOLDER = QStringLiteral(CORVENNA_SCREENSHOT_DIR "/");
+
+bool save(QWidget& widget, const char* name) {
+    QApplication::processEvents();
+    return widget.grab().save(FOLDER + QString::fromLatin1(name));
+}
+
+/// Fills the window's fields for a run on `inputs`, writing into `dir`.
+void fill_fields(ui::CorvennaApp& app, const uitest::InputPair& inputs,
+                 const testsupport::TempDir& dir) {
+    app.saf_path->set(uitest::qpath(inputs.saf));
+    app.forces_path->set(uitest::qpath(inputs.forces));
+    app.out_path->set(uitest::qpath(dir.file("Tower_Combined.xlsx")));
+}
+
+/// Every record of a run that has ended, taken from the window's queue before any drain.
+std::vector<ui::WorkerMessage> records_of_finished_run(ui::CorvennaApp& app) {
+    // No events are handled while waiting, so the window's drain loop leaves the queue alone.
+    while (app.worker_running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<ui::WorkerMessage> records;
+    while (auto record = app._queue->try_take()) records.push_back(std::move(*record));
+    return records;
+}
+
+}  // namespace
 
 class ScreenshotTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void idle_and_done() {
-        QVERIFY(QDir().mkpath(QStringLiteral(CORVENNA_SCREENSHOT_DIR)));
-        const QString folder = QStringLiteral(CORVENNA_SCREENSHOT_DIR "/");
+    void initTestCase() {
+        QVERIFY(QDir().mkpath(FOLDER));
         // The pointer stays off the window, so no button shows its hover face.
-        QCursor::setPos(1000, 1000);
+        QCursor::setPos(2000, 2000);
+    }
+
+    void idle_running_and_done() {
         uitest::Harness h;
         ui::CorvennaApp& app = *h.app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QVERIFY(app.grab().save(folder + "idle.png"));
+        const QSize starting_size = app.size();
+        QVERIFY(save(app, "idle.png"));
 
-        // Two members of the forces export are not in the model: a WARNING block.
         testsupport::TempDir dir;
+        fill_fields(app, uitest::write_inputs(dir.path()), dir);
+        app._on_run();
+        // Mid-run: the records up to the middle of the result sheet's progress are shown.
+        std::vector<ui::WorkerMessage> records = records_of_finished_run(app);
+        std::vector<std::size_t> progress_at;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (std::holds_alternative<ui::ProgressMessage>(records[i])) progress_at.push_back(i);
+        }
+        QVERIFY(!progress_at.empty());
+        const std::size_t middle = progress_at[progress_at.size() / 2];
+        for (std::size_t i = 0; i <= middle; ++i) app._queue->post(std::move(records[i]));
+        app._drain_queue();
+        QVERIFY(!app.run_btn->isEnabled());
+        QVERIFY(save(app, "running.png"));
+
+        for (std::size_t i = middle + 1; i < records.size(); ++i) {
+            app._queue->post(std::move(records[i]));
+        }
+        app._drain_queue();
+        QVERIFY(!app.done_group->isHidden());
+        QCOMPARE(app.size(), starting_size);
+        QVERIFY(save(app, "done.png"));
+    }
+
+    void done_with_skipped_rows_at_the_starting_and_the_minimum_size() {
+        // 60 of 180 force rows name two members the model does not have.
+        testsupport::TempDir dir;
+        fixtures::SafModel saf;
+        saf.combinations = 6;
         fixtures::ForcesModel forces;
         forces.members = 6;
-        const uitest::InputPair inputs = uitest::write_inputs(dir.path(), {}, forces);
-        app.saf_path->set(uitest::qpath(inputs.saf));
-        app.forces_path->set(uitest::qpath(inputs.forces));
-        app.out_path->set(uitest::qpath(dir.file("Tower_Combined.xlsx")));
-        app._on_run();
-        QVERIFY(uitest::wait_for_run_end(app));
-        QVERIFY(!app.done_group->isHidden());
-        QVERIFY(app.log->toPlainText().contains(QStringLiteral("WARNING")));
-        // Taller, as a user enlarges it to read the whole summary; only the log grows.
-        app.resize(840, 1000);
-        QTRY_COMPARE(app.height(), 1000);
-        QApplication::processEvents();
-        QVERIFY(app.grab().save(folder + "done.png"));
+        forces.combinations = 6;
+        const uitest::InputPair inputs = uitest::write_inputs(dir.path(), saf, forces);
+
+        for (const bool smallest : {false, true}) {
+            uitest::Harness h;
+            ui::CorvennaApp& app = *h.app;
+            if (smallest) app.resize(app.minimumSize());
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            fill_fields(app, inputs, dir);
+            app._on_run();
+            QVERIFY(uitest::wait_for_run_end(app));
+            QVERIFY(app.log->toPlainText().contains(
+                QStringLiteral("Force rows written to SAF:         120")));
+
+            // With the real fonts the first WARNING line and its detail are in sight.
+            QApplication::processEvents();
+            const int warning = uitest::log_block_starting_with(app, QStringLiteral("  WARNING: "));
+            QVERIFY(warning > 0);
+            QVERIFY(uitest::log_block_in_view(app, warning));
+            QVERIFY(uitest::log_block_in_view(app, warning + 1));
+            if (smallest) {
+                QCOMPARE(app.size(), app.minimumSize());
+                QVERIFY(save(app, "minimum.png"));
+                continue;
+            }
+            QVERIFY(save(app, "done-warnings.png"));
+
+            app.btn_diagrams->click();
+            QVERIFY(app._diagrams);
+            ui::ForceDiagramWindow& diagrams = *app._diagrams;
+            QVERIFY(QTest::qWaitForWindowExposed(&diagrams));
+            QVERIFY(diagrams.select(QStringLiteral("M2"), QStringLiteral("LComb3")));
+            QVERIFY(save(diagrams, "diagrams.png"));
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 std::unique_ptr<QObject> make_window_look_test();
 std::unique_ptr<QObject> make_run_control_test();
 std::unique_ptr<QObject> make_completion_test();
+std::unique_ptr<QObject> make_force_diagram_test();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     tests.push_back(make_window_look_test());
     tests.push_back(make_run_control_test());
     tests.push_back(make_completion_test());
+    tests.push_back(make_force_diagram_test());
     return uitest::run_test_objects(tests, argc, argv);
 }

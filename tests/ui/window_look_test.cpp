@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
@@ -19,6 +20,7 @@
 #include "ui/font_choice.h"
 #include "ui/step_badge.h"
 #include "ui/window_icon.h"
+#include "ui/wrapping_label.h"
 #include "window_test_support.h"
 
 using ui::CorvennaApp;
@@ -61,8 +63,11 @@ private slots:
         Harness h;
         CorvennaApp& app = *h.app;
         QCOMPARE(app.windowTitle(), QStringLiteral("Corvenna"));
-        QCOMPARE(app.size(), QSize(840, 780));
-        QCOMPARE(app.minimumSize(), QSize(780, 700));
+        // At least 840 × 780 and 780 × 700: both grow to what the content needs.
+        QCOMPARE(app.width(), 840);
+        QVERIFY(app.height() >= 780);
+        QCOMPARE(app.minimumWidth(), 780);
+        QVERIFY(app.minimumHeight() >= 700);
         QVERIFY(app.saf_path->get().isEmpty());
         QVERIFY(app.forces_path->get().isEmpty());
         QVERIFY(app.out_path->get().isEmpty());
@@ -101,9 +106,9 @@ private slots:
         for (const QPushButton* button : app.findChildren<QPushButton*>()) {
             buttons << button->text();
         }
-        QCOMPARE(buttons,
-                 QStringList({"Browse\u2026", "Browse\u2026", "Browse\u2026", "Combine and Save",
-                              "Open output folder", "Process another project", "Close"}));
+        QCOMPARE(buttons, QStringList({"Browse\u2026", "Browse\u2026", "Browse\u2026",
+                                       "Combine and Save", "Open output folder",
+                                       "Process another project", "Show force diagrams", "Close"}));
     }
 
     void window_keeps_minimum_size() {
@@ -127,14 +132,71 @@ private slots:
             return result;
         };
         const QList<int> before = heights();
-        app.resize(840, 1000);
-        QTRY_COMPARE(app.height(), 1000);
+        const int taller = app.height() + 220;
+        app.resize(840, taller);
+        QTRY_COMPARE(app.height(), taller);
         QApplication::processEvents();
         const QList<int> after = heights();
         QCOMPARE(before.size(), 6);
         for (int i : {0, 1, 2, 4}) QCOMPARE(after[i], before[i]);  // step cards, action bar
         QCOMPARE(after[3] - before[3], 220);                       // progress card
         QCOMPARE(after[5] - before[5], 220);                       // log
+    }
+
+    void the_log_shows_eight_lines_at_the_start_and_three_at_the_minimum() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        // The window tests run on a desktop's screen, tall enough for the starting size.
+        const QRect screen = app.screen()->availableGeometry();
+        QVERIFY(screen.height() >= 1000);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(app.height() <= screen.height());
+        QVERIFY(uitest::log_lines_in_view(app) >= 8);
+        // Grown for the log, not beyond it.
+        QVERIFY(uitest::log_lines_in_view(app) < 10);
+
+        app.resize(app.minimumSize());
+        QTRY_COMPARE(app.size(), app.minimumSize());
+        QVERIFY(uitest::log_lines_in_view(app) >= 3);
+    }
+
+    void help_texts_and_fields_are_never_cut() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        const QList<ui::WrappingLabel*> texts = app.findChildren<ui::WrappingLabel*>();
+        QCOMPARE(texts.size(), 4);  // the description and three help texts
+        const auto nothing_cut = [&] {
+            QApplication::processEvents();
+            for (const ui::WrappingLabel* text : texts) {
+                // The wrapped text's height at the width the label really has.
+                const QRect shown = text->contentsRect();
+                const QRect needed = text->fontMetrics().boundingRect(
+                    QRect(0, 0, shown.width(), 10'000), Qt::TextWordWrap, text->text());
+                if (shown.height() < needed.height()) return false;
+                if (text->width() > text->maximumWidth()) return false;
+            }
+            for (const QLineEdit* entry : uitest::entries(app)) {
+                if (entry->height() < entry->sizeHint().height()) return false;
+            }
+            return true;
+        };
+
+        const int widest = app.screen()->availableGeometry().width();
+        const int heights[] = {app.minimumHeight(), app.height()};
+        for (const int width : {780, 840, 909, 910, 1000, 1280, widest}) {
+            for (const int height : heights) {
+                app.resize(width, height);
+                QTRY_COMPARE(app.size(), QSize(width, height));
+                QVERIFY2(nothing_cut(),
+                         qPrintable(QStringLiteral("%1 x %2").arg(width).arg(height)));
+            }
+        }
+        app.showMaximized();
+        QTRY_COMPARE(app.width(), widest);
+        QVERIFY(nothing_cut());
     }
 
     void buttons_change_face_under_the_pointer_only_when_enabled() {
@@ -297,6 +359,26 @@ private slots:
         for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected[i]);
+        }
+    }
+
+    void return_enter_and_space_press_a_focused_button() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        app._last_result_folder = "/jobs/out";
+        app._show_completion_actions();
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Return, Qt::NoModifier},
+            {Qt::Key_Enter, Qt::KeypadModifier},
+            {Qt::Key_Space, Qt::NoModifier}};
+        std::size_t pressed = 0;
+        for (const auto& [key, modifiers] : keys) {
+            app.btn_open_folder->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), app.btn_open_folder);
+            QTest::keyClick(app.btn_open_folder, key, modifiers);
+            QCOMPARE(h.app->opened.size(), ++pressed);
         }
     }
 

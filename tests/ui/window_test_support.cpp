@@ -1,10 +1,14 @@
 #include "window_test_support.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "common/format.h"
 #include "pipeline/summary.h"
@@ -64,6 +68,30 @@ QList<QLineEdit*> entries(const ui::CorvennaApp& app) { return app.findChildren<
 
 QList<QFrame*> cards(const ui::CorvennaApp& app) {
     return app.findChildren<QFrame*>(QStringLiteral("card"));
+}
+
+bool log_block_in_view(const ui::CorvennaApp& app, int number) {
+    const QTextBlock block = app.log->document()->findBlockByNumber(number);
+    if (!block.isValid()) return false;
+    const QRect line = app.log->cursorRect(QTextCursor(block));
+    return line.top() >= 0 && line.bottom() < app.log->viewport()->height();
+}
+
+int log_block_starting_with(const ui::CorvennaApp& app, const QString& prefix) {
+    for (QTextBlock block = app.log->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().startsWith(prefix)) return block.blockNumber();
+    }
+    return -1;
+}
+
+int log_lines_in_view(ui::CorvennaApp& app, int count) {
+    app._clear_log();
+    for (int i = 1; i <= count; ++i) app._log(QStringLiteral("line %1").arg(i));
+    QApplication::processEvents();
+    app.log->verticalScrollBar()->setValue(0);
+    int in_view = 0;
+    while (in_view < count && log_block_in_view(app, in_view)) ++in_view;
+    return in_view;
 }
 
 bool wait_for_run_end(const ui::CorvennaApp& app) {

@@ -78,6 +78,13 @@ QList<QLineEdit*> entries(const ui::CorvennaApp& app);
 /// The cards of the window: the three step cards, then the progress card.
 QList<QFrame*> cards(const ui::CorvennaApp& app);
 
+/// Whether the first line of the log's block `number` lies wholly inside the log's view.
+bool log_block_in_view(const ui::CorvennaApp& app, int number);
+/// Number of the log's first block whose text starts with `prefix`, or -1.
+int log_block_starting_with(const ui::CorvennaApp& app, const QString& prefix);
+/// Fills the log with `count` short lines and scrolls to its top; the number of lines in view.
+int log_lines_in_view(ui::CorvennaApp& app, int count = 30);
+
 /// Waits until the run that was started has presented its outcome; false on timeout.
 bool wait_for_run_end(const ui::CorvennaApp& app);
 
