@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libzip-dev zlib1g-dev libpugixml-dev libexpat1-dev libpcre2-dev libisal-dev
+  libzip-dev zlib1g-dev libpugixml-dev libexpat1-dev libisal-dev
   libgtest-dev libgmock-dev
   libxlsxwriter-dev libcli11-dev nlohmann-json3-dev libdeflate-dev
   python3 python3-openpyxl libxml2-utils
