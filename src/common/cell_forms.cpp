@@ -72,8 +72,8 @@ long long leading_digit_exponent(std::string_view mantissa) {
 
 }  // namespace
 
-bool is_blank(const xlsx::CellValue& value) {
-    if (xlsx::is_empty(value)) return true;
+bool is_blank(const corvenna::CellValue& value) {
+    if (corvenna::is_empty(value)) return true;
     if (const auto* text = std::get_if<std::string>(&value)) return text->empty();
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer == 0;
     if (const auto* real = std::get_if<double>(&value)) return *real == 0.0;
@@ -110,15 +110,15 @@ std::string real_text_form(double value) {
     return out;
 }
 
-std::string text_form(const xlsx::CellValue& value) {
-    if (xlsx::is_empty(value)) return {};
+std::string text_form(const corvenna::CellValue& value) {
+    if (corvenna::is_empty(value)) return {};
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
     if (const auto* real = std::get_if<double>(&value)) return real_text_form(*real);
     return std::get<bool>(value) ? "True" : "False";
 }
 
-std::optional<double> number_form(const xlsx::CellValue& value) {
+std::optional<double> number_form(const corvenna::CellValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return parse_decimal(*text);
     if (const auto* integer = std::get_if<std::int64_t>(&value)) {
         return static_cast<double>(*integer);

@@ -386,12 +386,13 @@ private:
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
                                                   std::stop_token stop) {
     SectionsReader reader;
-    xlsx::read_sheet_rows(forces_path, SHEET,
-                          [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
-                              if (stop.stop_requested()) throw ReadStopped();
-                              reader.on_row(row, cells);
-                          },
-                          [&](std::uint64_t xml_bytes) { reader.reserve_for(xml_bytes); });
+    xlsx::read_sheet_rows(
+        forces_path, SHEET,
+        [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+            if (stop.stop_requested()) throw ReadStopped();
+            reader.on_row(row, cells);
+        },
+        [&](std::uint64_t xml_bytes) { reader.reserve_for(xml_bytes); });
     return reader.finish();
 }
 
@@ -421,7 +422,7 @@ double _moment_factor(std::string_view unit) {
     return factor_of(MOMENT_FACTORS, unit, KIP_IN_TO_KNM);
 }
 
-std::optional<std::int64_t> _extract_int(const xlsx::CellValue& value) {
+std::optional<std::int64_t> _extract_int(const corvenna::CellValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return first_digit_run(*text);
     if (const auto* integer = std::get_if<std::int64_t>(&value)) {
         // |INT64_MIN| has no int64_t; its digits are one past the range, so it gives nothing.
@@ -432,7 +433,7 @@ std::optional<std::int64_t> _extract_int(const xlsx::CellValue& value) {
     return std::nullopt;
 }
 
-bool _is_flagged(const xlsx::CellValue& value) {
+bool _is_flagged(const corvenna::CellValue& value) {
     const auto* text = std::get_if<std::string>(&value);
     return text != nullptr && is_flagged_text(*text);
 }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cell_value.h"
 #include "forces/member_force_table.h"
-#include "xlsx/cell_value.h"
 
 namespace forces {
 
@@ -47,8 +47,8 @@ double _force_factor(std::string_view unit);
 double _moment_factor(std::string_view unit);
 /// First digit run of the value's text form as a non-negative integer; nothing without digits
 /// or when the run does not fit in 64 bits.
-std::optional<std::int64_t> _extract_int(const xlsx::CellValue& value);
+std::optional<std::int64_t> _extract_int(const corvenna::CellValue& value);
 /// A text holding a digit and a character that is no digit, whitespace or '.'.
-bool _is_flagged(const xlsx::CellValue& value);
+bool _is_flagged(const corvenna::CellValue& value);
 
 }  // namespace forces

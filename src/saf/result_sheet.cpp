@@ -293,7 +293,7 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
 
     if (wb.has_sheet(RESULT_SHEET_NAME)) wb.delete_sheet(RESULT_SHEET_NAME);
     xlsx::Worksheet& sheet = wb.create_sheet(RESULT_SHEET_NAME);
-    std::vector<xlsx::CellValue> headers;
+    std::vector<corvenna::CellValue> headers;
     for (const char* header : RESULT_HEADERS) headers.emplace_back(std::string(header));
     sheet.append_row(headers);
     sheet.attach_row_stream(std::make_unique<ResultRowStream>(

@@ -52,8 +52,8 @@ public:
     bool saw_shared_strings() const noexcept { return saw_shared_; }
 
     // The value a cell stores, from its type and its `<v>` (or `<is>`) content.
-    CellValue value(const CellSource& src, std::uint32_t row, std::uint32_t column,
-                    CellKind& kind) {
+    corvenna::CellValue value(const CellSource& src, std::uint32_t row, std::uint32_t column,
+                              CellKind& kind) {
         kind = CellKind::plain;
         const std::string_view type = src.type;
         // Such a cell is rewritten even when it holds nothing: the saved package has no table
@@ -61,7 +61,7 @@ public:
         if (type == "s") saw_shared_ = true;
         if (type == "inlineStr") {
             if (src.has_inline) return src.inline_text;
-            return src.has_value ? CellValue(src.value_text) : CellValue();
+            return src.has_value ? corvenna::CellValue(src.value_text) : corvenna::CellValue();
         }
         if (!src.has_value) return {};
         const std::string_view v = src.value_text;
@@ -97,7 +97,8 @@ private:
 
     // A stored number with '.', 'e' or 'E' is a real, any other an integer; an integer text
     // beyond the range of int64 is read as a real.
-    CellValue number(std::string_view text, std::uint32_t row, std::uint32_t column) const {
+    corvenna::CellValue number(std::string_view text, std::uint32_t row,
+                               std::uint32_t column) const {
         std::string_view t = trimmed(text);
         if (t.starts_with('+')) t.remove_prefix(1);
         const char* begin = t.data();
@@ -117,7 +118,8 @@ private:
         return real;
     }
 
-    CellValue shared(std::string_view text, std::uint32_t row, std::uint32_t column) const {
+    corvenna::CellValue shared(std::string_view text, std::uint32_t row,
+                               std::uint32_t column) const {
         const std::string_view t = trimmed(text);
         std::size_t index = 0;
         const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), index);
@@ -174,17 +176,17 @@ void append_formula_cell(std::string& out, std::uint32_t row, const Cell& cell,
     append_integer(out, row);
     out += '"';
     out += cell.attributes;
-    const CellValue& cached = extra.cached;
+    const corvenna::CellValue& cached = extra.cached;
     if (extra.cached_error) {
         out += " t=\"e\"";
-    } else if (is_text(cached)) {
+    } else if (corvenna::is_text(cached)) {
         out += " t=\"str\"";  // a formula's text result is never an inline string
     } else if (std::holds_alternative<bool>(cached)) {
         out += " t=\"b\"";
     }
     out += '>';
     out += extra.formula_xml;
-    if (!is_empty(cached)) {
+    if (!corvenna::is_empty(cached)) {
         out += "<v>";
         if (const auto* text = std::get_if<std::string>(&cached)) {
             append_xml_escaped(out, *text);
@@ -526,8 +528,8 @@ private:
 
 }  // namespace
 
-bool holds_value(const CellValue& value) {
-    if (is_empty(value)) return false;
+bool holds_value(const corvenna::CellValue& value) {
+    if (corvenna::is_empty(value)) return false;
     const auto* text = std::get_if<std::string>(&value);
     return text == nullptr || !text->empty();
 }
@@ -576,7 +578,7 @@ Row& SheetData::row_for_write(std::uint32_t row) {
     return *rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index), std::move(fresh));
 }
 
-bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue value) {
+bool SheetData::set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value) {
     Row& target = row_for_write(row);
     // Spans are an optional hint of the row's first and last cell; a stale one misleads readers.
     if (const auto spans = target.attributes.find(" spans=\""); spans != std::string::npos) {
@@ -587,7 +589,7 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue val
     auto it = std::lower_bound(target.cells.begin(), target.cells.end(), column,
                                [](const Cell& c, std::uint32_t n) { return c.column < n; });
     if (it == target.cells.end() || it->column != column) {
-        if (is_empty(value)) return false;
+        if (corvenna::is_empty(value)) return false;
         Cell cell;
         cell.column = column;
         it = target.cells.insert(it, std::move(cell));
@@ -606,7 +608,7 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue val
     it->kind = CellKind::plain;
     it->value = std::move(value);
     const bool has_value = holds_value(it->value);
-    if (is_empty(it->value) && it->attributes.empty() && it->extra == NO_EXTRA)
+    if (corvenna::is_empty(it->value) && it->attributes.empty() && it->extra == NO_EXTRA)
         target.cells.erase(it);
 
     if (extent_) {

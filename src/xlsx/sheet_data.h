@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsx/cell_value.h"
+#include "common/cell_value.h"
 #include "xlsx/cell_xml.h"
 #include "xlsx/workbook.h"
 
@@ -27,15 +27,15 @@ inline constexpr std::uint32_t NO_EXTRA = UINT32_MAX;
 
 /// Parts of a cell few cells have, kept aside so ordinary cells stay small.
 struct CellExtra {
-    std::string formula_xml;   ///< the `<f>` element as read (shared/array attributes included)
-    std::string formula_text;  ///< its text, without '='
-    CellValue cached;          ///< the cached result written back in `<v>`
+    std::string formula_xml;     ///< the `<f>` element as read (shared/array attributes included)
+    std::string formula_text;    ///< its text, without '='
+    corvenna::CellValue cached;  ///< the cached result written back in `<v>`
     bool cached_error = false;
     std::string tail_xml;  ///< elements after the value (`<extLst>`), as read
 };
 
 struct Cell {
-    CellValue value;
+    corvenna::CellValue value;
     std::string attributes;  ///< raw attributes other than r and t, each with a leading blank
     std::uint32_t column = 0;
     std::uint32_t extra = NO_EXTRA;
@@ -50,7 +50,7 @@ struct Row {
 };
 
 /// True when a value counts toward the extent: not empty and not an empty text.
-bool holds_value(const CellValue& value);
+bool holds_value(const corvenna::CellValue& value);
 
 class SheetData {
 public:
@@ -69,7 +69,7 @@ public:
 
     /// Writes a value, keeping the cell's attributes; a formula there is dropped (returns true
     /// then). An empty value on a cell without attributes removes the cell.
-    bool set_value(std::uint32_t row, std::uint32_t column, CellValue value);
+    bool set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
 
     /// Removes row elements in [first, last] that hold no value (formatting only).
     void drop_rows_without_values(std::uint32_t first, std::uint32_t last);

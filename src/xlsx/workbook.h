@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsx/cell_value.h"
+#include "common/cell_value.h"
 
 namespace xlsx {
 
@@ -30,7 +30,7 @@ struct Extent {
 /// A header cell of row 1: its 1-based column and its value.
 struct HeaderCell {
     std::uint32_t column = 0;
-    CellValue value;
+    corvenna::CellValue value;
 };
 
 /// Style of a table the program creates.
@@ -93,22 +93,22 @@ public:
     /// The value at (row, column); an empty value when the cell does not exist. A formula cell's
     /// value is the text "=" followed by its formula (what it stores, not a computed result);
     /// rows of an attached row stream read as empty.
-    const CellValue& value(std::uint32_t row, std::uint32_t column) const;
+    const corvenna::CellValue& value(std::uint32_t row, std::uint32_t column) const;
     /// Formula text (without '=') of a formula cell, or nothing.
     std::optional<std::string> formula(std::uint32_t row, std::uint32_t column) const;
 
     /// Writes a value, keeping the cell's style; a formula there is removed.
-    void set_value(std::uint32_t row, std::uint32_t column, CellValue value);
+    void set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
 
     /// Cells of row 1 from column 1 to the extent's last column (empty cells included).
     std::vector<HeaderCell> header_cells() const;
 
     /// Rows `first_row` .. extent's last row, each as its values in columns 1 .. last column.
-    std::vector<std::vector<CellValue>> rows_from(std::uint32_t first_row) const;
+    std::vector<std::vector<corvenna::CellValue>> rows_from(std::uint32_t first_row) const;
 
     /// Appends values into columns 1, 2, ... of the row below the extent's last row; an empty
     /// value leaves its cell empty. An existing row element there (formatting only) is reused.
-    void append_row(const std::vector<CellValue>& values);
+    void append_row(const std::vector<corvenna::CellValue>& values);
 
     /// Attaches rows produced at save time below the current extent's last row (replacing a
     /// stream attached before). Cells cannot be written inside the stream's rows afterwards.

@@ -61,7 +61,7 @@ struct WorksheetImpl {
     /// True when an attached row stream writes that row.
     bool row_in_stream(std::uint32_t row) const;
     /// Writes a cell value (position checked by the caller), marking the sheet edited.
-    void write_cell(std::uint32_t row, std::uint32_t column, CellValue value);
+    void write_cell(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
     /// The sheet's relationships, created (and registered in the package) on first need.
     Relationships& relationships();
     /// The part's bytes produced during the save: head, rows, stream rows, tail.

@@ -114,7 +114,7 @@ TEST(KeyCells, ExtractInt) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* what;
-        xlsx::CellValue value;
+        corvenna::CellValue value;
         std::optional<std::int64_t> expected;
     } CASES[] = {
         {"flag after", std::string("20*"), 20},
@@ -147,7 +147,7 @@ TEST(KeyCells, ExtractInt) {
 
 TEST(KeyCells, IsFlagged) {
     const struct {
-        xlsx::CellValue value;
+        corvenna::CellValue value;
         bool expected;
     } CASES[] = {
         {std::string("20*"), true},

@@ -64,17 +64,17 @@ std::map<std::string, std::uint32_t> full_header_map() {
     return columns;
 }
 
-using Term = std::array<xlsx::CellValue, 3>;  // factor, multiplier, load case name
+using Term = std::array<corvenna::CellValue, 3>;  // factor, multiplier, load case name
 
-std::vector<xlsx::CellValue> combination_row(const std::vector<Term>& terms) {
-    std::vector<xlsx::CellValue> row{std::string("LComb1")};
+std::vector<corvenna::CellValue> combination_row(const std::vector<Term>& terms) {
+    std::vector<corvenna::CellValue> row{std::string("LComb1")};
     for (const Term& term : terms) row.insert(row.end(), term.begin(), term.end());
     return row;
 }
 
 TEST(BuildCombinationKey, FormulaOfTheTermsPresent) {
-    const xlsx::CellValue none;
-    const auto text = [](const char* s) { return xlsx::CellValue(std::string(s)); };
+    const corvenna::CellValue none;
+    const auto text = [](const char* s) { return corvenna::CellValue(std::string(s)); };
     struct Case {
         std::string label;
         std::vector<Term> terms;
@@ -123,7 +123,7 @@ TEST(BuildCombinationKey, TermWithoutFactorOrLoadCaseColumnIsSkippedAndMultiplie
         {"Name", 1},         {"Load Factor 1", 2},    {"Load Case name 1", 3},
         {"Multiplier 2", 4}, {"Load Case name 2", 5}, {"Load Factor 3", 6},
         {"Multiplier 3", 7}};
-    const std::vector<xlsx::CellValue> row{
+    const std::vector<corvenna::CellValue> row{
         std::string("C1"), 0.5, std::string("LC1"), 2.0, std::string("LC2"), 3.0, 4.0};
     EXPECT_EQ(saf::_build_combination_key(row, columns), "0.5*LC1");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using xlsx::CellValue;
+using corvenna::CellValue;
 using xlsx::detail::SheetData;
 
 const std::vector<std::string> SHARED = {"Name", "  padded ", "R&D"};

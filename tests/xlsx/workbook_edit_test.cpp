@@ -17,8 +17,8 @@
 
 namespace {
 
+using corvenna::CellValue;
 using testsupport::TempDir;
-using xlsx::CellValue;
 
 std::string sheet_data_of(const std::string& sheet_xml) {
     const auto begin = sheet_xml.find("<sheetData");

@@ -201,7 +201,7 @@ TEST_F(SaveFailure, SavingOverTheLoadedFileWorks) {
     book.sheet("StructuralCurveMember").set_value(2, 1, std::string("renamed"));
     book.save(path, {xlsx::SaveOptions::Level::store});
     EXPECT_EQ(xlsx::Workbook::load(path).sheet("StructuralCurveMember").value(2, 1),
-              xlsx::CellValue(std::string("renamed")));
+              corvenna::CellValue(std::string("renamed")));
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::filesystem::path>{"saf.xlsx"}));
 }
 
