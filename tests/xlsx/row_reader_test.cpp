@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
+#include "literal_package.h"
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
-#include "zip_parts.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::vector<Row> read_rows(const std::filesystem::path& path,
 std::vector<Row> read_sheet_xml(const std::string& rows_xml, const std::string& sst = {}) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(path, "Sections", forcestest::worksheet(rows_xml), sst);
+    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(rows_xml), sst);
     return read_rows(path);
 }
 
@@ -91,7 +91,7 @@ TEST(RowReader, PrefixedElementsAndMissingReferences) {
     // has one lies where that cell says.
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(
+    literal::write_one_sheet_workbook(
         path, "Sections",
         R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
         R"(<x:row><x:c><x:v>1</x:v></x:c><x:c><x:v>2</x:v></x:c></x:row>)"
@@ -144,7 +144,7 @@ TEST(RowReader, RejectsBrokenReferencesAndValues) {
         {"shared string index no number", R"(<row r="4"><c r="B4" t="s"><v>x</v></c></row>)",
          "cell B4 refers to shared string \"x\""},
         {"broken XML", R"(<row r="1"><c r="A1"><v>1</c></row>)",
-         "is not well-formed XML (line 1, column"},
+         "is not well-formed XML (line 2, column"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
@@ -164,8 +164,8 @@ TEST(RowReader, RejectsBrokenReferencesAndValues) {
 TEST(RowReader, SheetSelection) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(
-        path, "Sectionsé 1", forcestest::worksheet(R"(<row r="1"><c><v>1</v></c></row>)"));
+    literal::write_one_sheet_workbook(path, "Sectionsé 1",
+                                      literal::worksheet(R"(<row r="1"><c><v>1</v></c></row>)"));
     EXPECT_EQ(read_rows(path, "Sectionsé 1").size(), 1u);
     try {
         read_rows(path, "sectionsé 1");
@@ -181,10 +181,9 @@ TEST(RowReader, SheetSelection) {
 TEST(RowReader, FailureOfTheCallbackEndsTheReadUnchanged) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(
+    literal::write_one_sheet_workbook(
         path, "Sections",
-        forcestest::worksheet(
-            R"(<row r="1"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)"));
+        literal::worksheet(R"(<row r="1"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)"));
     int calls = 0;
     const auto stop_at_first = [&](std::uint32_t, std::span<const xlsx::StreamCell>) {
         ++calls;
@@ -211,7 +210,7 @@ TEST(RowReader, StreamsLargeSheetsAcrossChunkBoundaries) {
     sst += "</sst>";
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(path, "Sections", forcestest::worksheet(rows_xml), sst);
+    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(rows_xml), sst);
 
     std::uint32_t expected_row = 1;
     xlsx::read_sheet_rows(
