@@ -1,5 +1,6 @@
 #include "common/cell_forms.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -178,6 +179,34 @@ std::optional<double> parse_decimal(std::string_view text) {
         return std::nullopt;
     }
     return negative ? -magnitude : magnitude;
+}
+
+std::optional<std::int64_t> first_digit_run(std::string_view text) {
+    const auto begin = std::find_if(text.begin(), text.end(), is_digit);
+    if (begin == text.end()) return std::nullopt;
+    const auto end = std::find_if_not(begin, text.end(), is_digit);
+    std::int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(&*begin, &*begin + (end - begin), value);
+    if (ec != std::errc()) return std::nullopt;  // too large for 64 bits
+    return value;
+}
+
+std::optional<std::int64_t> integer_part(double value) {
+    const double magnitude = std::trunc(std::fabs(value));
+    // 2^63 is the first double beyond the range of int64_t.
+    if (!(magnitude < 9223372036854775808.0)) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::int64_t> key_number(const CellValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return first_digit_run(*text);
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        // |INT64_MIN| has no int64_t; its digits are one past the range, so it gives nothing.
+        if (*integer == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+        return *integer < 0 ? -*integer : *integer;
+    }
+    if (const auto* real = std::get_if<double>(&value)) return integer_part(*real);
+    return std::nullopt;
 }
 
 }  // namespace corvenna

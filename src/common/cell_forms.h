@@ -1,6 +1,8 @@
-// How the conversion reads cell values: blank, text form and number form.
+// How the conversion reads cell values: blank, text form, number form and the whole number that
+// a key cell (a combination or section number, a combination's name) stands for.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +30,18 @@ std::optional<double> number_form(const corvenna::CellValue& value);
 /// a comma, digit separators and hexadecimal forms never count. A magnitude beyond the range of
 /// a double gives ±infinity, one below it ±0 (callers that need a finite value check it).
 std::optional<double> parse_decimal(std::string_view text);
+
+/// The whole number a key cell stands for: a text gives its first run of decimal digits (flag
+/// characters and letters around it ignored, leading zeros not counted: "LC 007*" gives 7), an
+/// integer its absolute value, a real the integer part of its absolute value (2.5 gives 2).
+/// Nothing for a text without digits, a boolean, an empty cell, and for a value too large for a
+/// 64-bit integer: a digit run above 9223372036854775807, a number of 2^63 or more.
+std::optional<std::int64_t> key_number(const CellValue& value);
+
+/// The first run of decimal digits in `text` as key_number reads it.
+std::optional<std::int64_t> first_digit_run(std::string_view text);
+
+/// The integer part of |value| as key_number reads it; nothing from 2^63 on and for not-a-number.
+std::optional<std::int64_t> integer_part(double value);
 
 }  // namespace corvenna

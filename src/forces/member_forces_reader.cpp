@@ -104,24 +104,6 @@ std::string lower(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Cell values as the key and force columns read them
 
-std::optional<std::int64_t> first_digit_run(std::string_view text) {
-    const auto begin = std::find_if(text.begin(), text.end(), is_digit);
-    if (begin == text.end()) return std::nullopt;
-    const auto end = std::find_if_not(begin, text.end(), is_digit);
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(&*begin, &*begin + (end - begin), value);
-    if (ec != std::errc()) return std::nullopt;  // too long for 64 bits
-    return value;
-}
-
-// The integer part of |value|, when it fits in 64 bits.
-std::optional<std::int64_t> integer_part(double value) {
-    const double magnitude = std::trunc(std::fabs(value));
-    // 2^63 is the first double beyond the range of int64_t.
-    if (!(magnitude < 9223372036854775808.0)) return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
-}
-
 bool is_flagged_text(std::string_view text) {
     text = trim(text);
     if (std::none_of(text.begin(), text.end(), is_digit)) return false;
@@ -135,12 +117,13 @@ bool holds_text(const xlsx::StreamCell& cell) {
 }
 
 std::optional<std::int64_t> key_integer(const xlsx::StreamCell& cell) {
-    if (holds_text(cell)) return first_digit_run(cell.text);
+    if (holds_text(cell)) return corvenna::first_digit_run(cell.text);
     if (cell.kind != xlsx::StreamCellKind::number) return std::nullopt;
     // A stored number in exponent form has digits that are not its integer part.
-    if (cell.text.find_first_of("eE") == std::string_view::npos) return first_digit_run(cell.text);
+    if (cell.text.find_first_of("eE") == std::string_view::npos)
+        return corvenna::first_digit_run(cell.text);
     const std::optional<double> value = corvenna::parse_decimal(cell.text);
-    return value ? integer_part(*value) : std::nullopt;
+    return value ? corvenna::integer_part(*value) : std::nullopt;
 }
 
 // Empty for the forward fill: no cell, or a text of whitespace alone.
@@ -423,14 +406,7 @@ double _moment_factor(std::string_view unit) {
 }
 
 std::optional<std::int64_t> _extract_int(const corvenna::CellValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return first_digit_run(*text);
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-        // |INT64_MIN| has no int64_t; its digits are one past the range, so it gives nothing.
-        if (*integer == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-        return *integer < 0 ? -*integer : *integer;
-    }
-    if (const auto* real = std::get_if<double>(&value)) return integer_part(*real);
-    return std::nullopt;
+    return corvenna::key_number(value);
 }
 
 bool _is_flagged(const corvenna::CellValue& value) {

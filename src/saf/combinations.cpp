@@ -40,18 +40,6 @@ bool is_empty_or_empty_text(const corvenna::CellValue& value) {
     return corvenna::is_empty(value) || (text != nullptr && text->empty());
 }
 
-/// Integer of the first run of ASCII digits; nothing without digits or when it overflows.
-std::optional<std::int64_t> combination_number(const std::string& name) {
-    const auto first = name.find_first_of("0123456789");
-    if (first == std::string::npos) return std::nullopt;
-    auto last = name.find_first_not_of("0123456789", first);
-    if (last == std::string::npos) last = name.size();
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(name.data() + first, name.data() + last, number);
-    if (error != std::errc() || end != name.data() + last) return std::nullopt;
-    return number;
-}
-
 /// Factor times multiplier of one term; 1.0 when either has no number form.
 double term_product(const corvenna::CellValue& factor, const corvenna::CellValue* multiplier,
                     const std::string& combination, int term) {
@@ -187,7 +175,9 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
         if (corvenna::is_blank(name_value)) continue;
         for (std::uint32_t c = 1; c <= header_width; ++c) row[c - 1] = combinations->value(r, c);
         std::string name = corvenna::text_form(name_value);
-        if (const auto number = combination_number(name)) lookup_by_index[*number] = name;
+        // The number that the forces reader would read from the same cell: a name in exponent
+        // form (a real of 1e+20) or with a digit run beyond 64 bits gives none.
+        if (const auto number = corvenna::key_number(name_value)) lookup_by_index[*number] = name;
         formula_by_name[name] = _build_combination_key(row, header_to_col);
         ordered_names.push_back(std::move(name));
     }

@@ -11,7 +11,8 @@
 
 namespace saf {
 
-/// Combination number (first digit run of its name) → combination name, ascending.
+/// Combination number → combination name, ascending. A name's number is corvenna::key_number of
+/// its cell: the first digit run of a text, the integer part of a number.
 using CombinationLookup = std::map<std::int64_t, std::string>;
 
 using StatusSink = std::function<void(const std::string&)>;

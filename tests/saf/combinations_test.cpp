@@ -233,6 +233,31 @@ TEST(ExtractAndConvertCombinations, WritesOnlyTheColumnsTheLoadCaseSheetHasFirst
     EXPECT_EQ(result.lookup, (saf::CombinationLookup{{1, "LComb1"}}));
 }
 
+TEST(ExtractAndConvertCombinations, NumbersAreTakenAsTheForcesReaderTakesThem) {
+    // The number of a name is the one the member forces reader reads from the same cell: a digit
+    // run or a number too large for 64 bits gives none, and a real in exponent form is not read
+    // by the digits of its text ("1.5e+19" is no combination 1).
+    const std::vector<fixtures::Cell> names = {std::string("LComb99999999999999999999"),
+                                               std::string("LComb9223372036854775808"),
+                                               std::string("LComb9223372036854775807"),
+                                               std::string("C00000000000000000000000042"),
+                                               1.5e19,
+                                               12.5,
+                                               std::string("LComb3")};
+    std::vector<Row> rows;
+    for (const fixtures::Cell& name : names) rows.push_back({name, 1.0, {}, "LC1"});
+    testsupport::TempDir dir;
+    xlsx::Workbook wb = load_sheets(dir, {load_case_sheet(), combination_sheet(rows)});
+    const Conversion result = convert(wb);
+    EXPECT_EQ(result.lookup,
+              (saf::CombinationLookup{{3, "LComb3"},
+                                      {12, "12.5"},
+                                      {42, "C00000000000000000000000042"},
+                                      {9223372036854775807, "LComb9223372036854775807"}}));
+    // Every named row still becomes a load case.
+    EXPECT_EQ(saftest::sheet_texts(wb.sheet(LOAD_CASES)).size(), 2 + names.size());
+}
+
 TEST(ExtractAndConvertCombinations, HeaderOnlySheetStillChoosesTheGroupAndDeletesTheSheet) {
     testsupport::TempDir dir;
     xlsx::Workbook wb =
