@@ -39,10 +39,10 @@ struct ResultSheetOutcome {
     std::int64_t detected_max_sec = DEFAULT_SECTION_COUNT;
 };
 
-/// Replaces any sheet of that name with a new last sheet holding the placeable rows, wrapped in
-/// "tblResultInternalForce1D". `progress_cb` may be empty. The sheet's data rows are written from
-/// `forces` when the workbook is saved, so `forces` must outlive every save of `wb`. Throws
-/// std::runtime_error, leaving `wb` unchanged, when the rows would not fit in an xlsx sheet.
+/// Replaces any sheet of that name (in any case) with a new last sheet holding the placeable rows,
+/// wrapped in "tblResultInternalForce1D". `progress_cb` may be empty. The sheet's data rows are
+/// written from `forces` when the workbook is saved, so `forces` must outlive every save of `wb`.
+/// Throws std::runtime_error, leaving `wb` unchanged, when the rows would not fit in an xlsx sheet.
 ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
                                                       const forces::MemberForceTable& forces,
                                                       const MemberLengths& member_lengths,

@@ -260,6 +260,13 @@ bool Workbook::has_sheet(std::string_view name) const {
                        [&](const SheetSlot& slot) { return slot.entry.name == name; });
 }
 
+std::optional<std::string> Workbook::sheet_name_ignoring_case(std::string_view name) const {
+    for (const SheetSlot& slot : impl_->sheets) {
+        if (detail::equals_ignoring_case(slot.entry.name, name)) return slot.entry.name;
+    }
+    return std::nullopt;
+}
+
 Worksheet* Workbook::find_sheet(std::string_view name) {
     for (SheetSlot& slot : impl_->sheets) {
         if (slot.entry.name == name)

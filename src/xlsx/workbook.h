@@ -154,6 +154,9 @@ public:
     /// Sheet names in workbook order (worksheets and other sheet kinds).
     std::vector<std::string> sheet_names() const;
     bool has_sheet(std::string_view name) const;
+    /// The name of the sheet whose name equals `name` without regard to case, as Excel tells
+    /// sheet names apart; nothing when there is none.
+    std::optional<std::string> sheet_name_ignoring_case(std::string_view name) const;
 
     /// The worksheet of that exact name, or nullptr (also for a chartsheet of that name).
     Worksheet* find_sheet(std::string_view name);
