@@ -219,9 +219,9 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
     id = root.attribute("id").as_uint();
     name = root.attribute("name").value();
     display_name = root.attribute("displayName").value();
+    // A table without its range is carried through as it is; only its range cannot be set.
     ref = root.attribute("ref").value();
-    if (display_name.empty() || ref.empty())
-        throw FormatError(context + ": the table has no name or range");
+    if (display_name.empty()) throw FormatError(context + ": the table has no name");
     if (name.empty()) name = display_name;
 }
 

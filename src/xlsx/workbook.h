@@ -47,7 +47,7 @@ class Table {
 public:
     const std::string& name() const;
     const std::string& display_name() const;
-    /// Range text such as "A1:O321".
+    /// Range text such as "A1:O321"; empty for a table whose part gives none.
     const std::string& ref() const;
     /// Sets the range; the auto-filter follows it, and columns gained are added to tableColumns
     /// named after their header texts (unique within the table). Throws FormatError on a bad ref.
@@ -138,9 +138,10 @@ struct SaveOptions {
 /// A whole xlsx workbook.
 class Workbook {
 public:
-    /// Loads every sheet, cell and table. Throws NotZipError, IoError or FormatError. A worksheet's
-    /// cells and tables are read when the sheet is first asked for (a stale sheet that is only
-    /// deleted is never read); a malformed worksheet part throws FormatError then.
+    /// Loads every sheet, cell and table. Throws NotZipError, IoError or FormatError (also for a
+    /// relationships part that cannot be read). A worksheet's cells and tables are read when the
+    /// sheet is first asked for (a stale sheet that is only deleted is never read) or by
+    /// read_worksheets(); a malformed worksheet part throws FormatError then.
     static Workbook load(const std::filesystem::path& path);
 
     /// Light open: the sheet names in workbook order, no cells loaded.
@@ -165,6 +166,11 @@ public:
 
     /// Every worksheet in workbook order.
     std::vector<Worksheet*> worksheets();
+
+    /// Reads now every worksheet not read yet but the one named `unread` (a sheet that is only
+    /// to be deleted), so that a malformed worksheet or table part throws FormatError here
+    /// rather than where the sheet is first used.
+    void read_worksheets(std::string_view unread = {});
 
     /// Removes a sheet with its tables, relationships, content types and sheet-scoped names.
     void delete_sheet(std::string_view name);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <pugixml.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,9 @@ struct WorkbookImpl {
     void drop_calc_chain();
     /// Relationships of a part as they stand now (edited ones included).
     std::vector<Relationship> relationships_of(const std::string& part);
+    /// Every part that the relationships reach from the package's root, as they stand now;
+    /// throws FormatError for a relationships part on the way that cannot be read.
+    std::set<std::string> reachable_parts();
 };
 
 }  // namespace xlsx

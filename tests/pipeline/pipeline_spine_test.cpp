@@ -12,6 +12,8 @@
 #include "pipeline/input_checks.h"
 #include "pipeline/run_pipeline.h"
 #include "support/fixtures.h"
+#include "support/package_checks.h"
+#include "support/package_edit.h"
 #include "support/temp_dir.h"
 
 namespace pipeline {
@@ -187,6 +189,25 @@ TEST_F(PipelineSpineTest, ANameWhoseNumberIsTooLargeRaisesNoRenumberingWarning) 
     EXPECT_EQ(result.renumber, (RenumberFinding{false, 2, 5}));
     EXPECT_EQ(result.lcombs_in_saf, 2);
     EXPECT_EQ(result.missing_lcs, (std::vector<std::int64_t>{1, 4, 5}));
+}
+
+TEST_F(PipelineSpineTest, ATableWithoutRangeIsSkippedUncountedAndTheRunCompletes) {
+    write_inputs({}, {});
+    // The load case table (the sixth sheet's) loses its range; the load cases still grow.
+    const std::string part = "xl/tables/table6.xml";
+    std::string table = checks::entry_text(saf_, part);
+    ASSERT_NE(table.find("tblStructuralLoadCase"), std::string::npos);
+    const std::size_t ref = table.find(" ref=\"");
+    table.erase(ref, table.find('"', ref + 6) + 1 - ref);
+    testsupport::edit_package(saf_, {{part, table}});
+
+    const RunResult result = run();
+    EXPECT_EQ(result.rows_written, 60);
+    const std::string verified =
+        "  " + std::to_string(table_count(saf_spec_) - 1) + " table(s) verified.";
+    EXPECT_NE(std::find(lines_.begin(), lines_.end(), verified), lines_.end())
+        << ::testing::PrintToString(lines_);
+    EXPECT_EQ(lines_.back(), "Done.");
 }
 
 TEST_F(PipelineSpineTest, LargeCountsCarrySeparatorsOnlyWhereShown) {
