@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <limits>
+#include <initializer_list>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "common/cell_forms.h"
 #include "common/errors.h"
@@ -176,6 +177,13 @@ std::string normalized_unit(std::string_view bracketed) {
     return unit;
 }
 
+// The normalized unit a header names in brackets; nothing when it names none.
+std::optional<std::string> header_unit(std::string_view raw) {
+    const std::optional<std::string_view> bracketed = bracketed_text(trim(raw));
+    if (!bracketed) return std::nullopt;
+    return normalized_unit(*bracketed);
+}
+
 std::uint8_t field_of_header(const std::string& raw) {
     const std::string_view header = trim(raw);
     if (header == "LC") return LC;
@@ -202,6 +210,7 @@ std::uint8_t field_of_header(const std::string& raw) {
 
 struct ColumnMap {
     std::array<std::uint32_t, FIELD_COUNT> column{};  // 0: no column supplies the field
+    std::array<std::string, FIELD_COUNT> header;      // the header of that column, as read
     std::vector<std::uint8_t> field_of_column;        // indexed by column; NO_FIELD when unused
 };
 
@@ -212,6 +221,7 @@ ColumnMap map_columns(const std::vector<std::pair<std::uint32_t, std::string>>& 
         const std::uint8_t field = field_of_header(text);
         if (field == NO_FIELD || map.column[field] != 0) continue;
         map.column[field] = column;
+        map.header[field] = text;
         if (map.field_of_column.size() <= column) map.field_of_column.resize(column + 1, NO_FIELD);
         map.field_of_column[column] = field;
     }
@@ -227,14 +237,32 @@ ColumnMap map_columns(const std::vector<std::pair<std::uint32_t, std::string>>& 
     return map;
 }
 
+// What the units line shows for a class of force columns: their one unit, or, when the columns
+// differ, each unit with the fields it converts, in the order of the fields:
+// "kn (Axial), k (yShear, zShear)".
+std::string units_read(std::initializer_list<Field> fields,
+                       const std::array<std::string, FIELD_COUNT>& unit) {
+    std::vector<std::pair<std::string, std::string>> groups;  // unit, its fields
+    for (const Field field : fields) {
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const auto& g) { return g.first == unit[field]; });
+        if (group == groups.end()) {
+            groups.emplace_back(unit[field], FIELD_NAMES[field]);
+        } else {
+            group->second += ", " + std::string(FIELD_NAMES[field]);
+        }
+    }
+    if (groups.size() == 1) return groups.front().first;
+    std::string text;
+    for (const auto& [group_unit, group_fields] : groups) {
+        if (!text.empty()) text += ", ";
+        text += group_unit + " (" + group_fields + ")";
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The pass over the rows
-
-struct Factors {
-    double force;
-    double torque;
-    double bending;
-};
 
 class SectionsReader {
 public:
@@ -272,15 +300,26 @@ public:
 
 private:
     void start(const std::vector<std::pair<std::uint32_t, std::string>>& headers) {
+        columns_ = map_columns(headers);
         std::vector<std::string> texts;
         for (const auto& header : headers) texts.push_back(header.second);
-        HeaderUnits units = _detect_units(texts);
-        factors_ = {_force_factor(units.force), _moment_factor(units.torque),
-                    _moment_factor(units.bending)};
-        table_.force_unit = std::move(units.force);
-        table_.torque_unit = std::move(units.torque);
-        table_.bending_unit = std::move(units.bending);
-        columns_ = map_columns(headers);
+        const HeaderUnits class_units = _detect_units(texts);
+
+        // Each force column converts by the unit that its own header names, so that a sheet
+        // mixing units converts every column right; a header that names none takes the unit
+        // that the headers give its class.
+        std::array<std::string, FIELD_COUNT> unit;
+        const auto set_unit = [&](Field field, const std::string& class_unit, auto factor_of) {
+            unit[field] = header_unit(columns_->header[field]).value_or(class_unit);
+            factor_[field] = factor_of(unit[field]);
+        };
+        for (const Field field : {AXIAL, Y_SHEAR, Z_SHEAR})
+            set_unit(field, class_units.force, _force_factor);
+        set_unit(TORQUE, class_units.torque, _moment_factor);
+        for (const Field field : {MYY, MZZ}) set_unit(field, class_units.bending, _moment_factor);
+        table_.force_unit = units_read({AXIAL, Y_SHEAR, Z_SHEAR}, unit);
+        table_.torque_unit = units_read({TORQUE}, unit);
+        table_.bending_unit = units_read({MYY, MZZ}, unit);
     }
 
     void read_data_row(std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
@@ -325,12 +364,12 @@ private:
         out.LC = *lc_;
         out.member = *member_;
         out.Sec = *section;
-        out.N_kN = converted(row, value[AXIAL], AXIAL, -factors_.force);
-        out.Vy_kN = converted(row, value[Z_SHEAR], Z_SHEAR, -factors_.force);
-        out.Vz_kN = converted(row, value[Y_SHEAR], Y_SHEAR, factors_.force);
-        out.Mx_kNm = converted(row, value[TORQUE], TORQUE, factors_.torque);
-        out.My_kNm = converted(row, value[MZZ], MZZ, -factors_.bending);
-        out.Mz_kNm = converted(row, value[MYY], MYY, -factors_.bending);
+        out.N_kN = converted(row, value[AXIAL], AXIAL, -factor_[AXIAL]);
+        out.Vy_kN = converted(row, value[Z_SHEAR], Z_SHEAR, -factor_[Z_SHEAR]);
+        out.Vz_kN = converted(row, value[Y_SHEAR], Y_SHEAR, factor_[Y_SHEAR]);
+        out.Mx_kNm = converted(row, value[TORQUE], TORQUE, factor_[TORQUE]);
+        out.My_kNm = converted(row, value[MZZ], MZZ, -factor_[MZZ]);
+        out.Mz_kNm = converted(row, value[MYY], MYY, -factor_[MYY]);
         table_.rows.push_back(out);
     }
 
@@ -352,7 +391,7 @@ private:
 
     MemberForceTable table_;
     std::optional<ColumnMap> columns_;
-    Factors factors_{};
+    std::array<double, FIELD_COUNT> factor_{};  ///< kN or kNm per unit of each force column
 
     // The values the forward fill carries down, read once per block.
     bool has_lc_ = false;
@@ -382,11 +421,10 @@ MemberForceTable load_and_transform_member_forces(const std::filesystem::path& f
 HeaderUnits _detect_units(const std::vector<std::string>& headers) {
     HeaderUnits units;
     for (const std::string& raw : headers) {
-        const std::string_view header = trim(raw);
-        const std::optional<std::string_view> bracketed = bracketed_text(header);
-        if (!bracketed) continue;
-        std::string unit = normalized_unit(*bracketed);
-        const std::string low = lower(header);
+        std::optional<std::string> found = header_unit(raw);
+        if (!found) continue;
+        std::string unit = std::move(*found);
+        const std::string low = lower(trim(raw));
         if (low.starts_with("axial") || low.ends_with("shear[" + unit + "]") ||
             low.find(" shear[") != std::string::npos) {
             units.force = std::move(unit);

@@ -30,7 +30,8 @@ public:
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
                                                   std::stop_token stop = {});
 
-/// Normalized unit texts that a header row names; the defaults when no header names one.
+/// Normalized unit texts that a header row names for each class of forces; the defaults when no
+/// header names one. A force column whose own header names no unit converts by its class's.
 struct HeaderUnits {
     std::string force = "k";
     std::string torque = "k-in";
