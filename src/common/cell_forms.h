@@ -2,6 +2,7 @@
 // a key cell (a combination or section number, a combination's name) stands for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,17 @@ std::string real_text_form(double value);
 /// Number form: numbers unchanged, booleans 1/0, a text that reads as a decimal number (sign,
 /// digits, optional point, optional exponent; surrounding blanks ignored). Otherwise nothing.
 std::optional<double> number_form(const corvenna::CellValue& value);
+
+/// Where the parts of a decimal number text lie: [+-] (digits [. [digits]] | . digits)
+/// [(e|E) [+-] digits], the lexical form of an xsd:double without its INF and NaN.
+struct DecimalSyntax {
+    bool negative = false;
+    std::size_t mantissa_begin = 0;  ///< after the sign
+    std::size_t mantissa_end = 0;    ///< before the exponent
+    long long exponent = 0;          ///< its value, clamped to ±100000
+};
+/// The parts of `text` (without surrounding blanks) when it is a decimal number text.
+std::optional<DecimalSyntax> decimal_syntax(std::string_view text);
 
 /// Parses a decimal number text as number_form does for texts. Words such as "inf" or "nan",
 /// a comma, digit separators and hexadecimal forms never count. A magnitude beyond the range of

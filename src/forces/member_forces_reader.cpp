@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -153,7 +154,16 @@ void member_text(const xlsx::StreamCell& cell, std::string& out) {
 }
 
 double force_value(const xlsx::StreamCell* cell) {
-    if (cell == nullptr || (!holds_text(*cell) && cell->kind != xlsx::StreamCellKind::number)) {
+    if (cell == nullptr) return 0.0;
+    if (cell->kind == xlsx::StreamCellKind::number) {
+        // The sheet reader has checked a number's text, so it is read at once; only a magnitude
+        // beyond the range of a double needs parse_decimal's answer.
+        std::string_view text = cell->text;
+        if (text.starts_with('+')) text.remove_prefix(1);
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec == std::errc() && end == text.data() + text.size()) return value;
+    } else if (!holds_text(*cell)) {
         return 0.0;
     }
     return corvenna::parse_decimal(cell->text).value_or(0.0);

@@ -55,12 +55,13 @@ bool holds_value(const corvenna::CellValue& value);
 class SheetData {
 public:
     /// Reads the rows of `xml`, a whole `<sheetData>` element that starts at byte `offset` of
-    /// its part. Shared-string cells are resolved through `shared_strings`. Throws FormatError
-    /// naming `context` and the cell. Returns true when some cell referred to the shared strings.
+    /// its part, placed and decoded as SheetCursor does for every sheet reader. Shared-string
+    /// cells are resolved through `shared_strings`. Throws FormatError naming `context` and the
+    /// row or cell. Returns true when some cell referred to the shared strings.
     bool load(std::string_view xml, std::size_t offset,
               const std::vector<std::string>& shared_strings, const std::string& context);
 
-    /// True when the rows read stood out of order or repeated and were put right.
+    /// True when the cells of some row stood out of order or twice and were put right.
     bool repaired() const noexcept { return repaired_; }
 
     /// The cell at (row, column) or nullptr.

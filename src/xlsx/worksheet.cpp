@@ -148,7 +148,7 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
         sheet->holds_shared_strings = sheet->data.load(rows, 0, shared_strings, part_context);
         while (sheet_data.first_child()) sheet_data.remove_child(sheet_data.first_child());
     }
-    // Rows put in order are written back in order, as every reader expects them.
+    // Cells put in order are written back in order, as every reader expects them.
     if (sheet->data.repaired()) sheet->edited = true;
     sheet_data.append_child(pugi::node_pi).set_name(ROWS_PLACEHOLDER);
     // Rows are written without prefix; where the document prefixes the main namespace ("x:"),

@@ -183,6 +183,17 @@ std::string append_to_row(std::string sheet, const std::string& row, const std::
     return sheet.insert(sheet.find("</row>", row_at), cells);
 }
 
+// Moves a cell to the end of its row, after the cells right of it.
+std::string move_cell_to_row_end(std::string sheet, const std::string& cell,
+                                 const std::string& row) {
+    const auto at = sheet.find("<c r=\"" + cell + "\"");
+    if (at == std::string::npos) throw std::runtime_error("no cell " + cell);
+    const auto end = sheet.find("</c>", at) + 4;
+    const std::string element = sheet.substr(at, end - at);
+    sheet.erase(at, end - at);
+    return append_to_row(std::move(sheet), row, element);
+}
+
 std::string before_sheet_data_end(std::string sheet, const std::string& xml) {
     return sheet.insert(sheet.find("</sheetData>"), xml);
 }
@@ -417,16 +428,6 @@ std::vector<BadInput> build_catalogue() {
          replaced(forces, SECTIONS_SHEET, "<row r=\"4\"", "<row r=\"40\""),
          clear_failure,
          {"Sections"}},
-        {"forces cells out of order",
-         F,
-         replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"Z3\""),
-         clear_failure,
-         {"Sections", "B3"}},
-        {"forces duplicated cell",
-         F,
-         replaced(forces, SECTIONS_SHEET, "<c r=\"C3\"", "<c r=\"B3\""),
-         clear_failure,
-         {"Sections", "B3"}},
         {"column beyond XFD",
          S,
          replaced(saf, SAF_MEMBER_SHEET, "<c r=\"A2\"", "<c r=\"XFE2\""),
@@ -536,6 +537,24 @@ std::vector<BadInput> build_catalogue() {
          succeeds,
          {},
          GOOD_FORCE_ROWS / 3 * 2},
+        // The forces sheet is read by the same rule, its values kept whole.
+        {"forces cells out of order",
+         F,
+         edited(
+             forces, SECTIONS_SHEET,
+             [](std::string sheet) { return move_cell_to_row_end(std::move(sheet), "A3", "3"); }),
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
+        {"forces duplicated cell",
+         F,
+         edited(forces, SECTIONS_SHEET,
+                [](std::string sheet) {
+                    return append_to_row(std::move(sheet), "3", "<c r=\"D3\"><v>0.5</v></c>");
+                }),
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
         // The result sheet of an earlier run, in another case, is only deleted: never read.
         {"malformed result sheet of an earlier run",
          S,

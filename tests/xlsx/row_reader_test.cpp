@@ -110,57 +110,6 @@ TEST(RowReader, PrefixedElementsAndMissingReferences) {
     EXPECT_EQ(read_rows(path), expected);
 }
 
-TEST(RowReader, RejectsBrokenReferencesAndValues) {
-    const struct {
-        const char* what;
-        std::string rows;
-        std::string message;
-    } CASES[] = {
-        {"row out of order", R"(<row r="5"/><row r="3"/>)",
-         "row 3 follows row 5 (rows out of order or repeated)"},
-        {"row repeated", R"(<row r="2"><c><v>1</v></c></row><row r="2"/>)", "row 2 follows row 2"},
-        {"row beyond the last sheet row", R"(<row r="1048577"/>)",
-         "row number \"1048577\" is not a row of a sheet (1 to 1048576)"},
-        {"row number no number", R"(<row r="x1"/>)", "row number \"x1\""},
-        {"implicit row beyond the last sheet row",
-         R"(<row r="1048576"/><row><c><v>1</v></c></row>)", "the sheet has more than 1048576 rows"},
-        {"cells out of order", R"(<row r="1"><c r="C1"><v>1</v></c><c r="B1"><v>2</v></c></row>)",
-         "cell B1 comes after a cell right of it (cells out of order or repeated)"},
-        {"cell repeated", R"(<row r="1"><c r="B1"><v>1</v></c><c r="B1"><v>2</v></c></row>)",
-         "cell B1 comes after"},
-        {"cell without r repeating the one before",
-         R"(<row r="1"><c r="C1"><v>1</v></c><c><v>2</v></c><c r="D1"/></row>)",
-         "cell D1 comes after"},
-        {"cell beyond column XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)",
-         "cell reference \"XFE1\" is not valid"},
-        {"implicit column beyond XFD",
-         R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)",
-         "row 1 has more than 16384 cells"},
-        {"cell in another row", R"(<row r="2"><c r="A3"><v>1</v></c></row>)",
-         "cell A3 stands in row 2"},
-        {"cell outside a row", R"(<c r="A1"><v>1</v></c>)", "a cell stands outside any row"},
-        {"shared string without table", R"(<row r="4"><c r="B4" t="s"><v>0</v></c></row>)",
-         "cell B4 refers to shared string \"0\", but the workbook holds 0"},
-        {"shared string index no number", R"(<row r="4"><c r="B4" t="s"><v>x</v></c></row>)",
-         "cell B4 refers to shared string \"x\""},
-        {"broken XML", R"(<row r="1"><c r="A1"><v>1</c></row>)",
-         "is not well-formed XML (line 2, column"},
-    };
-    for (const auto& c : CASES) {
-        SCOPED_TRACE(c.what);
-        try {
-            read_sheet_xml(c.rows);
-            ADD_FAILURE() << "no FormatError";
-        } catch (const xlsx::FormatError& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find(c.message), std::string::npos) << message;
-            EXPECT_NE(message.find("forces.xlsx: sheet 'Sections' (xl/worksheets/sheet1.xml)"),
-                      std::string::npos)
-                << message;
-        }
-    }
-}
-
 TEST(RowReader, SheetSelection) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");

@@ -111,7 +111,7 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
         {"cell beyond XFD",
          literal::one_sheet_workbook(
              literal::worksheet(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")),
-         {"sheet 'Data' (xl/worksheets/sheet1.xml): bad cell reference 'XFE1'"}},
+         {"sheet 'Data' (xl/worksheets/sheet1.xml): cell reference 'XFE1' in row 1 is not a cell"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
