@@ -22,7 +22,8 @@ inline constexpr const char* FORCES_ROLE = "Member Section Forces file";
 
 using StatusSink = std::function<void(const std::string&)>;
 
-/// Loads the SAF workbook in full and checks both inputs' sheets; returns the SAF workbook.
+/// Loads the SAF workbook in full, every worksheet the run writes back read (so that a malformed
+/// part fails here, not later), and checks both inputs' sheets; returns the SAF workbook.
 /// Throws InputFileError; other reader failures pass on unchanged.
 xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
                                 const std::filesystem::path& forces_path,

@@ -220,7 +220,7 @@ void SheetStreamer::start_cell(const XML_Char** attributes) {
             type = a[1];
         }
     }
-    column_ = cursor_.open_cell(reference);
+    cursor_.open_cell(reference);
     type_ = cursor_.type_of(type);
     in_cell_ = true;
     has_value_ = false;
@@ -237,7 +237,7 @@ void SheetStreamer::end_cell() {
     const StoredValue value =
         has_value_ ? cursor_.decode(type_, std::string_view(text).substr(value_offset_))
                    : StoredValue{};
-    BatchCell cell{column_, kind_of(value.kind), nullptr, value_offset_, 0};
+    BatchCell cell{cursor_.column(), kind_of(value.kind), nullptr, value_offset_, 0};
     if (value.kind == ValueKind::none) {
         text.resize(value_offset_);
         return;

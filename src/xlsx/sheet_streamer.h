@@ -116,7 +116,6 @@ private:
     bool in_inline_ = false;
     int phonetic_depth_ = 0;
     CellType type_ = CellType::number;
-    std::uint32_t column_ = 0;
     std::size_t value_offset_ = 0;
     std::size_t row_text_start_ = 0;
     std::size_t row_first_cell_ = 0;
