@@ -53,7 +53,8 @@ void SheetCursor::open_row(const char* r) {
     column_ = 0;
     row_numbered_ = false;
     if (r != nullptr) {
-        const std::uint32_t row = positive_number(r, MAX_ROWS);
+        // A row number is an xsd:unsignedInt, whose blanks around it do not count.
+        const std::uint32_t row = positive_number(trimmed(r), MAX_ROWS);
         if (row == 0) {
             fail("row number " + quoted(r) + " is not a row of a sheet (1 to " +
                  std::to_string(MAX_ROWS) + ")");

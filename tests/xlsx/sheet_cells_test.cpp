@@ -85,13 +85,14 @@ TEST(SheetReaders, ReadTheSameValues) {
          R"(<c><v>4</v></c></row>)",
          {{{1, 1}, std::int64_t{2}}, {{1, 2}, std::int64_t{4}}, {{1, 3}, std::int64_t{3}}}},
         {"rows and cells without numbers follow the ones before; a row may take its first "
-         "cell's",
+         "cell's; a row number may have blanks around it",
          R"(<row><c><v>1</v></c></row><row><c r="C3"><v>2</v></c><c><v>3</v></c></row><row/>)"
-         R"(<row><c><v>5</v></c></row>)",
+         R"(<row><c><v>5</v></c></row><row r=" 7 "><c><v>7</v></c></row>)",
          {{{1, 1}, std::int64_t{1}},
           {{3, 3}, std::int64_t{2}},
           {{3, 4}, std::int64_t{3}},
-          {{5, 1}, std::int64_t{5}}}},
+          {{5, 1}, std::int64_t{5}},
+          {{7, 1}, std::int64_t{7}}}},
         {"every type",
          R"(<row r="1"><c r="A1" t="s"><v> 1 </v></c><c r="B1" t="inlineStr"><v>from v</v></c>)"
          R"(<c r="C1" t="inlineStr"><v>not this</v><is><r><t>in</t></r><r><t>line</t></r>)"
