@@ -92,7 +92,7 @@ bool succeeds_or_fails_clearly(const fs::path& file, const std::function<void()>
 }
 
 // Numbers compare by value, a NaN equal to a NaN.
-bool same_value(const xlsx::CellValue& a, const xlsx::CellValue& b) {
+bool same_value(const corvenna::CellValue& a, const corvenna::CellValue& b) {
     const auto* x = std::get_if<double>(&a);
     const auto* y = std::get_if<double>(&b);
     if (x && y && std::isnan(*x) && std::isnan(*y)) return true;
@@ -102,7 +102,7 @@ bool same_value(const xlsx::CellValue& a, const xlsx::CellValue& b) {
 struct SheetDigest {
     std::string name;
     xlsx::Extent extent;
-    std::vector<std::vector<xlsx::CellValue>> rows;  ///< empty when the sheet is too large
+    std::vector<std::vector<corvenna::CellValue>> rows;  ///< empty when the sheet is too large
     std::vector<std::string> table_refs;
 };
 
@@ -250,7 +250,8 @@ void read_member_forces(std::string_view input) {
     const std::string one_parser = sheet_reading(file, ONE_PARSER);
     for (const bool balance : {false, true}) {
         if (sheet_reading(file, xlsx::detail::SegmentTuning{1, 48, balance}) != one_parser)
-            throw Finding("reading in segments gives other rows or another failure than one parser");
+            throw Finding(
+                "reading in segments gives other rows or another failure than one parser");
     }
 }
 

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # Qt Charts' CMake package needs Qt OpenGL's, which its Debian package does not pull in.
   qt6-charts-dev libqt6opengl6-dev
-  libzip-dev zlib1g-dev libpugixml-dev libexpat1-dev libpcre2-dev libisal-dev
+  libzip-dev zlib1g-dev libpugixml-dev libexpat1-dev libisal-dev
   libgtest-dev libgmock-dev
   libxlsxwriter-dev libcli11-dev nlohmann-json3-dev libdeflate-dev
   python3 python3-openpyxl libxml2-utils

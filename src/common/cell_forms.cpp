@@ -1,5 +1,6 @@
 #include "common/cell_forms.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -51,11 +52,6 @@ bool is_space(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::size_t skip_digits(std::string_view text, std::size_t i) {
-    while (i < text.size() && is_digit(text[i])) ++i;
-    return i;
-}
-
 // Decimal exponent of the leading significant digit of a mantissa text such as "0.0012" or
 // "120.5" (before its own exponent is applied); only used to tell overflow from underflow.
 long long leading_digit_exponent(std::string_view mantissa) {
@@ -72,8 +68,8 @@ long long leading_digit_exponent(std::string_view mantissa) {
 
 }  // namespace
 
-bool is_blank(const xlsx::CellValue& value) {
-    if (xlsx::is_empty(value)) return true;
+bool is_blank(const corvenna::CellValue& value) {
+    if (corvenna::is_empty(value)) return true;
     if (const auto* text = std::get_if<std::string>(&value)) return text->empty();
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer == 0;
     if (const auto* real = std::get_if<double>(&value)) return *real == 0.0;
@@ -110,15 +106,15 @@ std::string real_text_form(double value) {
     return out;
 }
 
-std::string text_form(const xlsx::CellValue& value) {
-    if (xlsx::is_empty(value)) return {};
+std::string text_form(const corvenna::CellValue& value) {
+    if (corvenna::is_empty(value)) return {};
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
     if (const auto* real = std::get_if<double>(&value)) return real_text_form(*real);
     return std::get<bool>(value) ? "True" : "False";
 }
 
-std::optional<double> number_form(const xlsx::CellValue& value) {
+std::optional<double> number_form(const corvenna::CellValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return parse_decimal(*text);
     if (const auto* integer = std::get_if<std::int64_t>(&value)) {
         return static_cast<double>(*integer);
@@ -128,56 +124,89 @@ std::optional<double> number_form(const xlsx::CellValue& value) {
     return std::nullopt;
 }
 
+std::optional<DecimalSyntax> decimal_syntax(std::string_view text) {
+    // Grammar: [+-] (digits [. [digits]] | . digits) [(e|E) [+-] digits]. One pass over the
+    // text: the sheet reader checks every number cell of a sheet of a million rows with it.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    DecimalSyntax syntax;
+    if (p != end && (*p == '+' || *p == '-')) syntax.negative = *p++ == '-';
+    syntax.mantissa_begin = static_cast<std::size_t>(p - begin);
+    const char* const integer_begin = p;
+    while (p != end && is_digit(*p)) ++p;
+    bool has_digit = p != integer_begin;
+    if (p != end && *p == '.') {
+        const char* const fraction_begin = ++p;
+        while (p != end && is_digit(*p)) ++p;
+        has_digit = has_digit || p != fraction_begin;
+    }
+    if (!has_digit) return std::nullopt;
+    syntax.mantissa_end = static_cast<std::size_t>(p - begin);
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool exponent_negative = false;
+        if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+        const char* const digits_begin = p;
+        for (; p != end && is_digit(*p); ++p) {
+            // Clamped: any exponent this large already decides between overflow and underflow.
+            if (syntax.exponent < 100000) syntax.exponent = syntax.exponent * 10 + (*p - '0');
+        }
+        if (p == digits_begin) return std::nullopt;
+        if (exponent_negative) syntax.exponent = -syntax.exponent;
+    }
+    if (p != end) return std::nullopt;
+    return syntax;
+}
+
 std::optional<double> parse_decimal(std::string_view text) {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-
-    // Grammar: [+-] (digits [. [digits]] | . digits) [(e|E) [+-] digits]
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::size_t mantissa_begin = i;
-    const std::size_t int_end = skip_digits(text, i);
-    std::size_t mantissa_end = int_end;
-    bool has_digit = int_end > mantissa_begin;
-    if (mantissa_end < text.size() && text[mantissa_end] == '.') {
-        const std::size_t frac_end = skip_digits(text, mantissa_end + 1);
-        has_digit = has_digit || frac_end > mantissa_end + 1;
-        mantissa_end = frac_end;
-    }
-    if (!has_digit) return std::nullopt;
-    std::size_t end = mantissa_end;
-    long long exponent = 0;
-    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        std::size_t j = end + 1;
-        bool exponent_negative = false;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            exponent_negative = text[j++] == '-';
-        const std::size_t digits_end = skip_digits(text, j);
-        if (digits_end == j) return std::nullopt;
-        // Clamped: any exponent this large already decides between overflow and underflow.
-        for (std::size_t k = j; k < digits_end && exponent < 100000; ++k) {
-            exponent = exponent * 10 + (text[k] - '0');
-        }
-        if (exponent_negative) exponent = -exponent;
-        end = digits_end;
-    }
-    if (end != text.size()) return std::nullopt;
+    const std::optional<DecimalSyntax> syntax = decimal_syntax(text);
+    if (!syntax) return std::nullopt;
 
     // from_chars takes no leading '+' and never depends on the locale.
-    const std::string_view unsigned_text = text.substr(mantissa_begin);
+    const std::string_view unsigned_text = text.substr(syntax->mantissa_begin);
     double magnitude = 0;
     const auto result = std::from_chars(unsigned_text.data(),
                                         unsigned_text.data() + unsigned_text.size(), magnitude);
     if (result.ec == std::errc::result_out_of_range) {
         const std::string_view mantissa =
-            text.substr(mantissa_begin, mantissa_end - mantissa_begin);
-        const bool overflow = leading_digit_exponent(mantissa) + exponent > 0;
+            text.substr(syntax->mantissa_begin, syntax->mantissa_end - syntax->mantissa_begin);
+        const bool overflow = leading_digit_exponent(mantissa) + syntax->exponent > 0;
         magnitude = overflow ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
         return std::nullopt;
     }
-    return negative ? -magnitude : magnitude;
+    return syntax->negative ? -magnitude : magnitude;
+}
+
+std::optional<std::int64_t> first_digit_run(std::string_view text) {
+    const auto begin = std::find_if(text.begin(), text.end(), is_digit);
+    if (begin == text.end()) return std::nullopt;
+    const auto end = std::find_if_not(begin, text.end(), is_digit);
+    std::int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(&*begin, &*begin + (end - begin), value);
+    if (ec != std::errc()) return std::nullopt;  // too large for 64 bits
+    return value;
+}
+
+std::optional<std::int64_t> integer_part(double value) {
+    const double magnitude = std::trunc(std::fabs(value));
+    // 2^63 is the first double beyond the range of int64_t.
+    if (!(magnitude < 9223372036854775808.0)) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::int64_t> key_number(const CellValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return first_digit_run(*text);
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        // |INT64_MIN| has no int64_t; its digits are one past the range, so it gives nothing.
+        if (*integer == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+        return *integer < 0 ? -*integer : *integer;
+    }
+    if (const auto* real = std::get_if<double>(&value)) return integer_part(*real);
+    return std::nullopt;
 }
 
 }  // namespace corvenna

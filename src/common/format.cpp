@@ -16,8 +16,11 @@ void append_hex_escape(std::string& out, unsigned char byte) {
     out += HEX_DIGITS[byte & 0x0f];
 }
 
-// Writes one text between single quotes. A control character would break the one-line list
-// (or hide part of a name), so it is shown as an escape, the way Python's repr shows it.
+// Writes one text between single quotes. A control character would break the one-line list (or
+// hide part of a name), so it is written as a backslash escape: \\ and \' for the backslash and the
+// quote, \n, \r and \t for those three, and \x followed by two lower-case hex digits for every
+// other control character (U+0000 to U+001F, U+007F and U+0080 to U+009F). Every other byte,
+// those of non-ASCII letters included, is written as it is.
 void append_quoted(std::string& out, std::string_view text) {
     out += '\'';
     for (std::size_t i = 0; i < text.size(); ++i) {

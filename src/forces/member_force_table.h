@@ -23,6 +23,10 @@ public:
     /// Distinct member labels in order of first appearance; ForceRow::member indexes it.
     std::vector<std::string> member_labels;
 
+    /// Units of the force columns as read, normalized ("k", "kn-m"): the one unit of the axial
+    /// and shear columns, of the torque column and of the two bending columns; where the columns
+    /// of a class name different units, each unit with the fields it converts, such as
+    /// "kn (Axial), k (yShear, zShear)".
     std::string force_unit = "k";
     std::string torque_unit = "k-in";
     std::string bending_unit = "k-in";

@@ -4,8 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <initializer_list>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "common/cell_forms.h"
 #include "common/errors.h"
@@ -104,24 +106,6 @@ std::string lower(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Cell values as the key and force columns read them
 
-std::optional<std::int64_t> first_digit_run(std::string_view text) {
-    const auto begin = std::find_if(text.begin(), text.end(), is_digit);
-    if (begin == text.end()) return std::nullopt;
-    const auto end = std::find_if_not(begin, text.end(), is_digit);
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(&*begin, &*begin + (end - begin), value);
-    if (ec != std::errc()) return std::nullopt;  // too long for 64 bits
-    return value;
-}
-
-// The integer part of |value|, when it fits in 64 bits.
-std::optional<std::int64_t> integer_part(double value) {
-    const double magnitude = std::trunc(std::fabs(value));
-    // 2^63 is the first double beyond the range of int64_t.
-    if (!(magnitude < 9223372036854775808.0)) return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
-}
-
 bool is_flagged_text(std::string_view text) {
     text = trim(text);
     if (std::none_of(text.begin(), text.end(), is_digit)) return false;
@@ -135,12 +119,13 @@ bool holds_text(const xlsx::StreamCell& cell) {
 }
 
 std::optional<std::int64_t> key_integer(const xlsx::StreamCell& cell) {
-    if (holds_text(cell)) return first_digit_run(cell.text);
+    if (holds_text(cell)) return corvenna::first_digit_run(cell.text);
     if (cell.kind != xlsx::StreamCellKind::number) return std::nullopt;
     // A stored number in exponent form has digits that are not its integer part.
-    if (cell.text.find_first_of("eE") == std::string_view::npos) return first_digit_run(cell.text);
+    if (cell.text.find_first_of("eE") == std::string_view::npos)
+        return corvenna::first_digit_run(cell.text);
     const std::optional<double> value = corvenna::parse_decimal(cell.text);
-    return value ? integer_part(*value) : std::nullopt;
+    return value ? corvenna::integer_part(*value) : std::nullopt;
 }
 
 // Empty for the forward fill: no cell, or a text of whitespace alone.
@@ -169,7 +154,16 @@ void member_text(const xlsx::StreamCell& cell, std::string& out) {
 }
 
 double force_value(const xlsx::StreamCell* cell) {
-    if (cell == nullptr || (!holds_text(*cell) && cell->kind != xlsx::StreamCellKind::number)) {
+    if (cell == nullptr) return 0.0;
+    if (cell->kind == xlsx::StreamCellKind::number) {
+        // The sheet reader has checked a number's text, so it is read at once; only a magnitude
+        // beyond the range of a double needs parse_decimal's answer.
+        std::string_view text = cell->text;
+        if (text.starts_with('+')) text.remove_prefix(1);
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec == std::errc() && end == text.data() + text.size()) return value;
+    } else if (!holds_text(*cell)) {
         return 0.0;
     }
     return corvenna::parse_decimal(cell->text).value_or(0.0);
@@ -191,6 +185,13 @@ std::string normalized_unit(std::string_view bracketed) {
     std::string unit = lower(trim(bracketed));
     std::erase(unit, ' ');
     return unit;
+}
+
+// The normalized unit a header names in brackets; nothing when it names none.
+std::optional<std::string> header_unit(std::string_view raw) {
+    const std::optional<std::string_view> bracketed = bracketed_text(trim(raw));
+    if (!bracketed) return std::nullopt;
+    return normalized_unit(*bracketed);
 }
 
 std::uint8_t field_of_header(const std::string& raw) {
@@ -219,6 +220,7 @@ std::uint8_t field_of_header(const std::string& raw) {
 
 struct ColumnMap {
     std::array<std::uint32_t, FIELD_COUNT> column{};  // 0: no column supplies the field
+    std::array<std::string, FIELD_COUNT> header;      // the header of that column, as read
     std::vector<std::uint8_t> field_of_column;        // indexed by column; NO_FIELD when unused
 };
 
@@ -229,6 +231,7 @@ ColumnMap map_columns(const std::vector<std::pair<std::uint32_t, std::string>>& 
         const std::uint8_t field = field_of_header(text);
         if (field == NO_FIELD || map.column[field] != 0) continue;
         map.column[field] = column;
+        map.header[field] = text;
         if (map.field_of_column.size() <= column) map.field_of_column.resize(column + 1, NO_FIELD);
         map.field_of_column[column] = field;
     }
@@ -244,14 +247,32 @@ ColumnMap map_columns(const std::vector<std::pair<std::uint32_t, std::string>>& 
     return map;
 }
 
+// What the units line shows for a class of force columns: their one unit, or, when the columns
+// differ, each unit with the fields it converts, in the order of the fields:
+// "kn (Axial), k (yShear, zShear)".
+std::string units_read(std::initializer_list<Field> fields,
+                       const std::array<std::string, FIELD_COUNT>& unit) {
+    std::vector<std::pair<std::string, std::string>> groups;  // unit, its fields
+    for (const Field field : fields) {
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const auto& g) { return g.first == unit[field]; });
+        if (group == groups.end()) {
+            groups.emplace_back(unit[field], FIELD_NAMES[field]);
+        } else {
+            group->second += ", " + std::string(FIELD_NAMES[field]);
+        }
+    }
+    if (groups.size() == 1) return groups.front().first;
+    std::string text;
+    for (const auto& [group_unit, group_fields] : groups) {
+        if (!text.empty()) text += ", ";
+        text += group_unit + " (" + group_fields + ")";
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The pass over the rows
-
-struct Factors {
-    double force;
-    double torque;
-    double bending;
-};
 
 class SectionsReader {
 public:
@@ -289,15 +310,26 @@ public:
 
 private:
     void start(const std::vector<std::pair<std::uint32_t, std::string>>& headers) {
+        columns_ = map_columns(headers);
         std::vector<std::string> texts;
         for (const auto& header : headers) texts.push_back(header.second);
-        HeaderUnits units = _detect_units(texts);
-        factors_ = {_force_factor(units.force), _moment_factor(units.torque),
-                    _moment_factor(units.bending)};
-        table_.force_unit = std::move(units.force);
-        table_.torque_unit = std::move(units.torque);
-        table_.bending_unit = std::move(units.bending);
-        columns_ = map_columns(headers);
+        const HeaderUnits class_units = _detect_units(texts);
+
+        // Each force column converts by the unit that its own header names, so that a sheet
+        // mixing units converts every column right; a header that names none takes the unit
+        // that the headers give its class.
+        std::array<std::string, FIELD_COUNT> unit;
+        const auto set_unit = [&](Field field, const std::string& class_unit, auto factor_of) {
+            unit[field] = header_unit(columns_->header[field]).value_or(class_unit);
+            factor_[field] = factor_of(unit[field]);
+        };
+        for (const Field field : {AXIAL, Y_SHEAR, Z_SHEAR})
+            set_unit(field, class_units.force, _force_factor);
+        set_unit(TORQUE, class_units.torque, _moment_factor);
+        for (const Field field : {MYY, MZZ}) set_unit(field, class_units.bending, _moment_factor);
+        table_.force_unit = units_read({AXIAL, Y_SHEAR, Z_SHEAR}, unit);
+        table_.torque_unit = units_read({TORQUE}, unit);
+        table_.bending_unit = units_read({MYY, MZZ}, unit);
     }
 
     void read_data_row(std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
@@ -342,12 +374,12 @@ private:
         out.LC = *lc_;
         out.member = *member_;
         out.Sec = *section;
-        out.N_kN = converted(row, value[AXIAL], AXIAL, -factors_.force);
-        out.Vy_kN = converted(row, value[Z_SHEAR], Z_SHEAR, -factors_.force);
-        out.Vz_kN = converted(row, value[Y_SHEAR], Y_SHEAR, factors_.force);
-        out.Mx_kNm = converted(row, value[TORQUE], TORQUE, factors_.torque);
-        out.My_kNm = converted(row, value[MZZ], MZZ, -factors_.bending);
-        out.Mz_kNm = converted(row, value[MYY], MYY, -factors_.bending);
+        out.N_kN = converted(row, value[AXIAL], AXIAL, -factor_[AXIAL]);
+        out.Vy_kN = converted(row, value[Z_SHEAR], Z_SHEAR, -factor_[Z_SHEAR]);
+        out.Vz_kN = converted(row, value[Y_SHEAR], Y_SHEAR, factor_[Y_SHEAR]);
+        out.Mx_kNm = converted(row, value[TORQUE], TORQUE, factor_[TORQUE]);
+        out.My_kNm = converted(row, value[MZZ], MZZ, -factor_[MZZ]);
+        out.Mz_kNm = converted(row, value[MYY], MYY, -factor_[MYY]);
         table_.rows.push_back(out);
     }
 
@@ -369,7 +401,7 @@ private:
 
     MemberForceTable table_;
     std::optional<ColumnMap> columns_;
-    Factors factors_{};
+    std::array<double, FIELD_COUNT> factor_{};  ///< kN or kNm per unit of each force column
 
     // The values the forward fill carries down, read once per block.
     bool has_lc_ = false;
@@ -386,23 +418,23 @@ private:
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
                                                   std::stop_token stop) {
     SectionsReader reader;
-    xlsx::read_sheet_rows(forces_path, SHEET,
-                          [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
-                              if (stop.stop_requested()) throw ReadStopped();
-                              reader.on_row(row, cells);
-                          },
-                          [&](std::uint64_t xml_bytes) { reader.reserve_for(xml_bytes); });
+    xlsx::read_sheet_rows(
+        forces_path, SHEET,
+        [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+            if (stop.stop_requested()) throw ReadStopped();
+            reader.on_row(row, cells);
+        },
+        [&](std::uint64_t xml_bytes) { reader.reserve_for(xml_bytes); });
     return reader.finish();
 }
 
 HeaderUnits _detect_units(const std::vector<std::string>& headers) {
     HeaderUnits units;
     for (const std::string& raw : headers) {
-        const std::string_view header = trim(raw);
-        const std::optional<std::string_view> bracketed = bracketed_text(header);
-        if (!bracketed) continue;
-        std::string unit = normalized_unit(*bracketed);
-        const std::string low = lower(header);
+        std::optional<std::string> found = header_unit(raw);
+        if (!found) continue;
+        std::string unit = std::move(*found);
+        const std::string low = lower(trim(raw));
         if (low.starts_with("axial") || low.ends_with("shear[" + unit + "]") ||
             low.find(" shear[") != std::string::npos) {
             units.force = std::move(unit);
@@ -421,18 +453,11 @@ double _moment_factor(std::string_view unit) {
     return factor_of(MOMENT_FACTORS, unit, KIP_IN_TO_KNM);
 }
 
-std::optional<std::int64_t> _extract_int(const xlsx::CellValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return first_digit_run(*text);
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-        // |INT64_MIN| has no int64_t; its digits are one past the range, so it gives nothing.
-        if (*integer == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-        return *integer < 0 ? -*integer : *integer;
-    }
-    if (const auto* real = std::get_if<double>(&value)) return integer_part(*real);
-    return std::nullopt;
+std::optional<std::int64_t> _extract_int(const corvenna::CellValue& value) {
+    return corvenna::key_number(value);
 }
 
-bool _is_flagged(const xlsx::CellValue& value) {
+bool _is_flagged(const corvenna::CellValue& value) {
     const auto* text = std::get_if<std::string>(&value);
     return text != nullptr && is_flagged_text(*text);
 }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cell_value.h"
 #include "forces/member_force_table.h"
-#include "xlsx/cell_value.h"
 
 namespace forces {
 
@@ -30,7 +30,8 @@ public:
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
                                                   std::stop_token stop = {});
 
-/// Normalized unit texts that a header row names; the defaults when no header names one.
+/// Normalized unit texts that a header row names for each class of forces; the defaults when no
+/// header names one. A force column whose own header names no unit converts by its class's.
 struct HeaderUnits {
     std::string force = "k";
     std::string torque = "k-in";
@@ -47,8 +48,8 @@ double _force_factor(std::string_view unit);
 double _moment_factor(std::string_view unit);
 /// First digit run of the value's text form as a non-negative integer; nothing without digits
 /// or when the run does not fit in 64 bits.
-std::optional<std::int64_t> _extract_int(const xlsx::CellValue& value);
+std::optional<std::int64_t> _extract_int(const corvenna::CellValue& value);
 /// A text holding a digit and a character that is no digit, whitespace or '.'.
-bool _is_flagged(const xlsx::CellValue& value);
+bool _is_flagged(const corvenna::CellValue& value);
 
 }  // namespace forces

@@ -3,13 +3,14 @@
 #include <utility>
 
 #include "forces/member_forces_reader.h"
+#include "pipeline/input_checks.h"
 
 namespace pipeline {
 
 ForcesReadAhead::ForcesReadAhead(const std::filesystem::path& forces_path)
-    : thread_([this, forces_path](std::stop_token stop) {
+    : path_(forces_path), thread_([this](std::stop_token stop) {
           try {
-              table_.emplace(forces::load_and_transform_member_forces(forces_path, stop));
+              table_.emplace(forces::load_and_transform_member_forces(path_, stop));
           } catch (...) {
               failure_ = std::current_exception();
           }
@@ -19,7 +20,7 @@ ForcesReadAhead::~ForcesReadAhead() = default;  // std::jthread asks its thread 
 
 forces::MemberForceTable ForcesReadAhead::take() {
     thread_.join();
-    if (failure_) std::rethrow_exception(failure_);
+    if (failure_) _rethrow_as_input_error(failure_, path_, FORCES_ROLE);
     return std::move(*table_);
 }
 

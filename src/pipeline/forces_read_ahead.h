@@ -12,7 +12,8 @@ namespace pipeline {
 
 /// Starts reading "Sections" of the forces workbook at once. The table, or the reader's failure,
 /// is handed over by take(), so a failure surfaces at the stage that reads the forces and not
-/// before: a run that fails earlier reports its own failure, and the reading is stopped.
+/// before: a run that fails earlier reports its own failure, and the reading is stopped. A
+/// damaged or vanished file fails there with the input checks' messages for the forces file.
 class ForcesReadAhead {
 public:
     explicit ForcesReadAhead(const std::filesystem::path& forces_path);
@@ -21,10 +22,12 @@ public:
     ForcesReadAhead(const ForcesReadAhead&) = delete;
     ForcesReadAhead& operator=(const ForcesReadAhead&) = delete;
 
-    /// Waits for the reading; returns the table or throws what the reader threw. Once only.
+    /// Waits for the reading; returns the table or throws what the reader threw (an
+    /// InputFileError for what the input checks would have reported). Once only.
     forces::MemberForceTable take();
 
 private:
+    std::filesystem::path path_;
     std::optional<forces::MemberForceTable> table_;
     std::exception_ptr failure_;
     std::jthread thread_;  // last: it starts once the members it fills exist

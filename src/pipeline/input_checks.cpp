@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "saf/result_sheet.h"
 #include "xlsx/errors.h"
 
 namespace pipeline {
@@ -42,14 +43,24 @@ template <typename Read>
 auto read_input(const std::filesystem::path& path, const std::string& role, Read read) {
     try {
         return read();
+    } catch (...) {
+        _rethrow_as_input_error(std::current_exception(), path, role);
+    }
+}
+
+}  // namespace
+
+void _rethrow_as_input_error(std::exception_ptr failure, const std::filesystem::path& path,
+                             const std::string& role) {
+    try {
+        std::rethrow_exception(failure);
     } catch (const xlsx::NotZipError&) {
+        // Also a damaged part: "the copy is truncated or corrupted" is the guidance for it.
         throw InputFileError(_describe_unreadable_file(path, role));
     } catch (const xlsx::IoError& error) {
         throw InputFileError(describe_read_failure(path, role, error));
     }
 }
-
-}  // namespace
 
 xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role) {
     return read_input(path, role, [&] { return xlsx::Workbook::load(path); });
@@ -91,6 +102,11 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
                              "\n\nMake sure this is the SAF export from RISA-3D (File > Export > "
                              "SAF), not another spreadsheet.");
     }
+
+    // Every worksheet that the run writes back is read here, so that a malformed part is
+    // reported by the checks and never fails the run later on. A result sheet of an earlier run
+    // is only ever deleted, so it is not read.
+    saf.read_worksheets(saf.sheet_name_ignoring_case(saf::RESULT_SHEET_NAME).value_or(""));
 
     // Only the names are needed here; the light open closes the package before it returns.
     const std::vector<std::string> forces_sheets = read_input(

@@ -1,6 +1,7 @@
 // Checks both inputs before any work, turning reader failures into messages the user can act on.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -21,7 +22,8 @@ inline constexpr const char* FORCES_ROLE = "Member Section Forces file";
 
 using StatusSink = std::function<void(const std::string&)>;
 
-/// Loads the SAF workbook in full and checks both inputs' sheets; returns the SAF workbook.
+/// Loads the SAF workbook in full, every worksheet the run writes back read (so that a malformed
+/// part fails here, not later), and checks both inputs' sheets; returns the SAF workbook.
 /// Throws InputFileError; other reader failures pass on unchanged.
 xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
                                 const std::filesystem::path& forces_path,
@@ -29,6 +31,13 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
 
 /// Loads a workbook in full, mapping "not a ZIP" and OS errors to InputFileError.
 xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role);
+
+/// Rethrows `failure`, a reader's failure on the input at `path`: content that is no ZIP package
+/// (a damaged part included) and an operating-system error become an InputFileError naming the
+/// input by its role; every other failure passes on unchanged.
+[[noreturn]] void _rethrow_as_input_error(std::exception_ptr failure,
+                                          const std::filesystem::path& path,
+                                          const std::string& role);
 
 /// Guidance text for a file whose content is not a workbook package.
 std::string _describe_unreadable_file(const std::filesystem::path& path, const std::string& role);

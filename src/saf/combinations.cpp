@@ -20,42 +20,31 @@ constexpr const char* LOAD_GROUP_SHEET = "StructuralLoadGroup";
 constexpr const char* FALLBACK_GROUP = "LG1";
 constexpr int TERM_COUNT = 6;
 
-const xlsx::CellValue EMPTY_CELL;
+const corvenna::CellValue EMPTY_CELL;
 
 /// The row's value in a 1-based column; empty beyond the row's end.
-const xlsx::CellValue& cell_at(const std::vector<xlsx::CellValue>& row, std::uint32_t column) {
+const corvenna::CellValue& cell_at(const std::vector<corvenna::CellValue>& row,
+                                   std::uint32_t column) {
     return column >= 1 && column <= row.size() ? row[column - 1] : EMPTY_CELL;
 }
 
-const xlsx::CellValue* column_value(const std::vector<xlsx::CellValue>& row,
-                                    const std::map<std::string, std::uint32_t>& header_to_col,
-                                    const std::string& header) {
+const corvenna::CellValue* column_value(const std::vector<corvenna::CellValue>& row,
+                                        const std::map<std::string, std::uint32_t>& header_to_col,
+                                        const std::string& header) {
     const auto found = header_to_col.find(header);
     return found == header_to_col.end() ? nullptr : &cell_at(row, found->second);
 }
 
-bool is_empty_or_empty_text(const xlsx::CellValue& value) {
+bool is_empty_or_empty_text(const corvenna::CellValue& value) {
     const auto* text = std::get_if<std::string>(&value);
-    return xlsx::is_empty(value) || (text != nullptr && text->empty());
-}
-
-/// Integer of the first run of ASCII digits; nothing without digits or when it overflows.
-std::optional<std::int64_t> combination_number(const std::string& name) {
-    const auto first = name.find_first_of("0123456789");
-    if (first == std::string::npos) return std::nullopt;
-    auto last = name.find_first_not_of("0123456789", first);
-    if (last == std::string::npos) last = name.size();
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(name.data() + first, name.data() + last, number);
-    if (error != std::errc() || end != name.data() + last) return std::nullopt;
-    return number;
+    return corvenna::is_empty(value) || (text != nullptr && text->empty());
 }
 
 /// Factor times multiplier of one term; 1.0 when either has no number form.
-double term_product(const xlsx::CellValue& factor, const xlsx::CellValue* multiplier,
+double term_product(const corvenna::CellValue& factor, const corvenna::CellValue* multiplier,
                     const std::string& combination, int term) {
     const std::optional<double> f =
-        xlsx::is_empty(factor) ? std::optional<double>(1.0) : corvenna::number_form(factor);
+        corvenna::is_empty(factor) ? std::optional<double>(1.0) : corvenna::number_form(factor);
     const std::optional<double> m = multiplier == nullptr || is_empty_or_empty_text(*multiplier)
                                         ? std::optional<double>(1.0)
                                         : corvenna::number_form(*multiplier);
@@ -82,7 +71,7 @@ void append_fallback_group(xlsx::Worksheet& sheet, std::uint32_t name_column,
         find_column(sheet, "Relation", Match::first).value_or(USUAL_RELATION_COLUMN);
     // Without a "Relation" header, column 3 takes "Standard" only when it is no other value's.
     if (relation_column == name_column || relation_column == type_column) relation_column = 0;
-    std::vector<xlsx::CellValue> row(std::max({name_column, type_column, relation_column}));
+    std::vector<corvenna::CellValue> row(std::max({name_column, type_column, relation_column}));
     row[name_column - 1] = std::string(FALLBACK_GROUP);
     row[type_column - 1] = std::string("Permanent");
     if (relation_column != 0) row[relation_column - 1] = std::string("Standard");
@@ -102,20 +91,22 @@ std::string _format_factor(double magnitude) {
     return corvenna::general_number(magnitude, 6);
 }
 
-std::string _build_combination_key(const std::vector<xlsx::CellValue>& row,
+std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,
                                    const std::map<std::string, std::uint32_t>& header_to_col) {
-    const xlsx::CellValue* name = column_value(row, header_to_col, "Name");
+    const corvenna::CellValue* name = column_value(row, header_to_col, "Name");
     const std::string combination = name == nullptr ? std::string() : corvenna::text_form(*name);
     std::string formula;
     for (int term = 1; term <= TERM_COUNT; ++term) {
         const std::string index = std::to_string(term);
-        const xlsx::CellValue* factor = column_value(row, header_to_col, "Load Factor " + index);
-        const xlsx::CellValue* load_case =
+        const corvenna::CellValue* factor =
+            column_value(row, header_to_col, "Load Factor " + index);
+        const corvenna::CellValue* load_case =
             column_value(row, header_to_col, "Load Case name " + index);
         if (factor == nullptr || load_case == nullptr || is_empty_or_empty_text(*load_case)) {
             continue;
         }
-        const xlsx::CellValue* multiplier = column_value(row, header_to_col, "Multiplier " + index);
+        const corvenna::CellValue* multiplier =
+            column_value(row, header_to_col, "Multiplier " + index);
         const double product = term_product(*factor, multiplier, combination, term);
         // A negative zero counts as "+": the test is on the value, not on its sign bit.
         if (product < 0) {
@@ -140,7 +131,7 @@ std::string _find_permanent_load_group(xlsx::Workbook& wb) {
     std::optional<std::string> first_name;
     const std::uint32_t last_row = sheet->extent().last_row;
     for (std::uint32_t row = 2; row <= last_row; ++row) {
-        const xlsx::CellValue& name = sheet->value(row, *name_column);
+        const corvenna::CellValue& name = sheet->value(row, *name_column);
         if (corvenna::is_blank(name)) continue;
         std::string name_text = corvenna::text_form(name);
         if (corvenna::text_form(sheet->value(row, *type_column)) == "Permanent") return name_text;
@@ -175,15 +166,18 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
     // Only named rows are copied, and only as far as the headers reach: a stray value far down
     // and far right must not turn the sheet into a dense grid of billions of cells.
     std::uint32_t header_width = 0;
-    for (const auto& [header, column] : header_to_col) header_width = std::max(header_width, column);
-    std::vector<xlsx::CellValue> row(header_width);
+    for (const auto& [header, column] : header_to_col)
+        header_width = std::max(header_width, column);
+    std::vector<corvenna::CellValue> row(header_width);
     const std::uint32_t last_row = combinations->extent().last_row;
     for (std::uint32_t r = 2; r <= last_row; ++r) {
-        const xlsx::CellValue& name_value = combinations->value(r, name_entry->second);
+        const corvenna::CellValue& name_value = combinations->value(r, name_entry->second);
         if (corvenna::is_blank(name_value)) continue;
         for (std::uint32_t c = 1; c <= header_width; ++c) row[c - 1] = combinations->value(r, c);
         std::string name = corvenna::text_form(name_value);
-        if (const auto number = combination_number(name)) lookup_by_index[*number] = name;
+        // The number that the forces reader would read from the same cell: a name in exponent
+        // form (a real of 1e+20) or with a digit run beyond 64 bits gives none.
+        if (const auto number = corvenna::key_number(name_value)) lookup_by_index[*number] = name;
         formula_by_name[name] = _build_combination_key(row, header_to_col);
         ordered_names.push_back(std::move(name));
     }
@@ -200,9 +194,9 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
     const std::string group = _find_permanent_load_group(wb);
 
     const std::uint32_t width = load_cases->extent().last_column;
-    std::vector<xlsx::CellValue> case_row;
+    std::vector<corvenna::CellValue> case_row;
     for (const std::string& name : ordered_names) {
-        case_row.assign(width, xlsx::CellValue());
+        case_row.assign(width, corvenna::CellValue());
         case_row[*case_name_column - 1] = name;
         const std::string& formula = formula_by_name[name];
         if (description_column && !formula.empty()) case_row[*description_column - 1] = formula;

@@ -11,7 +11,8 @@
 
 namespace saf {
 
-/// Combination number (first digit run of its name) → combination name, ascending.
+/// Combination number → combination name, ascending. A name's number is corvenna::key_number of
+/// its cell: the first digit run of a text, the integer part of a number.
 using CombinationLookup = std::map<std::int64_t, std::string>;
 
 using StatusSink = std::function<void(const std::string&)>;
@@ -22,7 +23,7 @@ using StatusSink = std::function<void(const std::string&)>;
 CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb, const StatusSink& status_cb);
 
 /// Formula text of one combination row (values of columns 1..n) given the header map.
-std::string _build_combination_key(const std::vector<xlsx::CellValue>& row,
+std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,
                                    const std::map<std::string, std::uint32_t>& header_to_col);
 
 /// A factor magnitude as written in formulas: 1.0 → "1", 0.333333333 → "0.333333".

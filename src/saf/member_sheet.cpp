@@ -14,7 +14,7 @@ namespace {
 constexpr const char* MEMBER_SHEET = "StructuralCurveMember";
 
 std::runtime_error length_not_a_number(std::uint32_t row, std::uint32_t column,
-                                       const xlsx::CellValue& value) {
+                                       const corvenna::CellValue& value) {
     return std::runtime_error("The member length in cell " + xlsx::cell_reference(row, column) +
                               " of sheet '" + MEMBER_SHEET + "' is not a number: '" +
                               corvenna::text_form(value) + "'. Enter the length in metres.");
@@ -55,9 +55,9 @@ MemberLengths build_member_length_lookup(xlsx::Workbook& wb) {
     MemberLengths lengths;
     const std::uint32_t last_row = sheet.extent().last_row;
     for (std::uint32_t row = 2; row <= last_row; ++row) {
-        const xlsx::CellValue& name = sheet.value(row, *name_column);
-        const xlsx::CellValue& length = sheet.value(row, *length_column);
-        if (corvenna::is_blank(name) || xlsx::is_empty(length)) continue;
+        const corvenna::CellValue& name = sheet.value(row, *name_column);
+        const corvenna::CellValue& length = sheet.value(row, *length_column);
+        if (corvenna::is_blank(name) || corvenna::is_empty(length)) continue;
         const std::optional<double> metres = corvenna::number_form(length);
         // A length that is no finite number could only place forces at meaningless positions.
         if (!metres || !std::isfinite(*metres)) {

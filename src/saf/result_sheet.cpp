@@ -301,9 +301,11 @@ ResultSheetOutcome append_result_internal_force_sheet(
     outcome.rows_written = written.size();
     throw_if_too_many_rows(outcome.rows_written);
 
-    if (wb.has_sheet(RESULT_SHEET_NAME)) wb.delete_sheet(RESULT_SHEET_NAME);
+    // Excel tells sheet names apart without regard to case: a sheet of an earlier run under
+    // another case is the same sheet and goes as well.
+    if (const auto old = wb.sheet_name_ignoring_case(RESULT_SHEET_NAME)) wb.delete_sheet(*old);
     xlsx::Worksheet& sheet = wb.create_sheet(RESULT_SHEET_NAME);
-    std::vector<xlsx::CellValue> headers;
+    std::vector<corvenna::CellValue> headers;
     for (const char* header : RESULT_HEADERS) headers.emplace_back(std::string(header));
     sheet.append_row(headers);
     std::shared_ptr<const ResultRows> rows = std::make_shared<ResultRows>(

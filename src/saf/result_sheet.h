@@ -58,9 +58,9 @@ struct ResultSheetOutcome {
     std::int64_t detected_max_sec = DEFAULT_SECTION_COUNT;
 };
 
-/// Replaces any sheet of that name with a new last sheet holding the placeable rows, wrapped in
-/// "tblResultInternalForce1D". `progress_cb` may be empty. The sheet's data rows are written from
-/// the returned ResultRows when the workbook is saved; they share `forces`. Throws
+/// Replaces any sheet of that name (in any case) with a new last sheet holding the placeable rows,
+/// wrapped in "tblResultInternalForce1D". `progress_cb` may be empty. The sheet's data rows are
+/// written from the returned ResultRows when the workbook is saved; they share `forces`. Throws
 /// std::runtime_error, leaving `wb` unchanged, when the rows would not fit in an xlsx sheet.
 ResultSheetOutcome append_result_internal_force_sheet(
     xlsx::Workbook& wb, std::shared_ptr<const forces::MemberForceTable> forces,

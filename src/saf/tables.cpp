@@ -9,6 +9,13 @@
 namespace saf {
 namespace {
 
+/// Whether a range text reads as a range of cells ("A1:C9", "$A$1:$C$9", or a single cell).
+bool readable_range(std::string_view ref) {
+    const std::size_t colon = ref.find(':');
+    return xlsx::parse_cell_reference(ref.substr(0, colon)) &&
+           (colon == std::string_view::npos || xlsx::parse_cell_reference(ref.substr(colon + 1)));
+}
+
 /// Whether a range text begins at cell A1 (also written $A$1).
 bool starts_at_a1(std::string_view ref) {
     const auto position = xlsx::parse_cell_reference(ref.substr(0, ref.find(':')));
@@ -38,6 +45,8 @@ std::size_t resync_existing_tables(xlsx::Workbook& wb) {
         // Excel refuses; such sheets, and tables placed away from A1, keep the ranges they had.
         const bool sheet_sized = tables.size() == 1 && starts_at_a1(tables.front()->ref());
         for (xlsx::Table* table : tables) {
+            // A table whose range cannot be read (none, or no cell range) is skipped, uncounted.
+            if (!readable_range(table->ref())) continue;
             if (sheet_sized) {
                 const std::string ref = table_ref_for_extent(sheet->extent());
                 if (table->ref() != ref) {

@@ -19,7 +19,8 @@ std::string table_ref_for_extent(const xlsx::Extent& extent);
 /// Wraps the sheet's extent in a new table of that name with the standard style.
 void _ensure_table(xlsx::Worksheet& sheet, const std::string& table_name);
 
-/// Sets every table of every worksheet to its sheet's extent; returns the tables handled.
+/// Sets every table of every worksheet to its sheet's extent; returns the tables handled. A table
+/// whose range cannot be read or set is skipped and not counted; nothing here fails the run.
 std::size_t resync_existing_tables(xlsx::Workbook& wb);
 
 }  // namespace saf

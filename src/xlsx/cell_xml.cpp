@@ -38,7 +38,7 @@ void append_real(std::string& out, double value) {
 }
 
 void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
-                       const CellValue& value, std::string_view attributes) {
+                       const corvenna::CellValue& value, std::string_view attributes) {
     if (std::holds_alternative<std::monostate>(value)) {
         if (attributes.empty()) return;
         open_cell(out, row, column, attributes);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "xlsx/cell_value.h"
+#include "common/cell_value.h"
 
 namespace xlsx {
 
@@ -16,7 +16,7 @@ namespace xlsx {
 /// value gives a cell only when it has `attributes` (raw, such as " s=\"3\""). A real that is
 /// not finite, which xlsx cannot store, becomes the error value #NUM!.
 void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
-                       const CellValue& value, std::string_view attributes = {});
+                       const corvenna::CellValue& value, std::string_view attributes = {});
 
 /// Appends a real number as stored text that reads back as the same real: "12.0", "0.1", "1e+16".
 void append_real(std::string& out, double value);

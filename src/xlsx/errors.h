@@ -12,6 +12,14 @@ public:
     explicit NotZipError(const std::string& message) : std::runtime_error(message) {}
 };
 
+/// A part of the ZIP package is damaged: its data fails its checksum, holds more or fewer bytes
+/// than its directory entry declares, or cannot be inflated. The copy of the file is corrupted,
+/// so it counts as content that is no ZIP package, wherever the reading meets the damage.
+class DamagedPartError : public NotZipError {
+public:
+    using NotZipError::NotZipError;
+};
+
 /// The operating system refused an input/output operation; system_text() is its own wording.
 class IoError : public std::runtime_error {
 public:

@@ -12,9 +12,10 @@ namespace xlsx {
 
 enum class StreamCellKind : std::uint8_t { number, text, boolean, error };
 
-/// One non-empty cell as the stream sees it. `text` is the resolved string for text cells, the
-/// stored number text for numbers ("12", "12.5", "1E-3"), "0"/"1" for booleans. Views are valid
-/// only during the callback.
+/// One non-empty cell as the stream sees it. `text` is the resolved string for text cells (dates
+/// as their stored text), the stored number text for numbers, checked to be a decimal number
+/// ("12", "12.5", "1E-3"), "0"/"1" for booleans, the error code for errors. Views are valid only
+/// during the callback.
 struct StreamCell {
     std::uint32_t column = 0;
     StreamCellKind kind = StreamCellKind::text;
@@ -33,8 +34,10 @@ using RowCallback = std::function<void(std::uint32_t row, std::span<const Stream
 /// declares it: a hint for reserving memory, which a damaged package may get wrong.
 using SizeHint = std::function<void(std::uint64_t xml_bytes)>;
 
-/// Reads the worksheet named `sheet_name` (exact name) of the workbook at `path`.
-/// Throws NotZipError, IoError or FormatError (no such sheet, malformed XML, bad reference).
+/// Reads the worksheet named `sheet_name` (exact name) of the workbook at `path`, its rows placed
+/// and decoded as every sheet reader does (xlsx/sheet_cells.h). Throws NotZipError (also
+/// DamagedPartError), IoError or FormatError (no such sheet, malformed XML, a bad reference or
+/// value, rows out of order).
 void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_name,
                      const RowCallback& on_row, const SizeHint& on_size = {});
 

@@ -3,25 +3,18 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <memory>
 #include <new>
 
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
+#include "xlsx/sheet_cells.h"
 #include "xlsx/xml_support.h"
 
 namespace xlsx::detail {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 void append_raw_attribute(std::string& out, const char* name, const char* value) {
     out += ' ';
@@ -33,7 +26,7 @@ void append_raw_attribute(std::string& out, const char* name, const char* value)
 
 // Everything a cell element says, before it becomes a Cell.
 struct CellSource {
-    std::string type;
+    CellType type = CellType::number;
     std::string value_text;
     bool has_value = false;
     bool has_inline = false;
@@ -44,127 +37,44 @@ struct CellSource {
     std::string tail_xml;
 };
 
-class CellReader {
-public:
-    CellReader(const std::vector<std::string>& shared_strings, const std::string& context)
-        : shared_strings_(shared_strings), context_(context) {}
-
-    bool saw_shared_strings() const noexcept { return saw_shared_; }
-
-    // The value a cell stores, from its type and its `<v>` (or `<is>`) content.
-    CellValue value(const CellSource& src, std::uint32_t row, std::uint32_t column,
-                    CellKind& kind) {
-        kind = CellKind::plain;
-        const std::string_view type = src.type;
-        // Such a cell is rewritten even when it holds nothing: the saved package has no table
-        // for it to refer to.
-        if (type == "s") saw_shared_ = true;
-        if (type == "inlineStr") {
-            if (src.has_inline) return src.inline_text;
-            return src.has_value ? CellValue(src.value_text) : CellValue();
-        }
-        if (!src.has_value) return {};
-        const std::string_view v = src.value_text;
-        if (type == "str") return src.value_text;
-        // Some writers leave an empty `<v/>` in a cell that holds nothing.
-        if (trimmed(v).empty() && type != "e" && type != "d") return {};
-        if (type.empty() || type == "n") return number(v, row, column);
-        if (type == "s") return shared(v, row, column);
-        if (type == "b") {
-            const std::string_view t = trimmed(v);
-            if (t == "1" || t == "true") return true;
-            if (t == "0" || t == "false") return false;
-            fail(row, column, "boolean", v);
-        }
-        if (type == "e") {
+// The value a cell stores, from its type and its `<v>` (or, for an inline string, `<is>`)
+// content, as the cursor decodes it.
+corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src, CellKind& kind) {
+    kind = CellKind::plain;
+    const bool inline_text = src.type == CellType::inline_string && src.has_inline;
+    if (!inline_text && !src.has_value) return {};
+    const StoredValue value =
+        cursor.decode(src.type, inline_text ? src.inline_text : src.value_text);
+    switch (value.kind) {
+        case ValueKind::none:
+            return {};
+        case ValueKind::number:
+            return number_value(value.text);
+        case ValueKind::boolean:
+            return value.text == "1";
+        case ValueKind::error:
             kind = CellKind::error;
-            return src.value_text;
-        }
-        if (type == "d") {
+            break;
+        case ValueKind::date:
             kind = CellKind::date;
-            return src.value_text;
-        }
-        throw FormatError(context_ + ": cell " + cell_reference(row, column) +
-                          " has the unknown type '" + std::string(type) + "'");
+            break;
+        case ValueKind::text:
+            break;
     }
-
-private:
-    [[noreturn]] void fail(std::uint32_t row, std::uint32_t column, const char* what,
-                           std::string_view text) const {
-        throw FormatError(context_ + ": cell " + cell_reference(row, column) + " holds no valid " +
-                          what + ": '" + std::string(text.substr(0, 40)) + "'");
-    }
-
-    // A stored number with '.', 'e' or 'E' is a real, any other an integer; an integer text
-    // beyond the range of int64 is read as a real.
-    CellValue number(std::string_view text, std::uint32_t row, std::uint32_t column) const {
-        std::string_view t = trimmed(text);
-        if (t.starts_with('+')) t.remove_prefix(1);
-        const char* begin = t.data();
-        const char* end = t.data() + t.size();
-        if (t.find_first_of(".eE") == std::string_view::npos) {
-            std::int64_t integer = 0;
-            const auto [ptr, ec] = std::from_chars(begin, end, integer);
-            if (ec == std::errc() && ptr == end) return integer;
-            if (ec != std::errc::result_out_of_range) fail(row, column, "number", text);
-        }
-        double real = 0;
-        const auto [ptr, ec] = std::from_chars(begin, end, real);
-        if ((ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != end ||
-            t.empty()) {
-            fail(row, column, "number", text);
-        }
-        return real;
-    }
-
-    CellValue shared(std::string_view text, std::uint32_t row, std::uint32_t column) const {
-        const std::string_view t = trimmed(text);
-        std::size_t index = 0;
-        const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), index);
-        if (ec != std::errc() || ptr != t.data() + t.size() || t.empty())
-            fail(row, column, "shared-string index", text);
-        if (index >= shared_strings_.size()) {
-            throw FormatError(context_ + ": cell " + cell_reference(row, column) +
-                              " refers to shared string " + std::to_string(index) +
-                              ", but the workbook has " + std::to_string(shared_strings_.size()));
-        }
-        return shared_strings_[index];
-    }
-
-    const std::vector<std::string>& shared_strings_;
-    const std::string& context_;
-    bool saw_shared_ = false;
-};
-
-bool by_number(const Row& a, const Row& b) { return a.number < b.number; }
-bool by_column(const Cell& a, const Cell& b) { return a.column < b.column; }
-
-// Writers should list rows and cells in order, once each; a package that does not is repaired
-// here the way Excel reads it: in order, a later duplicate replacing an earlier one.
-// Returns true when it had to.
-template <typename T, typename Less, typename Merge>
-bool sort_and_merge(std::vector<T>& items, Less less, Merge merge) {
-    const auto same = [&](const T& a, const T& b) { return !less(a, b) && !less(b, a); };
-    bool ordered = true;
-    for (std::size_t i = 1; i < items.size() && ordered; ++i)
-        ordered = less(items[i - 1], items[i]);
-    if (ordered) return false;
-    std::stable_sort(items.begin(), items.end(), less);
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (out > 0 && same(items[out - 1], items[i])) {
-            merge(items[out - 1], items[i]);
-        } else {
-            if (out != i) items[out] = std::move(items[i]);
-            ++out;
-        }
-    }
-    items.resize(out);
-    return true;
+    return std::string(value.text);
 }
 
-void merge_cells(std::vector<Cell>& cells) {
-    sort_and_merge(cells, by_column, [](Cell& kept, Cell& later) { kept = std::move(later); });
+// Cells of a row in column order, a later cell with the same reference replacing the earlier.
+void put_cells_in_order(std::vector<Cell>& cells) {
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& a, const Cell& b) { return a.column < b.column; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i + 1 < cells.size() && cells[i + 1].column == cells[i].column) continue;
+        if (out != i) cells[out] = std::move(cells[i]);
+        ++out;
+    }
+    cells.resize(out);
 }
 
 void append_formula_cell(std::string& out, std::uint32_t row, const Cell& cell,
@@ -174,17 +84,17 @@ void append_formula_cell(std::string& out, std::uint32_t row, const Cell& cell,
     append_integer(out, row);
     out += '"';
     out += cell.attributes;
-    const CellValue& cached = extra.cached;
+    const corvenna::CellValue& cached = extra.cached;
     if (extra.cached_error) {
         out += " t=\"e\"";
-    } else if (is_text(cached)) {
+    } else if (corvenna::is_text(cached)) {
         out += " t=\"str\"";  // a formula's text result is never an inline string
     } else if (std::holds_alternative<bool>(cached)) {
         out += " t=\"b\"";
     }
     out += '>';
     out += extra.formula_xml;
-    if (!is_empty(cached)) {
+    if (!corvenna::is_empty(cached)) {
         out += "<v>";
         if (const auto* text = std::get_if<std::string>(&cached)) {
             append_xml_escaped(out, *text);
@@ -255,13 +165,14 @@ struct ParserDeleter {
 class SheetDataParser {
 public:
     SheetDataParser(const std::vector<std::string>& shared_strings, const std::string& context)
-        : reader_(shared_strings, context), context_(context) {}
+        : cursor_(context, shared_strings) {}
 
     std::vector<Row> rows;
     std::vector<CellExtra> extras;
     bool repaired = false;  ///< cells stood out of order or twice
-
-    bool saw_shared_strings() const noexcept { return reader_.saw_shared_strings(); }
+    /// A cell referred to the shared strings. Such a cell is rewritten even when it holds
+    /// nothing: the saved package has no table for it to refer to.
+    bool saw_shared_strings = false;
 
     // `offset`: where `xml` begins in its part, for the byte offsets of messages.
     void parse(std::string_view xml, std::size_t offset) {
@@ -279,10 +190,9 @@ public:
             if (XML_Parse(parser_, xml.data() + at, static_cast<int>(size), last) !=
                 XML_STATUS_OK) {
                 if (failure_) std::rethrow_exception(failure_);
-                throw FormatError(context_ + ": malformed XML at byte " +
-                                  std::to_string(offset + static_cast<std::size_t>(
-                                                              XML_GetCurrentByteIndex(parser_))) +
-                                  ": " + XML_ErrorString(XML_GetErrorCode(parser_)));
+                cursor_.fail_xml(
+                    offset + static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)),
+                    XML_ErrorString(XML_GetErrorCode(parser_)));
             }
             if (last) break;
         }
@@ -340,13 +250,16 @@ private:
                 return;
             case 2:
                 if (local == "row") return start_row(attributes);
+                if (local == "c") cursor_.open_cell(nullptr);  // fails: no row is open
                 return capture_raw(discarded_, name, attributes);
             case 3:
                 if (local == "c") return start_cell(attributes);
+                if (local == "row") cursor_.open_row(nullptr);  // fails: a row is open
                 return capture_raw(row_.tail_xml, name, attributes);
             case 4:
                 if (local == "v") {
                     src_.has_value = true;
+                    src_.value_text.clear();  // a repeated <v> replaces the earlier one
                     text_ = &src_.value_text;
                 } else if (local == "is") {
                     src_.has_inline = true;
@@ -389,6 +302,12 @@ private:
         } else if (depth_ == 3) {
             finish_cell();
         } else if (depth_ == 2) {
+            cursor_.close_row();
+            row_.number = cursor_.row();
+            if (cursor_.cells_out_of_order()) {
+                put_cells_in_order(row_.cells);
+                repaired = true;
+            }
             last_row_width_ = row_.cells.size();
             rows.push_back(std::move(row_));
         } else if (depth_ == 5) {
@@ -411,74 +330,46 @@ private:
     void start_row(const XML_Char** attributes) {
         row_ = Row();
         row_.cells.reserve(last_row_width_);  // rows of a sheet tend to be alike
-        row_.number = previous_row_ + 1;
-        row_numbered_ = false;
+        const char* number = nullptr;
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-            if (std::string_view(a[0]) != "r") {
+            if (std::string_view(a[0]) == "r") {
+                number = a[1];
+            } else {
                 append_raw_attribute(row_.attributes, a[0], a[1]);
-                continue;
             }
-            const std::string_view text = a[1];
-            std::uint32_t number = 0;
-            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (ec != std::errc() || ptr != text.data() + text.size() || number == 0 ||
-                number > MAX_ROWS) {
-                throw FormatError(context_ + ": bad row number '" +
-                                  std::string(text.substr(0, 40)) + "'");
-            }
-            row_.number = number;
-            row_numbered_ = true;
         }
-        if (row_.number > MAX_ROWS)
-            throw FormatError(context_ + ": more rows than a worksheet can hold");
-        previous_row_ = row_.number;
-        previous_column_ = 0;
+        cursor_.open_row(number);
+        row_.number = cursor_.row();
     }
 
     void start_cell(const XML_Char** attributes) {
         cell_ = Cell();
-        cell_.column = previous_column_ + 1;
-        src_.type.clear();
         src_.value_text.clear();
         src_.inline_text.clear();
         src_.formula_xml.clear();
         src_.formula_text.clear();
         src_.tail_xml.clear();
         src_.has_value = src_.has_inline = src_.has_formula = false;
+        const char* reference = nullptr;
+        const char* type = nullptr;
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
             const std::string_view name = a[0];
             if (name == "r") {
-                const auto position = parse_cell_reference(a[1]);
-                if (!position) {
-                    throw FormatError(context_ + ": bad cell reference '" +
-                                      std::string(std::string_view(a[1]).substr(0, 40)) +
-                                      "' in row " + std::to_string(row_.number));
-                }
-                // A row without a number takes its first cell's; any other cell must stand in
-                // the row its reference names, or readers would place it differently.
-                if (!row_numbered_ && previous_column_ == 0) {
-                    row_.number = previous_row_ = position->row;
-                    row_numbered_ = true;
-                } else if (position->row != row_.number) {
-                    throw FormatError(context_ + ": cell " + std::string(a[1]) + " stands in row " +
-                                      std::to_string(row_.number));
-                }
-                cell_.column = position->column;
+                reference = a[1];
             } else if (name == "t") {
-                src_.type = a[1];
+                type = a[1];
             } else {
                 append_raw_attribute(cell_.attributes, a[0], a[1]);
             }
         }
-        if (cell_.column > MAX_COLUMNS) {
-            throw FormatError(context_ + ": row " + std::to_string(row_.number) +
-                              " has more cells than a worksheet has columns");
-        }
-        previous_column_ = cell_.column;
+        cell_.column = cursor_.open_cell(reference);
+        row_.number = cursor_.row();
+        src_.type = cursor_.type_of(type);
+        saw_shared_strings = saw_shared_strings || src_.type == CellType::shared_string;
     }
 
     void finish_cell() {
-        cell_.value = reader_.value(src_, row_.number, cell_.column, cell_.kind);
+        cell_.value = cell_value(cursor_, src_, cell_.kind);
         if (src_.has_formula || !src_.tail_xml.empty()) {
             CellExtra extra;
             extra.tail_xml = src_.tail_xml;
@@ -494,23 +385,13 @@ private:
             cell_.extra = static_cast<std::uint32_t>(extras.size());
             extras.push_back(std::move(extra));
         }
-        if (!row_.cells.empty() && row_.cells.back().column >= cell_.column) {
-            row_.cells.push_back(std::move(cell_));
-            merge_cells(row_.cells);
-            repaired = true;
-        } else {
-            row_.cells.push_back(std::move(cell_));
-        }
+        row_.cells.push_back(std::move(cell_));
     }
 
-    CellReader reader_;
-    const std::string& context_;
+    SheetCursor cursor_;
     XML_Parser parser_ = nullptr;
     std::exception_ptr failure_;
     int depth_ = 0;
-    std::uint32_t previous_row_ = 0;
-    bool row_numbered_ = false;  // the row's number is known (its own, or its first cell's)
-    std::uint32_t previous_column_ = 0;
     std::size_t last_row_width_ = 0;
     Row row_;
     Cell cell_;
@@ -526,8 +407,8 @@ private:
 
 }  // namespace
 
-bool holds_value(const CellValue& value) {
-    if (is_empty(value)) return false;
+bool holds_value(const corvenna::CellValue& value) {
+    if (corvenna::is_empty(value)) return false;
     const auto* text = std::get_if<std::string>(&value);
     return text == nullptr || !text->empty();
 }
@@ -538,15 +419,9 @@ bool SheetData::load(std::string_view xml, std::size_t offset,
     parser.parse(xml, offset);
     rows_ = std::move(parser.rows);
     extras_ = std::move(parser.extras);
-    const bool rows_repaired = sort_and_merge(rows_, by_number, [](Row& kept, Row& later) {
-        kept.attributes = std::move(later.attributes);
-        kept.tail_xml += later.tail_xml;
-        for (Cell& cell : later.cells) kept.cells.push_back(std::move(cell));
-        merge_cells(kept.cells);
-    });
-    repaired_ = parser.repaired || rows_repaired;
+    repaired_ = parser.repaired;
     extent_.reset();
-    return parser.saw_shared_strings();
+    return parser.saw_shared_strings;
 }
 
 std::size_t SheetData::lower_bound(std::uint32_t row) const {
@@ -576,7 +451,7 @@ Row& SheetData::row_for_write(std::uint32_t row) {
     return *rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index), std::move(fresh));
 }
 
-bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue value) {
+bool SheetData::set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value) {
     Row& target = row_for_write(row);
     // Spans are an optional hint of the row's first and last cell; a stale one misleads readers.
     if (const auto spans = target.attributes.find(" spans=\""); spans != std::string::npos) {
@@ -587,7 +462,7 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue val
     auto it = std::lower_bound(target.cells.begin(), target.cells.end(), column,
                                [](const Cell& c, std::uint32_t n) { return c.column < n; });
     if (it == target.cells.end() || it->column != column) {
-        if (is_empty(value)) return false;
+        if (corvenna::is_empty(value)) return false;
         Cell cell;
         cell.column = column;
         it = target.cells.insert(it, std::move(cell));
@@ -606,7 +481,7 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, CellValue val
     it->kind = CellKind::plain;
     it->value = std::move(value);
     const bool has_value = holds_value(it->value);
-    if (is_empty(it->value) && it->attributes.empty() && it->extra == NO_EXTRA)
+    if (corvenna::is_empty(it->value) && it->attributes.empty() && it->extra == NO_EXTRA)
         target.cells.erase(it);
 
     if (extent_) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsx/cell_value.h"
+#include "common/cell_value.h"
 #include "xlsx/cell_xml.h"
 #include "xlsx/workbook.h"
 
@@ -27,15 +27,15 @@ inline constexpr std::uint32_t NO_EXTRA = UINT32_MAX;
 
 /// Parts of a cell few cells have, kept aside so ordinary cells stay small.
 struct CellExtra {
-    std::string formula_xml;   ///< the `<f>` element as read (shared/array attributes included)
-    std::string formula_text;  ///< its text, without '='
-    CellValue cached;          ///< the cached result written back in `<v>`
+    std::string formula_xml;     ///< the `<f>` element as read (shared/array attributes included)
+    std::string formula_text;    ///< its text, without '='
+    corvenna::CellValue cached;  ///< the cached result written back in `<v>`
     bool cached_error = false;
     std::string tail_xml;  ///< elements after the value (`<extLst>`), as read
 };
 
 struct Cell {
-    CellValue value;
+    corvenna::CellValue value;
     std::string attributes;  ///< raw attributes other than r and t, each with a leading blank
     std::uint32_t column = 0;
     std::uint32_t extra = NO_EXTRA;
@@ -50,17 +50,18 @@ struct Row {
 };
 
 /// True when a value counts toward the extent: not empty and not an empty text.
-bool holds_value(const CellValue& value);
+bool holds_value(const corvenna::CellValue& value);
 
 class SheetData {
 public:
     /// Reads the rows of `xml`, a whole `<sheetData>` element that starts at byte `offset` of
-    /// its part. Shared-string cells are resolved through `shared_strings`. Throws FormatError
-    /// naming `context` and the cell. Returns true when some cell referred to the shared strings.
+    /// its part, placed and decoded as SheetCursor does for every sheet reader. Shared-string
+    /// cells are resolved through `shared_strings`. Throws FormatError naming `context` and the
+    /// row or cell. Returns true when some cell referred to the shared strings.
     bool load(std::string_view xml, std::size_t offset,
               const std::vector<std::string>& shared_strings, const std::string& context);
 
-    /// True when the rows read stood out of order or repeated and were put right.
+    /// True when the cells of some row stood out of order or twice and were put right.
     bool repaired() const noexcept { return repaired_; }
 
     /// The cell at (row, column) or nullptr.
@@ -69,7 +70,7 @@ public:
 
     /// Writes a value, keeping the cell's attributes; a formula there is dropped (returns true
     /// then). An empty value on a cell without attributes removes the cell.
-    bool set_value(std::uint32_t row, std::uint32_t column, CellValue value);
+    bool set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
 
     /// Removes row elements in [first, last] that hold no value (formatting only).
     void drop_rows_without_values(std::uint32_t first, std::uint32_t last);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "xlsx/row_reader.h"
+#include "xlsx/sheet_cells.h"
 
 struct XML_ParserStruct;
 
@@ -50,9 +51,10 @@ struct RowBatch {
 /// Runs `on_row` on every row of `batch` in order; `cells` is scratch space.
 void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<StreamCell>& cells);
 
-/// Parses the XML of a worksheet part fed to it in pieces and collects its rows. Failures
-/// (malformed XML, a bad reference, rows out of order) are thrown by feed() as FormatError
-/// naming `place`, after the rows before them have been collected.
+/// Parses the XML of a worksheet part fed to it in pieces and collects its rows, as SheetCursor
+/// places and decodes them (cells of a row put in column order). Failures (malformed XML, a bad
+/// reference, rows out of order) are thrown by feed() as FormatError naming `place`, after the
+/// rows before them have been collected.
 class SheetStreamer {
 public:
     /// `hand_on` takes the batch when it is full and at the end, and leaves it empty for the rows
@@ -76,8 +78,8 @@ public:
     /// rows before, and the first of them must carry its number (else feed() fails).
     void begin_segment();
     /// The number of the segment's first row (0: none yet) and of its last one.
-    std::uint32_t first_row() const noexcept { return first_row_; }
-    std::uint32_t last_row() const noexcept { return last_row_; }
+    std::uint32_t first_row() const noexcept { return cursor_.first_row(); }
+    std::uint32_t last_row() const noexcept { return cursor_.last_row(); }
 
     /// Whether everything fed so far ends with the end tag of a row that stands directly inside
     /// sheetData, in a UTF-8 document without a document type declaration: a place where another
@@ -91,43 +93,34 @@ private:
     static constexpr std::size_t BITE_BYTES = 64 * 1024;
 
     void parse(std::string_view bite, bool last);
-    [[noreturn]] void fail(const std::string& problem) const;
     void collect_text(bool on);
     void start(std::string_view name, const char** attributes);
     void end(std::string_view name);
     void start_row(const char** attributes);
-    void set_row(std::uint32_t row);
     void start_cell(const char** attributes);
     void end_cell();
     void end_row();
+    void put_cells_in_order();
     void hand_on_batch();
 
-    std::string place_;
-    const std::vector<std::string>& shared_;
+    SheetCursor cursor_;
     std::function<void(RowBatch&)> hand_on_;
     XML_ParserStruct* parser_;
     std::exception_ptr failure_;
 
     bool in_sheet_data_ = false;
-    bool in_row_ = false;
-    bool row_known_ = false;
-    std::uint32_t row_ = 0;
-    std::uint32_t last_row_ = 0;
-    std::uint32_t next_column_ = 1;
 
     bool in_cell_ = false;
-    bool has_value_ = false;
+    bool has_value_ = false;   ///< a `<v>` or, in an inline string, an `<is>` was met
+    bool has_inline_ = false;  ///< an inline string's `<is>` was met
     bool in_inline_ = false;
     int phonetic_depth_ = 0;
-    int type_ = 0;  // a CellType
-    std::uint32_t column_ = 0;
+    CellType type_ = CellType::number;
     std::size_t value_offset_ = 0;
     std::size_t row_text_start_ = 0;
     std::size_t row_first_cell_ = 0;
 
     // Where the parser stands, for segments.
-    bool numbered_first_row_required_ = false;
-    std::uint32_t first_row_ = 0;
     int depth_ = 0;
     int rows_depth_ = -1;  ///< the depth of the elements directly inside sheetData
     std::uint64_t fed_ = 0;

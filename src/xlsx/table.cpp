@@ -33,7 +33,7 @@ std::string range_text(const Range& range) {
 }
 
 // The text a header cell gives its column, as Excel shows the value.
-std::string header_text(const CellValue& value) {
+std::string header_text(const corvenna::CellValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
     if (const auto* real = std::get_if<double>(&value)) {
@@ -194,7 +194,7 @@ void apply_range(TableImpl& table, const Range& range) {
         // Excel wants each header cell to hold its column's name as text.
         text += name.substr(base.size());
         const bool header_matches =
-            cell && is_text(cell->value) && std::get<std::string>(cell->value) == text;
+            cell && corvenna::is_text(cell->value) && std::get<std::string>(cell->value) == text;
         if (header_rows > 0 && !header_matches && !sheet.row_in_stream(range.first.row)) {
             sheet.write_cell(range.first.row, sheet_column, std::move(text));
         }
@@ -219,9 +219,9 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
     id = root.attribute("id").as_uint();
     name = root.attribute("name").value();
     display_name = root.attribute("displayName").value();
+    // A table without its range is carried through as it is; only its range cannot be set.
     ref = root.attribute("ref").value();
-    if (display_name.empty() || ref.empty())
-        throw FormatError(context + ": the table has no name or range");
+    if (display_name.empty()) throw FormatError(context + ": the table has no name");
     if (name.empty()) name = display_name;
 }
 

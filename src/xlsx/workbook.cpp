@@ -167,6 +167,21 @@ std::vector<TableIdentity> WorkbookImpl::table_identities() {
     return identities;
 }
 
+std::set<std::string> WorkbookImpl::reachable_parts() {
+    std::set<std::string> reachable;
+    std::deque<std::string> pending{""};
+    while (!pending.empty()) {
+        const std::string source = pending.front();
+        pending.pop_front();
+        for (const Relationship& rel : relationships_of(source)) {
+            if (rel.external) continue;
+            const std::string target = resolve_target(source, rel.target);
+            if (reachable.insert(target).second) pending.push_back(target);
+        }
+    }
+    return reachable;
+}
+
 void WorkbookImpl::drop_calc_chain() {
     for (const Relationship& rel : workbook_rels->list()) {
         if (rel.external || !is_relationship_kind(rel, "calcChain")) continue;
@@ -218,6 +233,9 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         book.remove_part(map.shared_strings_part);
     }
     for (SheetEntry& entry : map.sheets) book.sheets.push_back({std::move(entry), nullptr});
+    // Sheet edits follow the relationships of every part they reach; a relationships part that
+    // cannot be read is reported at the load, not by the edit that would meet it.
+    book.reachable_parts();
 
     // The document properties list the sheet titles. They are no part of the workbook proper:
     // a file whose list cannot be read still loads, and the list then goes back as it was.
@@ -234,6 +252,12 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         }
     }
     return workbook;
+}
+
+void Workbook::read_worksheets(std::string_view unread) {
+    for (SheetSlot& slot : impl_->sheets) {
+        if (slot.entry.is_worksheet && slot.entry.name != unread) impl_->parsed(slot);
+    }
 }
 
 std::vector<std::string> Workbook::read_sheet_names(const std::filesystem::path& path) {
@@ -258,6 +282,13 @@ std::vector<std::string> Workbook::sheet_names() const {
 bool Workbook::has_sheet(std::string_view name) const {
     return std::any_of(impl_->sheets.begin(), impl_->sheets.end(),
                        [&](const SheetSlot& slot) { return slot.entry.name == name; });
+}
+
+std::optional<std::string> Workbook::sheet_name_ignoring_case(std::string_view name) const {
+    for (const SheetSlot& slot : impl_->sheets) {
+        if (detail::equals_ignoring_case(slot.entry.name, name)) return slot.entry.name;
+    }
+    return std::nullopt;
 }
 
 Worksheet* Workbook::find_sheet(std::string_view name) {
@@ -314,17 +345,7 @@ void Workbook::delete_sheet(std::string_view name) {
     book.drop_calc_chain();
 
     // What the rest of the package still reaches stays (an image another drawing shows too).
-    std::set<std::string> reachable;
-    std::deque<std::string> pending{""};
-    while (!pending.empty()) {
-        const std::string source = pending.front();
-        pending.pop_front();
-        for (const Relationship& rel : book.relationships_of(source)) {
-            if (rel.external) continue;
-            const std::string target = resolve_target(source, rel.target);
-            if (reachable.insert(target).second) pending.push_back(target);
-        }
-    }
+    const std::set<std::string> reachable = book.reachable_parts();
     for (const std::string& part : owned) {
         if (reachable.count(part) == 0) book.remove_part(part);
     }

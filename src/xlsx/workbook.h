@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsx/cell_value.h"
+#include "common/cell_value.h"
 
 namespace xlsx {
 
@@ -30,7 +30,7 @@ struct Extent {
 /// A header cell of row 1: its 1-based column and its value.
 struct HeaderCell {
     std::uint32_t column = 0;
-    CellValue value;
+    corvenna::CellValue value;
 };
 
 /// Style of a table the program creates.
@@ -47,7 +47,7 @@ class Table {
 public:
     const std::string& name() const;
     const std::string& display_name() const;
-    /// Range text such as "A1:O321".
+    /// Range text such as "A1:O321"; empty for a table whose part gives none.
     const std::string& ref() const;
     /// Sets the range; the auto-filter follows it, and columns gained are added to tableColumns
     /// named after their header texts (unique within the table). Throws FormatError on a bad ref.
@@ -93,22 +93,22 @@ public:
     /// The value at (row, column); an empty value when the cell does not exist. A formula cell's
     /// value is the text "=" followed by its formula (what it stores, not a computed result);
     /// rows of an attached row stream read as empty.
-    const CellValue& value(std::uint32_t row, std::uint32_t column) const;
+    const corvenna::CellValue& value(std::uint32_t row, std::uint32_t column) const;
     /// Formula text (without '=') of a formula cell, or nothing.
     std::optional<std::string> formula(std::uint32_t row, std::uint32_t column) const;
 
     /// Writes a value, keeping the cell's style; a formula there is removed.
-    void set_value(std::uint32_t row, std::uint32_t column, CellValue value);
+    void set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
 
     /// Cells of row 1 from column 1 to the extent's last column (empty cells included).
     std::vector<HeaderCell> header_cells() const;
 
     /// Rows `first_row` .. extent's last row, each as its values in columns 1 .. last column.
-    std::vector<std::vector<CellValue>> rows_from(std::uint32_t first_row) const;
+    std::vector<std::vector<corvenna::CellValue>> rows_from(std::uint32_t first_row) const;
 
     /// Appends values into columns 1, 2, ... of the row below the extent's last row; an empty
     /// value leaves its cell empty. An existing row element there (formatting only) is reused.
-    void append_row(const std::vector<CellValue>& values);
+    void append_row(const std::vector<corvenna::CellValue>& values);
 
     /// Attaches rows produced at save time below the current extent's last row (replacing a
     /// stream attached before). Cells cannot be written inside the stream's rows afterwards.
@@ -146,9 +146,10 @@ struct SaveOptions {
 /// A whole xlsx workbook.
 class Workbook {
 public:
-    /// Loads every sheet, cell and table. Throws NotZipError, IoError or FormatError. A worksheet's
-    /// cells and tables are read when the sheet is first asked for (a stale sheet that is only
-    /// deleted is never read); a malformed worksheet part throws FormatError then.
+    /// Loads every sheet, cell and table. Throws NotZipError, IoError or FormatError (also for a
+    /// relationships part that cannot be read). A worksheet's cells and tables are read when the
+    /// sheet is first asked for (a stale sheet that is only deleted is never read) or by
+    /// read_worksheets(); a malformed worksheet part throws FormatError then.
     static Workbook load(const std::filesystem::path& path);
 
     /// Light open: the sheet names in workbook order, no cells loaded.
@@ -162,6 +163,9 @@ public:
     /// Sheet names in workbook order (worksheets and other sheet kinds).
     std::vector<std::string> sheet_names() const;
     bool has_sheet(std::string_view name) const;
+    /// The name of the sheet whose name equals `name` without regard to case, as Excel tells
+    /// sheet names apart; nothing when there is none.
+    std::optional<std::string> sheet_name_ignoring_case(std::string_view name) const;
 
     /// The worksheet of that exact name, or nullptr (also for a chartsheet of that name).
     Worksheet* find_sheet(std::string_view name);
@@ -170,6 +174,11 @@ public:
 
     /// Every worksheet in workbook order.
     std::vector<Worksheet*> worksheets();
+
+    /// Reads now every worksheet not read yet but the one named `unread` (a sheet that is only
+    /// to be deleted), so that a malformed worksheet or table part throws FormatError here
+    /// rather than where the sheet is first used.
+    void read_worksheets(std::string_view unread = {});
 
     /// Removes a sheet with its tables, relationships, content types and sheet-scoped names.
     void delete_sheet(std::string_view name);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <pugixml.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ struct WorksheetImpl {
     /// True when an attached row stream writes that row.
     bool row_in_stream(std::uint32_t row) const;
     /// Writes a cell value (position checked by the caller), marking the sheet edited.
-    void write_cell(std::uint32_t row, std::uint32_t column, CellValue value);
+    void write_cell(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
     /// The sheet's relationships, created (and registered in the package) on first need.
     Relationships& relationships();
     /// The part's bytes produced during the save: head, rows, stream rows, tail.
@@ -114,6 +115,9 @@ struct WorkbookImpl {
     void drop_calc_chain();
     /// Relationships of a part as they stand now (edited ones included).
     std::vector<Relationship> relationships_of(const std::string& part);
+    /// Every part that the relationships reach from the package's root, as they stand now;
+    /// throws FormatError for a relationships part on the way that cannot be read.
+    std::set<std::string> reachable_parts();
 };
 
 }  // namespace xlsx

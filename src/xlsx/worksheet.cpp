@@ -26,7 +26,7 @@ constexpr std::size_t STREAM_ROWS_PER_CHUNK = 2048;
 // Batches of stream rows serialized ahead of the writer, each on a thread of its own.
 constexpr std::size_t STREAM_BATCHES_AHEAD = 6;
 
-const CellValue EMPTY_VALUE{};
+const corvenna::CellValue EMPTY_VALUE{};
 
 std::string dimension_ref(const Extent& extent) {
     if (extent.last_row == 0 || extent.last_column == 0) return "A1";
@@ -148,7 +148,7 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
         sheet->holds_shared_strings = sheet->data.load(rows, 0, shared_strings, part_context);
         while (sheet_data.first_child()) sheet_data.remove_child(sheet_data.first_child());
     }
-    // Rows put in order are written back in order, as every reader expects them.
+    // Cells put in order are written back in order, as every reader expects them.
     if (sheet->data.repaired()) sheet->edited = true;
     sheet_data.append_child(pugi::node_pi).set_name(ROWS_PLACEHOLDER);
     // Rows are written without prefix; where the document prefixes the main namespace ("x:"),
@@ -205,7 +205,7 @@ bool WorksheetImpl::row_in_stream(std::uint32_t row) const {
     return stream && row >= stream_first_row && row - stream_first_row < stream->row_count();
 }
 
-void WorksheetImpl::write_cell(std::uint32_t row, std::uint32_t column, CellValue value) {
+void WorksheetImpl::write_cell(std::uint32_t row, std::uint32_t column, corvenna::CellValue value) {
     if (data.set_value(row, column, std::move(value))) book->drop_calc_chain();
     edited = true;
 }
@@ -332,7 +332,7 @@ const std::string& Worksheet::name() const { return impl_->name; }
 
 Extent Worksheet::extent() const { return impl_->extent(); }
 
-const CellValue& Worksheet::value(std::uint32_t row, std::uint32_t column) const {
+const corvenna::CellValue& Worksheet::value(std::uint32_t row, std::uint32_t column) const {
     const detail::Cell* cell = impl_->data.find(row, column);
     return cell == nullptr ? EMPTY_VALUE : cell->value;
 }
@@ -343,7 +343,7 @@ std::optional<std::string> Worksheet::formula(std::uint32_t row, std::uint32_t c
     return impl_->data.extra_of(*cell)->formula_text;
 }
 
-void Worksheet::set_value(std::uint32_t row, std::uint32_t column, CellValue value) {
+void Worksheet::set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value) {
     WorksheetImpl& sheet = *impl_;
     check_position(sheet, row, column);
     if (sheet.row_in_stream(row)) {
@@ -362,17 +362,17 @@ std::vector<HeaderCell> Worksheet::header_cells() const {
     return cells;
 }
 
-std::vector<std::vector<CellValue>> Worksheet::rows_from(std::uint32_t first_row) const {
+std::vector<std::vector<corvenna::CellValue>> Worksheet::rows_from(std::uint32_t first_row) const {
     const Extent extent = this->extent();
     if (first_row == 0) first_row = 1;
     if (first_row > extent.last_row) return {};
-    std::vector<std::vector<CellValue>> result(extent.last_row - first_row + 1,
-                                               std::vector<CellValue>(extent.last_column));
+    std::vector<std::vector<corvenna::CellValue>> result(
+        extent.last_row - first_row + 1, std::vector<corvenna::CellValue>(extent.last_column));
     const std::vector<detail::Row>& rows = impl_->data.rows();
     for (std::size_t i = impl_->data.lower_bound(first_row); i < rows.size(); ++i) {
         const detail::Row& row = rows[i];
         if (row.number > extent.last_row) break;
-        std::vector<CellValue>& values = result[row.number - first_row];
+        std::vector<corvenna::CellValue>& values = result[row.number - first_row];
         for (const detail::Cell& cell : row.cells) {
             if (cell.column > extent.last_column) break;
             values[cell.column - 1] = cell.value;
@@ -381,7 +381,7 @@ std::vector<std::vector<CellValue>> Worksheet::rows_from(std::uint32_t first_row
     return result;
 }
 
-void Worksheet::append_row(const std::vector<CellValue>& values) {
+void Worksheet::append_row(const std::vector<corvenna::CellValue>& values) {
     const std::uint32_t row = extent().last_row + 1;
     if (row > MAX_ROWS)
         throw FormatError(impl_->context + ": the sheet is full; no row can be appended");
@@ -390,7 +390,8 @@ void Worksheet::append_row(const std::vector<CellValue>& values) {
                           " values is wider than a worksheet");
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!is_empty(values[i])) set_value(row, static_cast<std::uint32_t>(i + 1), values[i]);
+        if (!corvenna::is_empty(values[i]))
+            set_value(row, static_cast<std::uint32_t>(i + 1), values[i]);
     }
 }
 

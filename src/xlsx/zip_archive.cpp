@@ -143,8 +143,14 @@ public:
         if (known && (stat.valid & ZIP_STAT_SIZE) != 0) declared_size_ = stat.size;
         raw_ = known && (stat.valid & needed) == needed && stat.comp_method == ZIP_CM_DEFLATE &&
                stat.encryption_method == ZIP_EM_NONE && stat.comp_size > 0;
+        // A stored entry holds its bytes as they are: sizes that differ cannot both be right.
+        if (known && (stat.valid & needed) == needed && stat.comp_method == ZIP_CM_STORE &&
+            stat.encryption_method == ZIP_EM_NONE && stat.size != stat.comp_size) {
+            damaged("its directory entry declares " + std::to_string(stat.size) +
+                    " bytes, but it stores " + std::to_string(stat.comp_size));
+        }
         file_.file = zip_fopen_index(archive, index, raw_ ? ZIP_FL_COMPRESSED : 0);
-        if (file_.file == nullptr) damaged(archive_message(archive));
+        if (file_.file == nullptr) failed(zip_get_error(archive));
         if (!raw_) return;
         declared_crc_ = stat.crc;
         input_size_ = static_cast<std::size_t>(std::min<zip_uint64_t>(stat.comp_size, INPUT_BYTES));
@@ -156,11 +162,21 @@ public:
     /// The entry's size as its directory entry declares it; 0 when unknown.
     std::uint64_t declared_size() const noexcept { return declared_size_; }
 
+    /// Reads what is left of the entry, so that its size and checksum are checked: throws
+    /// DamagedPartError when the entry is damaged (also when the damage was met before).
+    void verify_rest() {
+        if (!damage_.empty()) throw DamagedPartError(damage_);
+        if (unreadable_) return;
+        char scratch[16384];
+        while (read(scratch, sizeof scratch) > 0) {
+        }
+    }
+
     /// Fills up to `capacity` bytes of `data`; 0 once the entry is complete.
     std::size_t read(char* data, std::size_t capacity) {
         if (!raw_) {
             const zip_int64_t n = zip_fread(file_.file, data, capacity);
-            if (n < 0) damaged(zip_error_strerror(zip_file_get_error(file_.file)));
+            if (n < 0) failed(zip_file_get_error(file_.file));
             return static_cast<std::size_t>(n);
         }
         if (finished_) return 0;
@@ -192,17 +208,36 @@ private:
 
     void fill_input() {
         const zip_int64_t n = zip_fread(file_.file, input_.get(), input_size_);
-        if (n < 0) damaged(zip_error_strerror(zip_file_get_error(file_.file)));
+        if (n < 0) failed(zip_file_get_error(file_.file));
         input_done_ = n == 0;
         state_->next_in = input_.get();
         state_->avail_in = static_cast<std::uint32_t>(n);
     }
 
-    [[noreturn]] void damaged(const std::string& problem) const {
-        throw FormatError(place_ + " is damaged: " + problem);
+    [[noreturn]] void damaged(const std::string& problem) {
+        damage_ = place_ + " is damaged: " + problem;
+        throw DamagedPartError(damage_);
+    }
+
+    // A failure that libzip reports: damaged data, or another reason (a password, a compression
+    // method it does not know) that is no damage of the copy.
+    [[noreturn]] void failed(zip_error_t* error) {
+        switch (zip_error_code_zip(error)) {
+            case ZIP_ER_CRC:
+            case ZIP_ER_EOF:
+            case ZIP_ER_INCONS:
+            case ZIP_ER_ZLIB:
+            case ZIP_ER_COMPRESSED_DATA:
+                damaged(zip_error_strerror(error));
+            default:
+                unreadable_ = true;
+                throw FormatError(place_ + " cannot be read: " + zip_error_strerror(error));
+        }
     }
 
     std::string place_;
+    std::string damage_;       ///< the damage met, for a later verify_rest()
+    bool unreadable_ = false;  ///< libzip refused the entry for a reason that is no damage
     EntryFile file_;
     bool raw_ = false;
     std::uint64_t declared_size_ = 0;
@@ -236,31 +271,39 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
     const std::size_t buffer_size = static_cast<std::size_t>(
         std::min<std::uint64_t>(chunk_size, std::max<std::uint64_t>(size, SMALLEST_CHUNK)));
     const bool large = size > READ_AHEAD_CHUNKS * static_cast<std::uint64_t>(chunk_size);
-    if (!large) {
-        const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
-        for (std::size_t n; (n = reader.read(buffer.get(), buffer_size)) > 0;)
-            sink({buffer.get(), n});
-        return;
+    try {
+        if (!large) {
+            const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+            for (std::size_t n; (n = reader.read(buffer.get(), buffer_size)) > 0;)
+                sink({buffer.get(), n});
+            return;
+        }
+        // A large part is inflated on a thread of its own, a few chunks ahead of the sink, so
+        // that decompression and the sink's work (parsing, scanning) share the cores. Buffers go
+        // round between the two sides instead of being allocated (and cleared) for every chunk.
+        struct Chunk {
+            std::unique_ptr<char[]> data;
+            std::size_t size = 0;
+        };
+        corvenna::produce_ahead<Chunk>(
+            READ_AHEAD_CHUNKS,
+            [&] { return Chunk{std::make_unique_for_overwrite<char[]>(buffer_size)}; },
+            [&](corvenna::BoundedQueue<Chunk>& filled, corvenna::BoundedQueue<Chunk>& spare) {
+                Chunk chunk;
+                while (spare.pop(chunk) &&
+                       (chunk.size = reader.read(chunk.data.get(), buffer_size)) > 0 &&
+                       filled.push(std::move(chunk))) {
+                }
+            },
+            [&](const Chunk& chunk) {
+                sink({chunk.data.get(), chunk.size});
+            });
+    } catch (const FormatError&) {
+        // Data that the sink cannot make sense of (malformed XML) may be a damaged copy that the
+        // checks at the entry's end would name: when they fail, the damage is the failure.
+        reader.verify_rest();
+        throw;
     }
-    // A large part is inflated on a thread of its own, a few chunks ahead of the sink, so that
-    // decompression and the sink's work (parsing, scanning) share the cores. Buffers go round
-    // between the two sides instead of being allocated (and cleared) for every chunk.
-    struct Chunk {
-        std::unique_ptr<char[]> data;
-        std::size_t size = 0;
-    };
-    corvenna::produce_ahead<Chunk>(
-        READ_AHEAD_CHUNKS,
-        [&] { return Chunk{std::make_unique_for_overwrite<char[]>(buffer_size)}; },
-        [&](corvenna::BoundedQueue<Chunk>& filled, corvenna::BoundedQueue<Chunk>& spare) {
-            Chunk chunk;
-            while (spare.pop(chunk) && (chunk.size = reader.read(chunk.data.get(), buffer_size)) > 0 &&
-                   filled.push(std::move(chunk))) {
-            }
-        },
-        [&](const Chunk& chunk) {
-            sink({chunk.data.get(), chunk.size});
-        });
 }
 
 std::string ZipReader::read(std::string_view name) const {

@@ -29,10 +29,12 @@ public:
     /// may differ in a damaged package); 0 when absent or not declared.
     std::uint64_t declared_size(std::string_view name) const noexcept;
 
-    /// Whole uncompressed content of an entry; throws FormatError when absent or damaged.
+    /// Whole uncompressed content of an entry; throws DamagedPartError when its data is damaged,
+    /// FormatError when it is absent or cannot be read otherwise (encrypted, unknown method).
     std::string read(std::string_view name) const;
 
-    /// Feeds the uncompressed content of an entry to `sink` in chunks of about `chunk_size` bytes.
+    /// Feeds the uncompressed content of an entry to `sink` in chunks of about `chunk_size` bytes;
+    /// fails as read() does.
     void stream(std::string_view name, const std::function<void(std::string_view)>& sink,
                 std::size_t chunk_size = 1 << 18) const;
 

@@ -11,7 +11,7 @@
 namespace corvenna {
 namespace {
 
-using xlsx::CellValue;
+using corvenna::CellValue;
 
 std::string describe(const CellValue& value) {
     return std::visit(

@@ -114,7 +114,7 @@ TEST(KeyCells, ExtractInt) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* what;
-        xlsx::CellValue value;
+        corvenna::CellValue value;
         std::optional<std::int64_t> expected;
     } CASES[] = {
         {"flag after", std::string("20*"), 20},
@@ -147,7 +147,7 @@ TEST(KeyCells, ExtractInt) {
 
 TEST(KeyCells, IsFlagged) {
     const struct {
-        xlsx::CellValue value;
+        corvenna::CellValue value;
         bool expected;
     } CASES[] = {
         {std::string("20*"), true},
@@ -317,21 +317,67 @@ TEST(MemberForcesReader, FlagsCountOnlyForCompleteRows) {
     expect_rows(table, {{5, "M1", 1, {0, 0, 0, 0, 0, 0}}});
 }
 
-TEST(MemberForcesReader, KipFeetTorqueWithKipInchBending) {
-    Row headers = KN_HEADERS;
-    headers[3] = text("Axial[k]");
-    headers[4] = text("y Shear[k]");
-    headers[5] = text("z Shear[kN]");  // the rightmost force unit converts all three
-    headers[6] = text("Torque[k-ft]");
-    headers[7] = text("y-y Moment[k-in]");
-    headers[8] = text("z-z Moment[k-in]");
-    const MemberForceTable table =
-        read_sections(headers, {{1.0, text("M1"), 1.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0}});
-    EXPECT_EQ(table.force_unit, "kn");
-    EXPECT_EQ(table.torque_unit, "k-ft");
-    EXPECT_EQ(table.bending_unit, "k-in");
-    expect_rows(table,
-                {{1, "M1", 1, {-1, -3, 2, 4 * 1.35581795, -6 * 0.112984829, -5 * 0.112984829}}});
+TEST(MemberForcesReader, EachForceColumnConvertsByTheUnitOfItsOwnHeader) {
+    constexpr double K = forces::KIP_TO_KN;
+    constexpr double KI = forces::KIP_IN_TO_KNM;
+    constexpr double KFT = 1.35581795;
+    constexpr double LB = 0.0044482216;
+    const Row KIP_HEADERS = {
+        text("LC"),           text("Member Label"),     text("Sec"),
+        text("Axial[k]"),     text("y Shear[k]"),       text("z Shear[k]"),
+        text("Torque[k-in]"), text("y-y Moment[k-in]"), text("z-z Moment[k-in]")};
+    const auto with = [&](std::vector<std::pair<std::size_t, const char*>> changes) {
+        Row headers = KIP_HEADERS;
+        for (const auto& [column, header] : changes) {
+            if (column >= headers.size()) headers.resize(column + 1);
+            headers[column] = text(header);
+        }
+        return headers;
+    };
+    const struct {
+        const char* what;
+        Row headers;
+        std::array<double, 6> factors;     // of the Axial, yShear, zShear, Torque, Myy, Mzz columns
+        std::array<const char*, 3> units;  // forces, torque, bending as the units line shows them
+    } CASES[] = {
+        {"kips and kip-inches", KIP_HEADERS, {K, K, K, KI, KI, KI}, {"k", "k-in", "k-in"}},
+        {"kip-feet torque with kip-inch bending",
+         with({{6, "Torque[k-ft]"}}),
+         {K, K, K, KFT, KI, KI},
+         {"k", "k-ft", "k-in"}},
+        {"a second Axial[kN] after the kip columns converts nothing",
+         with({{9, "Axial[kN]"}}),
+         {K, K, K, KI, KI, KI},
+         {"k", "k-in", "k-in"}},
+        {"axial and shear in different units",
+         with({{5, "z Shear[kN]"}}),
+         {K, K, 1.0, KI, KI, KI},
+         {"k (Axial, yShear), kn (zShear)", "k-in", "k-in"}},
+        {"bending about the two axes in different units",
+         with({{7, "y-y Moment[k-ft]"}}),
+         {K, K, K, KI, KFT, KI},
+         {"k", "k-in", "k-ft (Myy), k-in (Mzz)"}},
+        {"a shear header with a blank before its bracket",
+         with({{3, "Axial[kN]"}, {4, "y Shear [lb]"}, {5, "z Shear[kN]"}}),
+         {1.0, LB, 1.0, KI, KI, KI},
+         {"kn (Axial, zShear), lb (yShear)", "k-in", "k-in"}},
+        {"a header without unit takes the unit its class's headers give",
+         with({{3, "Axial[kN]"}, {4, "yShear"}, {5, "z Shear[kN]"}}),
+         {1.0, 1.0, 1.0, KI, KI, KI},
+         {"kn", "k-in", "k-in"}},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        const MemberForceTable table =
+            read_sections(c.headers, {{1.0, text("M1"), 1.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 100.0}});
+        EXPECT_EQ(table.force_unit, c.units[0]);
+        EXPECT_EQ(table.torque_unit, c.units[1]);
+        EXPECT_EQ(table.bending_unit, c.units[2]);
+        const auto& [axial, y_shear, z_shear, torque, yy, zz] = c.factors;
+        expect_rows(
+            table,
+            {{1, "M1", 1, {-1 * axial, -3 * z_shear, 2 * y_shear, 4 * torque, -6 * zz, -5 * yy}}});
+    }
 }
 
 TEST(MemberForcesReader, ExactFieldNamesAndFirstOfTwoHeaders) {

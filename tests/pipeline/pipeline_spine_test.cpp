@@ -12,6 +12,8 @@
 #include "pipeline/input_checks.h"
 #include "pipeline/run_pipeline.h"
 #include "support/fixtures.h"
+#include "support/package_checks.h"
+#include "support/package_edit.h"
 #include "support/temp_dir.h"
 
 namespace pipeline {
@@ -167,6 +169,45 @@ TEST_F(PipelineSpineTest, FlagNoteAndRenumberingWarningBeforeTheWritingLine) {
     EXPECT_EQ(result.renumber, (RenumberFinding{true, 3, 5}));
     EXPECT_EQ(result.missing_lcs, (std::vector<std::int64_t>{4, 5}));
     EXPECT_EQ(result.rows_written, 18);
+}
+
+TEST_F(PipelineSpineTest, ANameWhoseNumberIsTooLargeRaisesNoRenumberingWarning) {
+    // LComb1 renamed to the number 1.5e19: too large for a combination number, it gets none, as
+    // the forces reader gives none to such a cell. The SAF's numbers 2 and 3 are then no gapless
+    // run from 1, and no warning is raised (the digits of "1.5e+19" used to make it a 1).
+    saf_spec_ = fixtures::saf_workbook({});
+    for (fixtures::SheetSpec& sheet : saf_spec_.sheets) {
+        if (sheet.name == "StructuralLoadCombination") sheet.rows.at(1).at(0) = 1.5e19;
+    }
+    fixtures::write_workbook(saf_, saf_spec_);
+    fixtures::write_workbook(forces_, fixtures::forces_workbook(forces_model(2, 5, 3)));
+    const RunResult result = run();
+
+    EXPECT_TRUE(std::none_of(lines_.begin(), lines_.end(), [](const std::string& l) {
+        return l.find("WARNING") != std::string::npos;
+    })) << ::testing::PrintToString(lines_);
+    EXPECT_EQ(result.renumber, (RenumberFinding{false, 2, 5}));
+    EXPECT_EQ(result.lcombs_in_saf, 2);
+    EXPECT_EQ(result.missing_lcs, (std::vector<std::int64_t>{1, 4, 5}));
+}
+
+TEST_F(PipelineSpineTest, ATableWithoutRangeIsSkippedUncountedAndTheRunCompletes) {
+    write_inputs({}, {});
+    // The load case table (the sixth sheet's) loses its range; the load cases still grow.
+    const std::string part = "xl/tables/table6.xml";
+    std::string table = checks::entry_text(saf_, part);
+    ASSERT_NE(table.find("tblStructuralLoadCase"), std::string::npos);
+    const std::size_t ref = table.find(" ref=\"");
+    table.erase(ref, table.find('"', ref + 6) + 1 - ref);
+    testsupport::edit_package(saf_, {{part, table}});
+
+    const RunResult result = run();
+    EXPECT_EQ(result.rows_written, 60);
+    const std::string verified =
+        "  " + std::to_string(table_count(saf_spec_) - 1) + " table(s) verified.";
+    EXPECT_NE(std::find(lines_.begin(), lines_.end(), verified), lines_.end())
+        << ::testing::PrintToString(lines_);
+    EXPECT_EQ(lines_.back(), "Done.");
 }
 
 TEST_F(PipelineSpineTest, LargeCountsCarrySeparatorsOnlyWhereShown) {

@@ -167,11 +167,16 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
     // Nothing was written: the earlier output is intact and no temporary file is left.
     EXPECT_EQ(testsupport::read_bytes(out_), PREVIOUS_OUTPUT);
     EXPECT_EQ(listing(output_dir()), std::vector<std::string>{"combined ü.xlsx"});
-    // The failure ends the run before the save, and reaches the caller only through the exception.
-    EXPECT_TRUE(std::none_of(status_.begin(), status_.end(),
-                             [](const std::string& line) { return line.starts_with("Saving"); }));
-    if (input_file_error) {
+    // The failure ends the run at the stage that reads the bad file, and reaches the caller only
+    // through the exception: every fault of the SAF file is found by the input checks, which load
+    // it; one of the forces file is found there or where its sheet is read.
+    if (bad.role == Role::saf) {
         EXPECT_EQ(status_, std::vector<std::string>{"Checking input files..."});
+    } else {
+        ASSERT_FALSE(status_.empty());
+        EXPECT_TRUE(status_.back() == "Checking input files..." ||
+                    status_.back() == "Reading and transforming member forces...")
+            << status_.back();
     }
 }
 

@@ -19,7 +19,9 @@ using Writer = std::function<void(const fs::path&)>;
 using Edit = std::function<std::string(std::string)>;
 
 // Parts of the libxlsxwriter workbooks: sheets and tables are numbered in sheet order.
+constexpr const char* SAF_MATERIAL_SHEET = "xl/worksheets/sheet1.xml";
 constexpr const char* SAF_MEMBER_SHEET = "xl/worksheets/sheet4.xml";
+constexpr const char* SAF_EXTRA_SHEET = "xl/worksheets/sheet9.xml";  // after the eight SAF sheets
 constexpr const char* SAF_COMBINATION_SHEET = "xl/worksheets/sheet7.xml";
 constexpr const char* SAF_MEMBER_TABLE = "xl/tables/table4.xml";
 constexpr const char* SECTIONS_SHEET = "xl/worksheets/sheet1.xml";
@@ -120,6 +122,43 @@ Writer with_encrypted_entries(Writer good) {
     };
 }
 
+// Changes bytes in the middle of an entry's deflated data, as a bad copy does; every header,
+// its sizes and checksum included, stays as it was.
+Writer with_damaged_data(Writer good, std::string entry) {
+    return [=](const fs::path& path) {
+        good(path);
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const bool deflated = archive != nullptr &&
+                              zip_stat(archive, entry.c_str(), 0, &stat) == 0 &&
+                              stat.comp_method == ZIP_CM_DEFLATE;
+        if (archive != nullptr) zip_discard(archive);
+        if (!deflated)
+            throw std::runtime_error(entry + " is no deflated entry of " + path.string());
+        std::string bytes = testsupport::read_bytes(path);
+        // The local header that names the entry: its data follows the name and the extra field.
+        const std::string signature("PK\x03\x04", 4);
+        std::size_t header = std::string::npos;
+        for (std::size_t at = bytes.find(entry); at != std::string::npos;
+             at = bytes.find(entry, at + 1)) {
+            if (at >= 30 && bytes.compare(at - 30, 4, signature) == 0) {
+                header = at - 30;
+                break;
+            }
+        }
+        if (header == std::string::npos) throw std::runtime_error("no local header of " + entry);
+        const auto u16 = [&](std::size_t at) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
+                   static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+        };
+        const std::size_t data = header + 30 + u16(header + 26) + u16(header + 28);
+        for (std::size_t i = 0; i < 32; ++i) bytes[data + stat.comp_size / 2 + i] ^= '\x5A';
+        testsupport::write_bytes(path, bytes);
+    };
+}
+
 // ---- edits of a part's text
 
 // The first shared-string cell refers to an index the table does not have.
@@ -142,6 +181,17 @@ std::string cut_in_half(std::string text) { return text.substr(0, text.size() / 
 std::string append_to_row(std::string sheet, const std::string& row, const std::string& cells) {
     const auto row_at = sheet.find("<row r=\"" + row + "\"");
     return sheet.insert(sheet.find("</row>", row_at), cells);
+}
+
+// Moves a cell to the end of its row, after the cells right of it.
+std::string move_cell_to_row_end(std::string sheet, const std::string& cell,
+                                 const std::string& row) {
+    const auto at = sheet.find("<c r=\"" + cell + "\"");
+    if (at == std::string::npos) throw std::runtime_error("no cell " + cell);
+    const auto end = sheet.find("</c>", at) + 4;
+    const std::string element = sheet.substr(at, end - at);
+    sheet.erase(at, end - at);
+    return append_to_row(std::move(sheet), row, element);
 }
 
 std::string before_sheet_data_end(std::string sheet, const std::string& xml) {
@@ -327,6 +377,11 @@ std::vector<BadInput> build_catalogue() {
          without_entry(saf, SAF_MEMBER_SHEET),
          clear_failure,
          {SAF_MEMBER_SHEET}},
+        {"XML malformed in a sheet the run does not edit",
+         S,
+         edited(saf, SAF_MATERIAL_SHEET, cut_in_half),
+         clear_failure,
+         {"StructuralMaterial", SAF_MATERIAL_SHEET}},
         {"member sheet XML malformed",
          S,
          edited(saf, SAF_MEMBER_SHEET, cut_in_half),
@@ -373,16 +428,6 @@ std::vector<BadInput> build_catalogue() {
          replaced(forces, SECTIONS_SHEET, "<row r=\"4\"", "<row r=\"40\""),
          clear_failure,
          {"Sections"}},
-        {"forces cells out of order",
-         F,
-         replaced(forces, SECTIONS_SHEET, "<c r=\"A3\"", "<c r=\"Z3\""),
-         clear_failure,
-         {"Sections", "B3"}},
-        {"forces duplicated cell",
-         F,
-         replaced(forces, SECTIONS_SHEET, "<c r=\"C3\"", "<c r=\"B3\""),
-         clear_failure,
-         {"Sections", "B3"}},
         {"column beyond XFD",
          S,
          replaced(saf, SAF_MEMBER_SHEET, "<c r=\"A2\"", "<c r=\"XFE2\""),
@@ -428,26 +473,41 @@ std::vector<BadInput> build_catalogue() {
          edited(forces, SHARED_STRINGS, [](std::string) { return entity_bomb(); }),
          clear_failure,
          {SHARED_STRINGS}},
+        // A damaged copy: the guidance that names a truncated or corrupted copy, wherever the
+        // damage is met (the forces sheet is read after the checks).
         {"entry shorter than declared",
          S,
          repacked(saf,
                   [](auto& parts) { part_named(parts, SAF_MEMBER_SHEET).declared_size = 100; }),
-         clear_failure,
-         {SAF_MEMBER_SHEET}},
+         not_a_workbook,
+         {}},
         {"entry declared 4 GB",
          F,
          repacked(
              forces,
              [](auto& parts) { part_named(parts, SECTIONS_SHEET).declared_size = 0xFFFFFFF0u; }),
-         clear_failure,
-         {SECTIONS_SHEET}},
+         not_a_workbook,
+         {}},
         {"entry checksum wrong",
          S,
          repacked(
              saf,
              [](auto& parts) { part_named(parts, SAF_MEMBER_SHEET).declared_crc = 0x12345678u; }),
-         clear_failure,
-         {SAF_MEMBER_SHEET}},
+         not_a_workbook,
+         {}},
+        {"forces entry checksum wrong",
+         F,
+         repacked(
+             forces,
+             [](auto& parts) { part_named(parts, SECTIONS_SHEET).declared_crc = 0x12345678u; }),
+         not_a_workbook,
+         {}},
+        {"deflated data damaged", S, with_damaged_data(saf, SAF_MEMBER_SHEET), not_a_workbook, {}},
+        {"forces deflated data damaged",
+         F,
+         with_damaged_data(forces, SECTIONS_SHEET),
+         not_a_workbook,
+         {}},
         {"entry named twice",
          S,
          repacked(saf,
@@ -477,6 +537,41 @@ std::vector<BadInput> build_catalogue() {
          succeeds,
          {},
          GOOD_FORCE_ROWS / 3 * 2},
+        // The forces sheet is read by the same rule, its values kept whole.
+        {"forces cells out of order",
+         F,
+         edited(
+             forces, SECTIONS_SHEET,
+             [](std::string sheet) { return move_cell_to_row_end(std::move(sheet), "A3", "3"); }),
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
+        {"forces duplicated cell",
+         F,
+         edited(forces, SECTIONS_SHEET,
+                [](std::string sheet) {
+                    return append_to_row(std::move(sheet), "3", "<c r=\"D3\"><v>0.5</v></c>");
+                }),
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
+        // The result sheet of an earlier run, in another case, is only deleted: never read.
+        {"malformed result sheet of an earlier run",
+         S,
+         edited(
+             [](const fs::path& path) {
+                 fixtures::WorkbookSpec spec = fixtures::saf_workbook(saf_model());
+                 fixtures::SheetSpec old_result;
+                 old_result.name = "resultInternalForce1d";
+                 old_result.rows = {{std::string("Member"), std::string("N [kN]")},
+                                    {std::string("M1"), 1.0}};
+                 spec.sheets.push_back(old_result);
+                 fixtures::write_workbook(path, spec);
+             },
+             SAF_EXTRA_SHEET, cut_in_half),
+         succeeds,
+         {},
+         GOOD_FORCE_ROWS},
         {"dimension claiming the whole grid",
          S,
          edited(saf, SAF_MEMBER_SHEET, huge_dimension),

@@ -64,17 +64,17 @@ std::map<std::string, std::uint32_t> full_header_map() {
     return columns;
 }
 
-using Term = std::array<xlsx::CellValue, 3>;  // factor, multiplier, load case name
+using Term = std::array<corvenna::CellValue, 3>;  // factor, multiplier, load case name
 
-std::vector<xlsx::CellValue> combination_row(const std::vector<Term>& terms) {
-    std::vector<xlsx::CellValue> row{std::string("LComb1")};
+std::vector<corvenna::CellValue> combination_row(const std::vector<Term>& terms) {
+    std::vector<corvenna::CellValue> row{std::string("LComb1")};
     for (const Term& term : terms) row.insert(row.end(), term.begin(), term.end());
     return row;
 }
 
 TEST(BuildCombinationKey, FormulaOfTheTermsPresent) {
-    const xlsx::CellValue none;
-    const auto text = [](const char* s) { return xlsx::CellValue(std::string(s)); };
+    const corvenna::CellValue none;
+    const auto text = [](const char* s) { return corvenna::CellValue(std::string(s)); };
     struct Case {
         std::string label;
         std::vector<Term> terms;
@@ -123,7 +123,7 @@ TEST(BuildCombinationKey, TermWithoutFactorOrLoadCaseColumnIsSkippedAndMultiplie
         {"Name", 1},         {"Load Factor 1", 2},    {"Load Case name 1", 3},
         {"Multiplier 2", 4}, {"Load Case name 2", 5}, {"Load Factor 3", 6},
         {"Multiplier 3", 7}};
-    const std::vector<xlsx::CellValue> row{
+    const std::vector<corvenna::CellValue> row{
         std::string("C1"), 0.5, std::string("LC1"), 2.0, std::string("LC2"), 3.0, 4.0};
     EXPECT_EQ(saf::_build_combination_key(row, columns), "0.5*LC1");
 }
@@ -231,6 +231,31 @@ TEST(ExtractAndConvertCombinations, WritesOnlyTheColumnsTheLoadCaseSheetHasFirst
                          {"Others", "LComb1", "", "LG1", ""}};
     EXPECT_EQ(saftest::sheet_texts(wb.sheet(LOAD_CASES)), expected);
     EXPECT_EQ(result.lookup, (saf::CombinationLookup{{1, "LComb1"}}));
+}
+
+TEST(ExtractAndConvertCombinations, NumbersAreTakenAsTheForcesReaderTakesThem) {
+    // The number of a name is the one the member forces reader reads from the same cell: a digit
+    // run or a number too large for 64 bits gives none, and a real in exponent form is not read
+    // by the digits of its text ("1.5e+19" is no combination 1).
+    const std::vector<fixtures::Cell> names = {std::string("LComb99999999999999999999"),
+                                               std::string("LComb9223372036854775808"),
+                                               std::string("LComb9223372036854775807"),
+                                               std::string("C00000000000000000000000042"),
+                                               1.5e19,
+                                               12.5,
+                                               std::string("LComb3")};
+    std::vector<Row> rows;
+    for (const fixtures::Cell& name : names) rows.push_back({name, 1.0, {}, "LC1"});
+    testsupport::TempDir dir;
+    xlsx::Workbook wb = load_sheets(dir, {load_case_sheet(), combination_sheet(rows)});
+    const Conversion result = convert(wb);
+    EXPECT_EQ(result.lookup,
+              (saf::CombinationLookup{{3, "LComb3"},
+                                      {12, "12.5"},
+                                      {42, "C00000000000000000000000042"},
+                                      {9223372036854775807, "LComb9223372036854775807"}}));
+    // Every named row still becomes a load case.
+    EXPECT_EQ(saftest::sheet_texts(wb.sheet(LOAD_CASES)).size(), 2 + names.size());
 }
 
 TEST(ExtractAndConvertCombinations, HeaderOnlySheetStillChoosesTheGroupAndDeletesTheSheet) {

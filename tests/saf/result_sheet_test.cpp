@@ -339,22 +339,27 @@ TEST_F(ResultSheet, NoPlaceableRowGivesTheHeaderRowAlone) {
 }
 
 TEST(ResultSheetReplace, AnExistingResultSheetIsReplacedAndTheNewOneStandsLast) {
-    testsupport::TempDir dir;
-    xlsx::Workbook wb = saftest::load_sheets(
-        dir, {saftest::sheet(RESULT, {{"Old", "Header"}, {"old", 1.0}, {"old", 2.0}},
-                             "tblResultInternalForce1D"),
-              saftest::sheet("StructuralCurveMember", {{"Name", "Length [m]"}, {"M1", 4.0}})});
-    const forces::MemberForceTable table = force_table({{"M1", 1, 2, 1.0}});
-    saf::append_result_internal_force_sheet(wb, table, {{"M1", 4.0}}, {{1, "C1"}});
+    // Excel compares sheet names without regard to case, so a sheet of an earlier run in another
+    // case is the same sheet.
+    for (const char* old_name : {RESULT, "resultinternalforce1d", "RESULTinternalFORCE1d"}) {
+        SCOPED_TRACE(old_name);
+        testsupport::TempDir dir;
+        xlsx::Workbook wb = saftest::load_sheets(
+            dir, {saftest::sheet(old_name, {{"Old", "Header"}, {"old", 1.0}, {"old", 2.0}},
+                                 "tblResultInternalForce1D"),
+                  saftest::sheet("StructuralCurveMember", {{"Name", "Length [m]"}, {"M1", 4.0}})});
+        const forces::MemberForceTable table = force_table({{"M1", 1, 2, 1.0}});
+        saf::append_result_internal_force_sheet(wb, table, {{"M1", 4.0}}, {{1, "C1"}});
 
-    const std::filesystem::path saved = saftest::save(wb, dir);
-    const checks::OpenpyxlView view = checks::read_with_openpyxl(saved);
-    EXPECT_EQ(view.sheet_names, (std::vector<std::string>{"StructuralCurveMember", RESULT}));
-    EXPECT_EQ(view.sheets.at(RESULT),
-              (checks::SheetValues{HEADER_TEXTS, data_row("M1", "C1", "4", "1", 1.0)}));
-    EXPECT_EQ(view.table_refs,
-              (std::map<std::string, std::string>{{"tblResultInternalForce1D", "A1:O2"}}));
-    EXPECT_TRUE(checks::package_consistent(saved));
+        const std::filesystem::path saved = saftest::save(wb, dir);
+        const checks::OpenpyxlView view = checks::read_with_openpyxl(saved);
+        EXPECT_EQ(view.sheet_names, (std::vector<std::string>{"StructuralCurveMember", RESULT}));
+        EXPECT_EQ(view.sheets.at(RESULT),
+                  (checks::SheetValues{HEADER_TEXTS, data_row("M1", "C1", "4", "1", 1.0)}));
+        EXPECT_EQ(view.table_refs,
+                  (std::map<std::string, std::string>{{"tblResultInternalForce1D", "A1:O2"}}));
+        EXPECT_TRUE(checks::package_consistent(saved));
+    }
 }
 
 // The rows handed out are those of the sheet, and they keep their table alive on their own.

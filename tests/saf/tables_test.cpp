@@ -4,6 +4,7 @@
 
 #include "saf_workbooks.h"
 #include "support/package_checks.h"
+#include "support/package_edit.h"
 
 namespace {
 
@@ -110,6 +111,38 @@ TEST_F(Resync, WorkbookWithoutTablesCountsZero) {
     xlsx::Workbook wb = saftest::load_sheets(
         dir_, {saftest::sheet("One", {{"a"}, {1.0}}), saftest::sheet("Two", {{"b"}})});
     EXPECT_EQ(saf::resync_existing_tables(wb), 0u);
+}
+
+TEST_F(Resync, TableWhoseRangeCannotBeReadIsSkippedUncountedAndKeptAsItWas) {
+    const struct {
+        const char* what;
+        std::string ref_attribute;  ///< what replaces ref="A1:B3" in the first table's part
+    } CASES[] = {
+        {"no ref", ""},
+        {"a ref that is no range", " ref=\"Loads\""},
+        {"a ref beyond the last column", " ref=\"A1:XFE3\""},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        const testsupport::TempDir dir;
+        const std::filesystem::path input = dir.file("input.xlsx");
+        fixtures::WorkbookSpec spec;
+        spec.sheets = {
+            saftest::sheet("Loads", {{"Name", "Value"}, {"LC1", 1.0}, {"LC2", 2.0}}, "tblLoads"),
+            saftest::sheet("Groups", {{"Name"}, {"G1"}}, "tblGroups")};
+        fixtures::write_workbook(input, spec);
+        testsupport::edit_entry_text(input, "xl/tables/table1.xml", " ref=\"A1:B3\"",
+                                     c.ref_attribute);
+        const std::string broken_part = checks::entry_text(input, "xl/tables/table1.xml");
+        xlsx::Workbook wb = xlsx::Workbook::load(input);
+        wb.sheet("Loads").append_row({std::string("LC3"), 3.0});
+        wb.sheet("Groups").append_row({std::string("G2")});
+
+        EXPECT_EQ(saf::resync_existing_tables(wb), 1u);
+        EXPECT_EQ(wb.sheet("Groups").tables().at(0)->ref(), "A1:A3");
+        const std::filesystem::path saved = saftest::save(wb, dir);
+        EXPECT_EQ(checks::entry_text(saved, "xl/tables/table1.xml"), broken_part);
+    }
 }
 
 TEST_F(Resync, TableGainsTheColumnsItsSheetGained) {

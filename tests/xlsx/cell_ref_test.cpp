@@ -83,7 +83,7 @@ TEST(CellRef, EscapesMarkupAndDropsWhatXmlForbids) {
 
 TEST(CellXml, WritesEachKindOfValue) {
     const struct {
-        xlsx::CellValue value;
+        corvenna::CellValue value;
         std::string attributes;
         std::string expected;
     } cases[] = {
@@ -104,8 +104,8 @@ TEST(CellXml, WritesEachKindOfValue) {
         {std::string("a&b\n"), "",
          R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve">a&amp;b&#10;</t></is></c>)"},
         {std::string(), "", R"(<c r="C4" t="inlineStr"><is><t></t></is></c>)"},
-        {xlsx::CellValue{}, R"( s="5")", R"(<c r="C4" s="5"/>)"},
-        {xlsx::CellValue{}, "", ""},
+        {corvenna::CellValue{}, R"( s="5")", R"(<c r="C4" s="5"/>)"},
+        {corvenna::CellValue{}, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

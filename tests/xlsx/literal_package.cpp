@@ -25,7 +25,8 @@ void write_package(const std::filesystem::path& path, const Parts& parts) {
     }
 }
 
-Parts workbook(const std::vector<std::pair<std::string, std::string>>& sheets) {
+Parts workbook(const std::vector<std::pair<std::string, std::string>>& sheets,
+               const std::string& shared_strings) {
     std::string overrides;
     std::string sheet_list;
     std::string relationships;
@@ -40,6 +41,12 @@ Parts workbook(const std::vector<std::pair<std::string, std::string>>& sheets) {
             R"(<Relationship Id="rId)" + n +
             R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet)" +
             n + R"(.xml"/>)";
+    }
+    if (!shared_strings.empty()) {
+        overrides +=
+            R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)";
+        relationships +=
+            R"(<Relationship Id="rIdStrings" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)";
     }
     Parts parts = {
         {"[Content_Types].xml",
@@ -61,7 +68,13 @@ Parts workbook(const std::vector<std::pair<std::string, std::string>>& sheets) {
     for (std::size_t i = 1; i <= sheets.size(); ++i) {
         parts.push_back({"xl/worksheets/sheet" + std::to_string(i) + ".xml", sheets[i - 1].second});
     }
+    if (!shared_strings.empty()) parts.push_back({"xl/sharedStrings.xml", shared_strings});
     return parts;
+}
+
+void write_one_sheet_workbook(const std::filesystem::path& path, const std::string& sheet_name,
+                              const std::string& sheet_xml, const std::string& shared_strings) {
+    write_package(path, workbook({{sheet_name, sheet_xml}}, shared_strings));
 }
 
 Parts one_sheet_workbook(const std::string& sheet_xml) { return workbook({{"Data", sheet_xml}}); }

@@ -120,7 +120,7 @@ TEST(RoundTrip, ValuesReadBackWithTheirTypes) {
     fixtures::write_workbook(in, spec);
     auto book = xlsx::Workbook::load(in);
     const xlsx::Worksheet& sheet = book.sheet("Values");
-    using xlsx::CellValue;
+    using corvenna::CellValue;
     EXPECT_EQ(sheet.value(1, 1), CellValue(std::string("text")));
     EXPECT_EQ(sheet.value(1, 2), CellValue(std::int64_t{12}));  // stored as "12"
     EXPECT_EQ(sheet.value(1, 3), CellValue(12.5));

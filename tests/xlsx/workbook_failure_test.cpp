@@ -111,7 +111,7 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
         {"cell beyond XFD",
          literal::one_sheet_workbook(
              literal::worksheet(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")),
-         {"sheet 'Data' (xl/worksheets/sheet1.xml): bad cell reference 'XFE1'"}},
+         {"sheet 'Data' (xl/worksheets/sheet1.xml): cell reference 'XFE1' in row 1 is not a cell"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -201,7 +201,7 @@ TEST_F(SaveFailure, SavingOverTheLoadedFileWorks) {
     book.sheet("StructuralCurveMember").set_value(2, 1, std::string("renamed"));
     book.save(path, {xlsx::SaveOptions::Level::store});
     EXPECT_EQ(xlsx::Workbook::load(path).sheet("StructuralCurveMember").value(2, 1),
-              xlsx::CellValue(std::string("renamed")));
+              corvenna::CellValue(std::string("renamed")));
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::filesystem::path>{"saf.xlsx"}));
 }
 

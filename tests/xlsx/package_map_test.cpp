@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "literal_package.h"
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
-#include "zip_parts.h"
 
 namespace {
 
-using forcestest::Part;
+using Part = std::pair<std::string, std::string>;
 
 constexpr const char* ROOT_RELS =
     R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
@@ -44,7 +44,7 @@ const std::vector<Part> PREFIXED_WORKBOOK = {
 
 xlsx::PackageMap map_of(const testsupport::TempDir& dir, const std::vector<Part>& parts) {
     const auto path = dir.file("book.xlsx");
-    forcestest::write_package(path, parts);
+    literal::write_package(path, parts);
     return xlsx::read_package_map(xlsx::ZipReader(path));
 }
 

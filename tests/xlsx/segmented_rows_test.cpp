@@ -9,9 +9,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "literal_package.h"
 #include "support/temp_dir.h"
 #include "xlsx/zip_archive.h"
-#include "zip_parts.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ std::string many_rows(std::uint32_t count) {
             continue;
         }
         xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) +
-               "</v></c><c t=\"inlineStr\"><is><t>member &amp; " + n + "</t></is></c><c><v>" +
-               n + ".5</v></c></row>";
+               "</v></c><c t=\"inlineStr\"><is><t>member &amp; " + n + "</t></is></c><c><v>" + n +
+               ".5</v></c></row>";
     }
     return xml;
 }
@@ -77,8 +77,7 @@ const std::string SST = "<sst><si><t>LC 1</t></si><si><t>LC 2</t></si><si><t>LC 
 TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(path, "Sections", forcestest::worksheet(many_rows(300)),
-                                         SST);
+    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(many_rows(300)), SST);
 
     const Outcome one_parser = read_with(path, ONE_PARSER);
     ASSERT_EQ(one_parser.rows.size(), 300u - 300u / 17);
@@ -101,15 +100,14 @@ TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
 TEST(SegmentedRows, FailureOfTheCallbackEndsTheReadingAtOnce) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(path, "Sections", forcestest::worksheet(many_rows(300)),
-                                         SST);
+    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(many_rows(300)), SST);
     int calls = 0;
     const auto stop_at_hundredth = [&](std::uint32_t, std::span<const xlsx::StreamCell>) {
         if (++calls == 100) throw std::out_of_range("enough");
     };
-    EXPECT_THROW(
-        xlsx::detail::read_sheet_rows_tuned(path, "Sections", stop_at_hundredth, {}, SMALL_SEGMENTS),
-        std::out_of_range);
+    EXPECT_THROW(xlsx::detail::read_sheet_rows_tuned(path, "Sections", stop_at_hundredth, {},
+                                                     SMALL_SEGMENTS),
+                 std::out_of_range);
     EXPECT_EQ(calls, 100);
 }
 
@@ -125,7 +123,7 @@ class SegmentedRowsCase : public testing::TestWithParam<Case> {};
 TEST_P(SegmentedRowsCase, EndsExactlyAsOneParserDoes) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(path, "Sections", GetParam().sheet_xml, SST);
+    literal::write_one_sheet_workbook(path, "Sections", GetParam().sheet_xml, SST);
     const Outcome one_parser = read_with(path, ONE_PARSER);
     ASSERT_FALSE(one_parser.rows.empty());
     for (const auto& split : SPLITS) {
@@ -136,7 +134,7 @@ TEST_P(SegmentedRowsCase, EndsExactlyAsOneParserDoes) {
 
 std::string with_rows(const std::string& before, const std::string& middle,
                       const std::string& after) {
-    return forcestest::worksheet(before + middle + after);
+    return literal::worksheet(before + middle + after);
 }
 
 const std::string HEAD = many_rows(40);
@@ -169,12 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                            std::string(300, 'x') + "</row>" + std::string(300, 'y') +
                            "]]></t></is></c></row>",
                        tail_rows(50, 30))},
-        Case{"document type declaring default attributes",
-             R"(<?xml version="1.0" encoding="UTF-8"?><!DOCTYPE worksheet [<!ATTLIST c t CDATA "inlineStr">]>)"
-             R"(<worksheet><sheetData>)" +
-                 tail_rows(1, 40) +
-                 "<row r=\"60\"><c r=\"A60\"><is><t>inline by default</t></is></c></row>" +
-                 tail_rows(61, 30) + "</sheetData></worksheet>"},
+        Case{
+            "document type declaring default attributes",
+            R"(<?xml version="1.0" encoding="UTF-8"?><!DOCTYPE worksheet [<!ATTLIST c t CDATA "inlineStr">]>)"
+            R"(<worksheet><sheetData>)" +
+                tail_rows(1, 40) +
+                "<row r=\"60\"><c r=\"A60\"><is><t>inline by default</t></is></c></row>" +
+                tail_rows(61, 30) + "</sheetData></worksheet>"},
         Case{"encoding other than UTF-8",
              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData>" +
                  tail_rows(1, 40) +
@@ -182,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "</row>" +
                  tail_rows(42, 30) + "</sheetData></worksheet>"},
         Case{"rows without their numbers",
-             forcestest::worksheet(HEAD + "<row><c><v>1</v></c></row><row><c><v>2</v></c></row>" +
-                                   std::string(300, ' ') +
-                                   "<row><c><v>3</v></c></row><row><c><v>4</v></c></row>")},
+             literal::worksheet(HEAD + "<row><c><v>1</v></c></row><row><c><v>2</v></c></row>" +
+                                std::string(300, ' ') +
+                                "<row><c><v>3</v></c></row><row><c><v>4</v></c></row>")},
         Case{"rows out of order across a cut",
              with_rows(tail_rows(1, 40), tail_rows(30, 5), tail_rows(80, 20))},
         Case{"rows inside another element of sheetData",

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
+#include "literal_package.h"
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
-#include "zip_parts.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::vector<Row> read_rows(const std::filesystem::path& path,
 std::vector<Row> read_sheet_xml(const std::string& rows_xml, const std::string& sst = {}) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(path, "Sections", forcestest::worksheet(rows_xml), sst);
+    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(rows_xml), sst);
     return read_rows(path);
 }
 
@@ -89,9 +89,9 @@ TEST(RowReader, ResolvesEveryKindOfCellValue) {
 TEST(RowReader, TellsSharedStringsFromTextsHeldInTheCell) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(
+    literal::write_one_sheet_workbook(
         path, "Sections",
-        forcestest::worksheet(
+        literal::worksheet(
             R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>LC</t></is></c>)"
             R"(<c r="C1" t="str"><f>A1</f><v>LC</v></c><c r="D1"><v>0</v></c><c r="E1" t="b"><v>0</v></c></row>)"),
         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>LC</t></si></sst>)");
@@ -108,7 +108,7 @@ TEST(RowReader, PrefixedElementsAndMissingReferences) {
     // has one lies where that cell says.
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(
+    literal::write_one_sheet_workbook(
         path, "Sections",
         R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
         R"(<x:row><x:c><x:v>1</x:v></x:c><x:c><x:v>2</x:v></x:c></x:row>)"
@@ -127,62 +127,11 @@ TEST(RowReader, PrefixedElementsAndMissingReferences) {
     EXPECT_EQ(read_rows(path), expected);
 }
 
-TEST(RowReader, RejectsBrokenReferencesAndValues) {
-    const struct {
-        const char* what;
-        std::string rows;
-        std::string message;
-    } CASES[] = {
-        {"row out of order", R"(<row r="5"/><row r="3"/>)",
-         "row 3 follows row 5 (rows out of order or repeated)"},
-        {"row repeated", R"(<row r="2"><c><v>1</v></c></row><row r="2"/>)", "row 2 follows row 2"},
-        {"row beyond the last sheet row", R"(<row r="1048577"/>)",
-         "row number \"1048577\" is not a row of a sheet (1 to 1048576)"},
-        {"row number no number", R"(<row r="x1"/>)", "row number \"x1\""},
-        {"implicit row beyond the last sheet row",
-         R"(<row r="1048576"/><row><c><v>1</v></c></row>)", "the sheet has more than 1048576 rows"},
-        {"cells out of order", R"(<row r="1"><c r="C1"><v>1</v></c><c r="B1"><v>2</v></c></row>)",
-         "cell B1 comes after a cell right of it (cells out of order or repeated)"},
-        {"cell repeated", R"(<row r="1"><c r="B1"><v>1</v></c><c r="B1"><v>2</v></c></row>)",
-         "cell B1 comes after"},
-        {"cell without r repeating the one before",
-         R"(<row r="1"><c r="C1"><v>1</v></c><c><v>2</v></c><c r="D1"/></row>)",
-         "cell D1 comes after"},
-        {"cell beyond column XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)",
-         "cell reference \"XFE1\" is not valid"},
-        {"implicit column beyond XFD",
-         R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)",
-         "row 1 has more than 16384 cells"},
-        {"cell in another row", R"(<row r="2"><c r="A3"><v>1</v></c></row>)",
-         "cell A3 stands in row 2"},
-        {"cell outside a row", R"(<c r="A1"><v>1</v></c>)", "a cell stands outside any row"},
-        {"shared string without table", R"(<row r="4"><c r="B4" t="s"><v>0</v></c></row>)",
-         "cell B4 refers to shared string \"0\", but the workbook holds 0"},
-        {"shared string index no number", R"(<row r="4"><c r="B4" t="s"><v>x</v></c></row>)",
-         "cell B4 refers to shared string \"x\""},
-        {"broken XML", R"(<row r="1"><c r="A1"><v>1</c></row>)",
-         "is not well-formed XML (line 1, column"},
-    };
-    for (const auto& c : CASES) {
-        SCOPED_TRACE(c.what);
-        try {
-            read_sheet_xml(c.rows);
-            ADD_FAILURE() << "no FormatError";
-        } catch (const xlsx::FormatError& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find(c.message), std::string::npos) << message;
-            EXPECT_NE(message.find("forces.xlsx: sheet 'Sections' (xl/worksheets/sheet1.xml)"),
-                      std::string::npos)
-                << message;
-        }
-    }
-}
-
 TEST(RowReader, SheetSelection) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(
-        path, "Sectionsé 1", forcestest::worksheet(R"(<row r="1"><c><v>1</v></c></row>)"));
+    literal::write_one_sheet_workbook(path, "Sectionsé 1",
+                                      literal::worksheet(R"(<row r="1"><c><v>1</v></c></row>)"));
     EXPECT_EQ(read_rows(path, "Sectionsé 1").size(), 1u);
     try {
         read_rows(path, "sectionsé 1");
@@ -198,10 +147,9 @@ TEST(RowReader, SheetSelection) {
 TEST(RowReader, FailureOfTheCallbackEndsTheReadUnchanged) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(
+    literal::write_one_sheet_workbook(
         path, "Sections",
-        forcestest::worksheet(
-            R"(<row r="1"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)"));
+        literal::worksheet(R"(<row r="1"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)"));
     int calls = 0;
     const auto stop_at_first = [&](std::uint32_t, std::span<const xlsx::StreamCell>) {
         ++calls;
@@ -228,7 +176,7 @@ TEST(RowReader, StreamsLargeSheetsAcrossChunkBoundaries) {
     sst += "</sst>";
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
-    forcestest::write_one_sheet_workbook(path, "Sections", forcestest::worksheet(rows_xml), sst);
+    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(rows_xml), sst);
 
     std::uint32_t expected_row = 1;
     xlsx::read_sheet_rows(

@@ -1,0 +1,193 @@
+#include "xlsx/sheet_cells.h"
+
+#include <charconv>
+
+#include "common/cell_forms.h"
+#include "xlsx/cell_ref.h"
+#include "xlsx/errors.h"
+
+namespace xlsx::detail {
+
+namespace {
+
+// Longest piece of a file's text quoted in a message.
+constexpr std::size_t QUOTED_CHARACTERS = 40;
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text.substr(0, QUOTED_CHARACTERS)) + "'";
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// A decimal number in 1..limit without sign or blanks, or 0.
+std::uint32_t positive_number(std::string_view text, std::uint32_t limit) {
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > limit) return 0;
+    return value;
+}
+
+}  // namespace
+
+SheetCursor::SheetCursor(std::string place, const std::vector<std::string>& shared_strings)
+    : place_(std::move(place)), shared_strings_(shared_strings) {}
+
+void SheetCursor::fail(const std::string& problem) const {
+    throw FormatError(place_ + ": " + problem);
+}
+
+void SheetCursor::fail_xml(std::uint64_t offset, const std::string& problem) const {
+    fail("malformed XML at byte " + std::to_string(offset) + ": " + problem);
+}
+
+void SheetCursor::open_row(const char* r) {
+    if (in_row_) fail("a row opens inside row " + std::to_string(row_));
+    in_row_ = true;
+    cells_out_of_order_ = false;
+    column_ = 0;
+    row_numbered_ = false;
+    if (r != nullptr) {
+        // A row number is an xsd:unsignedInt, whose blanks around it do not count.
+        const std::uint32_t row = positive_number(trimmed(r), MAX_ROWS);
+        if (row == 0) {
+            fail("row number " + quoted(r) + " is not a row of a sheet (1 to " +
+                 std::to_string(MAX_ROWS) + ")");
+        }
+        number_row(row);
+        return;
+    }
+    // A segment knows nothing of the rows before it, so its first row cannot follow them.
+    if (numbered_row_required_) fail("a segment opens with a row without its number");
+    if (last_row_ == MAX_ROWS)
+        fail("the sheet has more than " + std::to_string(MAX_ROWS) + " rows");
+    row_ = last_row_ + 1;
+}
+
+void SheetCursor::number_row(std::uint32_t row) {
+    if (row <= last_row_) {
+        fail("row " + std::to_string(row) + " follows row " + std::to_string(last_row_) +
+             " (rows out of order or repeated)");
+    }
+    if (first_row_ == 0) first_row_ = row;
+    row_ = row;
+    row_numbered_ = true;
+    numbered_row_required_ = false;
+}
+
+std::uint32_t SheetCursor::open_cell(const char* r) {
+    if (!in_row_) fail("a cell stands outside any row");
+    const std::uint32_t previous = column_;
+    if (r != nullptr) {
+        const auto position = parse_cell_reference(r);
+        if (!position) {
+            fail("cell reference " + quoted(r) + " in row " + std::to_string(row_) +
+                 " is not a cell of a sheet (A1 to XFD" + std::to_string(MAX_ROWS) + ")");
+        }
+        // A row without its number takes its first cell's; every other cell must stand in the
+        // row its reference names, or readers would place it differently.
+        if (!row_numbered_ && previous == 0) {
+            number_row(position->row);
+        } else if (position->row != row_) {
+            fail("cell " + std::string(r) + " stands in row " + std::to_string(row_));
+        }
+        column_ = position->column;
+    } else {
+        if (previous == MAX_COLUMNS) {
+            fail("row " + std::to_string(row_) + " has more than " + std::to_string(MAX_COLUMNS) +
+                 " cells");
+        }
+        column_ = previous + 1;
+    }
+    if (!row_numbered_) number_row(row_);
+    if (column_ <= previous) cells_out_of_order_ = true;
+    return column_;
+}
+
+void SheetCursor::close_row() {
+    if (!row_numbered_) number_row(row_);
+    in_row_ = false;
+    last_row_ = row_;
+}
+
+void SheetCursor::begin_segment() noexcept {
+    numbered_row_required_ = true;
+    first_row_ = 0;
+    last_row_ = 0;
+}
+
+CellType SheetCursor::type_of(const char* t) const {
+    if (t == nullptr) return CellType::number;
+    const std::string_view type = t;
+    if (type == "s") return CellType::shared_string;
+    if (type == "n") return CellType::number;
+    if (type == "inlineStr") return CellType::inline_string;
+    if (type == "str") return CellType::formula_string;
+    if (type == "b") return CellType::boolean;
+    if (type == "e") return CellType::error;
+    if (type == "d") return CellType::date;
+    fail("cell " + cell_reference(row_, column_) + " has the unknown type " + quoted(type));
+}
+
+void SheetCursor::fail_value(const char* what, std::string_view stored) const {
+    fail("cell " + cell_reference(row_, column_) + " holds no valid " + what + ": " +
+         quoted(trimmed(stored)));
+}
+
+StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
+    switch (type) {
+        case CellType::inline_string:
+        case CellType::formula_string:
+            return {ValueKind::text, stored};
+        case CellType::date:
+            // A date is its ISO 8601 text; without one the cell holds nothing.
+            return trimmed(stored).empty() ? StoredValue{} : StoredValue{ValueKind::date, stored};
+        default:
+            break;
+    }
+    // Some writers leave an empty `<v/>` in a cell that holds nothing.
+    const std::string_view value = trimmed(stored);
+    if (value.empty()) return {};
+    switch (type) {
+        case CellType::number:
+            if (!corvenna::decimal_syntax(value)) fail_value("number", stored);
+            return {ValueKind::number, value};
+        case CellType::boolean:
+            if (value == "1" || value == "true") return {ValueKind::boolean, "1"};
+            if (value == "0" || value == "false") return {ValueKind::boolean, "0"};
+            fail_value("boolean", stored);
+        case CellType::error:
+            return {ValueKind::error, value};
+        default:
+            break;
+    }
+    std::uint64_t index = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
+    if (ec != std::errc() || end != value.data() + value.size())
+        fail_value("shared-string index", stored);
+    if (index >= shared_strings_.size()) {
+        fail("cell " + cell_reference(row_, column_) + " refers to shared string " +
+             std::to_string(index) + ", but the workbook has " +
+             std::to_string(shared_strings_.size()));
+    }
+    const std::string& shared = shared_strings_[index];
+    return {ValueKind::text, shared, &shared};
+}
+
+corvenna::CellValue number_value(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        std::int64_t integer = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), integer);
+        if (ec == std::errc() && end == text.data() + text.size()) return integer;
+    }
+    // Integer texts beyond 64 bits are read as reals, as spreadsheet programs hold every number.
+    return corvenna::parse_decimal(text).value_or(0.0);
+}
+
+}  // namespace xlsx::detail

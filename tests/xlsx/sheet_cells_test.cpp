@@ -1,0 +1,186 @@
+// The two readers of a worksheet's rows, the workbook loader and the streaming row reader, read
+// every sheet alike: the same values where the rows are sound, the same message where they are
+// not. Each case is one workbook read by both.
+#include "xlsx/sheet_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#include "common/format.h"
+#include "literal_package.h"
+#include "support/temp_dir.h"
+#include "xlsx/errors.h"
+#include "xlsx/row_reader.h"
+#include "xlsx/workbook.h"
+
+namespace {
+
+using corvenna::CellValue;
+using Cells = std::map<std::pair<std::uint32_t, std::uint32_t>, CellValue>;  // (row, column)
+
+const std::string SHARED_STRINGS =
+    R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<si><t>LC</t></si><si><t xml:space="preserve"> M1 </t></si></sst>)";
+
+// What a reader made of a sheet: its values, or its failure's message.
+struct Reading {
+    Cells cells;
+    std::string failure;
+};
+
+Reading load(const std::filesystem::path& path) {
+    Reading reading;
+    try {
+        xlsx::Workbook book = xlsx::Workbook::load(path);
+        const std::vector<std::vector<CellValue>> rows = book.sheet("Sections").rows_from(1);
+        for (std::uint32_t r = 0; r < rows.size(); ++r) {
+            for (std::uint32_t c = 0; c < rows[r].size(); ++c) {
+                if (!corvenna::is_empty(rows[r][c])) reading.cells[{r + 1, c + 1}] = rows[r][c];
+            }
+        }
+    } catch (const xlsx::FormatError& error) {
+        reading.failure = error.what();
+    }
+    return reading;
+}
+
+Reading stream(const std::filesystem::path& path) {
+    Reading reading;
+    try {
+        xlsx::read_sheet_rows(path, "Sections",
+                              [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+                                  for (const xlsx::StreamCell& cell : cells) {
+                                      CellValue value = std::string(cell.text);
+                                      if (cell.kind == xlsx::StreamCellKind::number) {
+                                          value = xlsx::detail::number_value(cell.text);
+                                      } else if (cell.kind == xlsx::StreamCellKind::boolean) {
+                                          value = cell.text == "1";
+                                      }
+                                      reading.cells[{row, cell.column}] = value;
+                                  }
+                              });
+    } catch (const xlsx::FormatError& error) {
+        reading.failure = error.what();
+    }
+    return reading;
+}
+
+// Reads `rows` (the content of sheetData) with both readers.
+std::pair<Reading, Reading> read_both(const std::string& rows, testsupport::TempDir& dir) {
+    const auto path = dir.file("forces.xlsx");
+    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(rows), SHARED_STRINGS);
+    return {load(path), stream(path)};
+}
+
+TEST(SheetReaders, ReadTheSameValues) {
+    const struct {
+        const char* what;
+        std::string rows;
+        Cells expected;
+    } CASES[] = {
+        {"cells out of order and twice in a row: in column order, the later one winning",
+         R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c>)"
+         R"(<c><v>4</v></c></row>)",
+         {{{1, 1}, std::int64_t{2}}, {{1, 2}, std::int64_t{4}}, {{1, 3}, std::int64_t{3}}}},
+        {"rows and cells without numbers follow the ones before; a row may take its first "
+         "cell's; a row number may have blanks around it",
+         R"(<row><c><v>1</v></c></row><row><c r="C3"><v>2</v></c><c><v>3</v></c></row><row/>)"
+         R"(<row><c><v>5</v></c></row><row r=" 7 "><c><v>7</v></c></row>)",
+         {{{1, 1}, std::int64_t{1}},
+          {{3, 3}, std::int64_t{2}},
+          {{3, 4}, std::int64_t{3}},
+          {{5, 1}, std::int64_t{5}},
+          {{7, 1}, std::int64_t{7}}}},
+        {"every type",
+         R"(<row r="1"><c r="A1" t="s"><v> 1 </v></c><c r="B1" t="inlineStr"><v>from v</v></c>)"
+         R"(<c r="C1" t="inlineStr"><v>not this</v><is><r><t>in</t></r><r><t>line</t></r>)"
+         R"(<rPh><t>x</t></rPh></is></c><c r="D1" t="str"><v>formula text</v></c>)"
+         R"(<c r="E1" t="b"><v>true</v></c><c r="F1" t="b"><v> 0 </v></c>)"
+         R"(<c r="G1" t="e"><v> #N/A </v></c><c r="H1" t="d"><v>2024-01-31</v></c>)"
+         R"(<c r="I1" t="n"><v> 7 </v></c><c r="J1"><v>-1.5E+3</v></c><c r="K1"><v/></c>)"
+         R"(<c r="L1" t="e"><v></v></c><c r="M1" t="d"><v> </v></c><c r="N1"><v>1</v><v>2</v></c>)"
+         R"(</row>)",
+         {{{1, 1}, std::string(" M1 ")},
+          {{1, 2}, std::string("from v")},
+          {{1, 3}, std::string("inline")},
+          {{1, 4}, std::string("formula text")},
+          {{1, 5}, true},
+          {{1, 6}, false},
+          {{1, 7}, std::string("#N/A")},
+          {{1, 8}, std::string("2024-01-31")},
+          {{1, 9}, std::int64_t{7}},
+          {{1, 10}, -1500.0},
+          {{1, 14}, std::int64_t{2}}}},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const auto [loaded, streamed] = read_both(c.rows, dir);
+        EXPECT_EQ(loaded.failure, "");
+        EXPECT_EQ(streamed.failure, "");
+        EXPECT_EQ(loaded.cells, c.expected);
+        EXPECT_EQ(streamed.cells, c.expected);
+    }
+}
+
+TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
+    const std::string BROKEN = R"(<row r="1"><c r="A1"><v>1</c></row>)";
+    const struct {
+        const char* what;
+        std::string rows;
+        std::string message;  ///< what follows "{file}: sheet 'Sections' ({part}): "
+    } CASES[] = {
+        {"row out of order", R"(<row r="5"/><row r="3"/>)",
+         "row 3 follows row 5 (rows out of order or repeated)"},
+        {"row repeated", R"(<row r="2"><c><v>1</v></c></row><row r="2"/>)",
+         "row 2 follows row 2 (rows out of order or repeated)"},
+        {"row numbered by its first cell, out of order", R"(<row r="4"/><row><c r="A2"/></row>)",
+         "row 2 follows row 4 (rows out of order or repeated)"},
+        {"row beyond the last sheet row", R"(<row r="1048577"/>)",
+         "row number '1048577' is not a row of a sheet (1 to 1048576)"},
+        {"row zero", R"(<row r="0"/>)", "row number '0' is not a row of a sheet (1 to 1048576)"},
+        {"row number that is no number", R"(<row r="x1"/>)",
+         "row number 'x1' is not a row of a sheet (1 to 1048576)"},
+        {"implicit row beyond the last sheet row",
+         R"(<row r="1048576"/><row><c><v>1</v></c></row>)", "the sheet has more than 1048576 rows"},
+        {"a row inside a row", R"(<row r="1"><row r="2"/></row>)", "a row opens inside row 1"},
+        {"cell beyond column XFD", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)",
+         "cell reference 'XFE1' in row 1 is not a cell of a sheet (A1 to XFD1048576)"},
+        {"implicit column beyond XFD",
+         R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)",
+         "row 1 has more than 16384 cells"},
+        {"cell in another row", R"(<row r="2"><c r="A3"><v>1</v></c></row>)",
+         "cell A3 stands in row 2"},
+        {"cell outside a row", R"(<c r="A1"><v>1</v></c>)", "a cell stands outside any row"},
+        {"shared string beyond the table", R"(<row r="4"><c r="B4" t="s"><v>2</v></c></row>)",
+         "cell B4 refers to shared string 2, but the workbook has 2"},
+        {"shared-string index that is no number",
+         R"(<row r="4"><c r="B4" t="s"><v>x</v></c></row>)",
+         "cell B4 holds no valid shared-string index: 'x'"},
+        {"number with a decimal comma", R"(<row r="2"><c r="B2"><v>12,5</v></c></row>)",
+         "cell B2 holds no valid number: '12,5'"},
+        {"number that is a word", R"(<row r="2"><c r="B2"><v>INF</v></c></row>)",
+         "cell B2 holds no valid number: 'INF'"},
+        {"boolean that is a word", R"(<row r="2"><c r="B2" t="b"><v>yes</v></c></row>)",
+         "cell B2 holds no valid boolean: 'yes'"},
+        {"unknown type", R"(<row r="2"><c r="B2" t="x"><v>1</v></c></row>)",
+         "cell B2 has the unknown type 'x'"},
+        {"malformed XML", BROKEN,
+         // expat points at the name of the end tag that does not match.
+         "malformed XML at byte " + std::to_string(literal::worksheet(BROKEN).find("</c>") + 2) +
+             ": mismatched tag"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const auto [loaded, streamed] = read_both(c.rows, dir);
+        const std::string place = corvenna::path_text(dir.file("forces.xlsx")) +
+                                  ": sheet 'Sections' (xl/worksheets/sheet1.xml): ";
+        EXPECT_EQ(loaded.failure, place + c.message);
+        EXPECT_EQ(streamed.failure, place + c.message);
+    }
+}
+
+}  // namespace
