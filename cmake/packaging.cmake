@@ -4,6 +4,8 @@
 set(CORVENNA_PACKAGE_MAINTAINER "Corvenna maintainers <maintainers@corvenna.example>"
     CACHE STRING "Maintainer named in the Debian package")
 
+# Values reach CPack's configuration as they are written here, quotes included.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvenna)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,12 +22,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The summary above is the description's first line; CPack indents the rest as Debian wants.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Corvenna takes the SAF model workbook and the member section forces workbook that RISA-3D \
-exports and writes one SAF workbook ready for import into KIRV Lorvane Vorlatch: member LCS \
-switched to \"Z by vector\", load combinations turned into load cases, and a new sheet \
-\"ResultInternalForce1D\" holding every placeable section force in kN and kNm inside an Excel \
-table.
+    "Corvenna takes the SAF model workbook and the member section forces
+workbook that RISA-3D exports and writes one SAF workbook ready for import
+into KIRV Lorvane Vorlatch: member LCS switched to \"Z by vector\", load
+combinations turned into load cases, and a new sheet \"ResultInternalForce1D\"
+holding every placeable section force in kN and kNm inside an Excel table.
 
-The package holds the window, corvenna, and the command-line front end, corvenna-cli.")
+The package holds the window, corvenna, and the command-line front end,
+corvenna-cli.")
 
 include(CPack)

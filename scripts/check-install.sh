@@ -42,7 +42,10 @@ rm -rf "$build/package"
 cpack --config "$build/CPackConfig.cmake" -B "$build/package" >/dev/null
 deb="$build/package/corvenna_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no package $deb"
-dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' \
-  || fail "the package's dependencies lack the Qt libraries"
-dpkg-deb --contents "$deb" | grep -q '\./usr/bin/corvenna-cli$' || fail "the package lacks corvenna-cli"
+depends=$(dpkg-deb --field "$deb" Depends)
+grep -q 'libqt6widgets6' <<<"$depends" || fail "the package's dependencies lack the Qt libraries"
+contents=$(dpkg-deb --contents "$deb")
+for file in bin/corvenna bin/corvenna-cli share/applications/corvenna.desktop; do
+  grep -q "\./usr/$file\$" <<<"$contents" || fail "the package lacks usr/$file"
+done
 echo "check-install: staged programs ran; package $deb"
