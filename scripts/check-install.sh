@@ -4,10 +4,10 @@
 #
 #   scripts/check-install.sh BUILD_DIR      (a configured and built folder, e.g. build-release)
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 build=${1:?usage: scripts/check-install.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
+cd "$(dirname "$0")/.."
 stage="$build/stage"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 fail() { echo "check-install: $*" >&2; exit 1; }
