@@ -15,10 +15,8 @@ SIZES=("$@")
 if [ ${#SIZES[@]} -eq 0 ]; then SIZES=(10000 100000 1000000); fi
 
 ./scripts/install-deps.sh
-# g++ 12 at -O3 reports a false -Wrestrict inside std::string concatenation (GCC bug 105329),
-# which -Werror would turn into a failed Release build.
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Wno-restrict \
-  -DCORVENNA_BUILD_BENCH=ON -DCORVENNA_BUILD_UI=OFF -DCORVENNA_BUILD_TESTS=OFF
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVENNA_BUILD_BENCH=ON \
+  -DCORVENNA_BUILD_UI=OFF -DCORVENNA_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" \
   --target corvenna-bench corvenna-bench-generate corvenna-cli
 

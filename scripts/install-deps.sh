@@ -3,17 +3,20 @@
 # Idempotent: a second run installs nothing. Debian's repositories are the only source.
 set -euo pipefail
 
+# dpkg-dev: dpkg-shlibdeps, with which CPack finds the Debian package's dependencies.
+# fontconfig and fonts-dejavu-core: the fonts the window falls back to, DejaVu Sans Mono among
+# them for the log, which needs a fixed-pitch family.
 PACKAGES=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build dpkg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # Qt Charts' CMake package needs Qt OpenGL's, which its Debian package does not pull in.
   qt6-charts-dev libqt6opengl6-dev
   libzip-dev zlib1g-dev libpugixml-dev libexpat1-dev libisal-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libxml2-dev
   libxlsxwriter-dev libcli11-dev nlohmann-json3-dev libdeflate-dev
-  python3 python3-openpyxl libxml2-utils
+  python3 python3-openpyxl
   libreoffice-calc-nogui poppler-utils
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fontconfig fonts-dejavu-core
   clang-14 libclang-rt-14-dev
 )
 

@@ -1,12 +1,24 @@
 // The program's entry: the window and the event loop, until the window closes.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <cstdlib>
 
+#include "common/version.h"
 #include "ui/corvenna_app.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvenna"));
+    QApplication::setApplicationVersion(QString::fromLatin1(corvenna::VERSION));
+    // --help and --version only: everything else happens in the window.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Combines a RISA-3D SAF export and its member section forces export into "
+                       "one SAF workbook, in a window."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+
     ui::CorvennaApp window;
     window.show();
     const int code = QApplication::exec();

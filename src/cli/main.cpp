@@ -12,6 +12,7 @@
 #include "cli/progress_bar.h"
 #include "cli/result_json.h"
 #include "cli/terminal.h"
+#include "common/version.h"
 #include "pipeline/input_checks.h"
 #include "pipeline/run_pipeline.h"
 #include "pipeline/run_request.h"
@@ -30,14 +31,46 @@ struct Arguments {
     std::string out;
 };
 
+// The rest of the manual, after the arguments and options that CLI11 lists.
+constexpr const char* MANUAL = R"(
+What it does:
+  Reads both exports, switches the members' local coordinate system to "Z by vector", turns
+  the load combinations into load cases and adds the sheet "ResultInternalForce1D": every
+  section force whose member and load combination the SAF workbook holds and whose section
+  lies along its member, in kN and kNm, inside an Excel table. Every other sheet, style and
+  table of the SAF workbook is kept.
+
+What it writes:
+  OUT        the combined SAF workbook. It is written beside OUT under a temporary name and
+             put in place only once complete: until then OUT keeps what it held before. A
+             missing folder of OUT is created; OUT may not name either input.
+  stdout     each status line as the run reaches it, then the run summary (cells changed,
+             members, combinations and force rows read and written, and any member, load
+             combination or section skipped) and the line "Saved: OUT"; with --json one more
+             line, the run's result as a JSON object.
+  stderr     a progress bar while the result rows are written, when stderr is a terminal;
+             the reason a run was refused or failed.
+
+Exit status:
+  0  the workbook was written
+  1  the run was refused or failed: an input missing or unreadable, a sheet or column
+     missing, the output not writable; OUT is left as it was
+  2  bad usage: wrong number of arguments or an unknown option
+
+Example:
+  corvenna-cli Tower_SAF.xlsx Tower_MemberForces.xlsx "Combined/Tower Combined.xlsx"
+)";
+
 void describe_options(CLI::App& app, Arguments& args) {
+    app.set_version_flag("--version", std::string("corvenna-cli ") + corvenna::VERSION,
+                         "Print the version and exit");
     app.add_flag("--json", args.json,
                  "After the summary, print the run's result as one JSON object on the last line");
     app.add_option("SAF", args.saf, "RISA-3D SAF export (.xlsx)")->required();
     app.add_option("FORCES", args.forces, "RISA-3D member section forces export (.xlsx)")
         ->required();
     app.add_option("OUT", args.out,
-                   "Combined SAF workbook to write (\".xlsx\" is added when missing; a missing "
+                   "Combined SAF workbook to write (its extension becomes \".xlsx\"; a missing "
                    "folder is created)")
         ->required();
 }
@@ -80,6 +113,7 @@ int main(int argc, char** argv) {
         "Combines a RISA-3D SAF export and its member section forces export into one SAF "
         "workbook for KIRV Lorvane.",
         "corvenna-cli");
+    app.footer(MANUAL);
     Arguments args;
     describe_options(app, args);
     // CLI11 takes the arguments without the program name, last one first.
@@ -89,6 +123,9 @@ int main(int argc, char** argv) {
     try {
         std::reverse(arguments.begin(), arguments.end());
         app.parse(arguments);
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << '\n';
+        return EXIT_OK;
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return EXIT_OK;

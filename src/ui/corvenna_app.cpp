@@ -170,9 +170,7 @@ bool CorvennaApp::worker_running() const { return _worker && _worker->load(); }
 QFont CorvennaApp::_pick_font(const QStringList& family_options, int size, QFont::Weight weight,
                               QFont::StyleHint hint) const {
     const std::optional<QString> family = pick_family(family_options, QFontDatabase::families());
-    const QFontDatabase::SystemFont fallback =
-        hint == QFont::TypeWriter ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont;
-    QFont font(family.value_or(QFontDatabase::systemFont(fallback).family()), size, weight);
+    QFont font(family.value_or(fallback_family(hint == QFont::TypeWriter)), size, weight);
     font.setStyleHint(hint);
     return font;
 }

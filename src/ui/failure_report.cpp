@@ -8,6 +8,8 @@
 #include <cxxabi.h>
 #endif
 
+#include "common/version.h"
+
 namespace ui {
 namespace {
 
@@ -80,6 +82,7 @@ std::string describe_failure(const std::exception_ptr& failure, const std::strin
         report += "unknown";
     }
     if (!last_stage.empty()) report += "\n  during: " + last_stage;
+    report += std::string("\n  in: Corvenna ") + corvenna::VERSION;
     return report;
 }
 

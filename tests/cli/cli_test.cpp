@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "common/version.h"
 #include "pipeline/input_checks.h"
 #include "pipeline/summary.h"
 #include "support/fixtures.h"
@@ -57,7 +58,17 @@ TEST(CliUsage, HelpPrintsTheUsage) {
     const auto run = run_cli({"--help"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.out.find("corvenna-cli [OPTIONS] SAF FORCES OUT"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("--json"), std::string::npos);
+    // Enough to stand in for a manual page.
+    for (const char* section :
+         {"--json", "--version", "Exit status:", "What it writes:", "Example:"})
+        EXPECT_NE(run.out.find(section), std::string::npos) << section;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(CliUsage, VersionPrintsTheBuildsVersion) {
+    const auto run = run_cli({"--version"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, std::string("corvenna-cli ") + corvenna::VERSION + "\n");
     EXPECT_EQ(run.err, "");
 }
 

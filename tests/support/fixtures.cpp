@@ -345,12 +345,18 @@ WorkbookSpec forces_workbook(const ForcesModel& model) {
             flagged ? Cell{std::to_string(lc) + "*"} : Cell{static_cast<double>(lc)};
         for (int m = 1; m <= model.members; ++m) {
             for (std::int64_t sec = 1; sec <= model.sections; ++sec) {
-                Row row;
-                row.push_back(sec == 1 ? lc_cell : Cell{});
-                row.push_back(sec == 1 ? Cell{numbered("M", m)} : Cell{});
-                row.push_back(static_cast<double>(sec));
+                // A member's first row names its combination and member; the rows below it
+                // leave both empty. Cells are made in place: moving variant temporaries into
+                // the row draws a false -Wmaybe-uninitialized from g++ 12 at -O3.
+                Row row(2);
+                row.reserve(9);
+                if (sec == 1) {
+                    row[0] = lc_cell;
+                    row[1] = numbered("M", m);
+                }
+                row.emplace_back(static_cast<double>(sec));
                 for (int f = 0; f < 6; ++f)
-                    row.push_back(section_force(lc, m, sec, static_cast<Force>(f)));
+                    row.emplace_back(section_force(lc, m, sec, static_cast<Force>(f)));
                 sheet.rows.push_back(std::move(row));
             }
         }

@@ -17,6 +17,7 @@
 
 #include "check/import_check.h"
 #include "support/process.h"
+#include "support/schema_validation.h"
 #include "support/temp_dir.h"
 
 namespace checks {
@@ -752,11 +753,15 @@ constexpr const char* CSV_FILTER =
 }  // namespace
 
 ::testing::AssertionResult validates_against_schemas(const std::filesystem::path& xlsx) {
-    const auto result = testsupport::run_program(CORVENNA_VALIDATE, {xlsx.string()});
-    if (result.exit_code == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "schema validation of " << xlsx.string()
-                                         << " failed (exit " << result.exit_code << "):\n"
-                                         << result.out << result.err;
+    std::vector<std::string> problems;
+    const Package package = read_package(xlsx);
+    for (const auto& name : package.names) {
+        if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
+        for (const auto& problem : validate_part(name, package.text(name)).problems) {
+            problems.push_back(name + ": " + problem);
+        }
+    }
+    return verdict(problems, xlsx);
 }
 
 ::testing::AssertionResult package_consistent(const std::filesystem::path& xlsx) {

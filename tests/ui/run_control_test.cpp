@@ -7,6 +7,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "common/version.h"
 #include "support/temp_dir.h"
 #include "ui/failure_report.h"
 #include "ui/flat_button.h"
@@ -365,6 +366,8 @@ private slots:
                      std::string::npos,
                  report.c_str());
         QVERIFY2(report.find("during: Reading member forces...") != std::string::npos,
+                 report.c_str());
+        QVERIFY2(report.find(std::string("Corvenna ") + corvenna::VERSION) != std::string::npos,
                  report.c_str());
 
         const std::exception_ptr odd = std::make_exception_ptr(42);

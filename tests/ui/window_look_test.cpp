@@ -4,6 +4,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -283,14 +285,66 @@ private slots:
         }
     }
 
-    void font_roles_fall_back_to_the_default_family_at_their_size() {
+    // Whatever this machine has installed: each role ends up in a family that exists, at its own
+    // size, and the log's font is fixed-pitch so that the summary's columns line up.
+    void font_roles_resolve_to_installed_families_at_their_size() {
         Harness h;
-        const QFont font = h.app->_pick_font({"No Such Family", "Nor This One"}, 22, QFont::Bold);
-        QCOMPARE(font.pointSize(), 22);
-        QCOMPARE(font.weight(), QFont::Bold);
-        QVERIFY(!font.family().isEmpty());
-        QCOMPARE(h.app->font_mono.pointSize(), 9);
+        const QStringList installed = QFontDatabase::families();
+        struct Role {
+            const char* name;
+            QFont font;
+            int size;
+        };
+        const QFont fallback =
+            h.app->_pick_font({"No Such Family", "Nor This One"}, 22, QFont::Bold);
+        const QFont fixed_fallback =
+            h.app->_pick_font({"No Such Mono"}, 9, QFont::Normal, QFont::TypeWriter);
+        const Role roles[] = {
+            {"wordmark", h.app->font_wordmark, 22},
+            {"subtitle", h.app->font_subtitle, 10},
+            {"label", h.app->font_label, 10},
+            {"body", h.app->font_body, 10},
+            {"help", h.app->font_help, 9},
+            {"button", h.app->font_button, 10},
+            {"badge", h.app->font_badge, 10},
+            {"mono", h.app->font_mono, 9},
+            {"fallback", fallback, 22},
+            {"fixed-pitch fallback", fixed_fallback, 9},
+        };
+        for (const Role& role : roles) {
+            const QFontInfo resolved(role.font);
+            QVERIFY2(installed.contains(resolved.family()),
+                     qPrintable(QString("%1: %2").arg(role.name, resolved.family())));
+            QVERIFY2(resolved.pointSize() == role.size, role.name);
+        }
+        QCOMPARE(fallback.weight(), QFont::Bold);
         QVERIFY(QFontInfo(h.app->font_mono).fixedPitch());
+        QVERIFY(QFontInfo(fixed_fallback).fixedPitch());
+    }
+
+    void fixed_pitch_fallback_takes_the_first_fixed_pitch_candidate() {
+        // The install script provides at least one family of each kind.
+        QString proportional;
+        QString fixed;
+        for (const QString& family : QFontDatabase::families()) {
+            QString& slot = QFontInfo(QFont(family)).fixedPitch() ? fixed : proportional;
+            if (slot.isEmpty()) slot = QFontInfo(QFont(family)).family();
+        }
+        QVERIFY(!proportional.isEmpty());
+        QVERIFY(!fixed.isEmpty());
+        struct Case {
+            QStringList candidates;
+            std::optional<QString> expected;
+        };
+        const Case cases[] = {
+            {{proportional, fixed}, fixed},
+            {{fixed, proportional}, fixed},
+            {{proportional}, std::nullopt},
+            {{}, std::nullopt},
+        };
+        for (const Case& c : cases) {
+            QCOMPARE(ui::first_fixed_pitch_family(c.candidates), c.expected);
+        }
     }
 
     void icon_candidates_put_the_data_folder_first() {
