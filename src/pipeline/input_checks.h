@@ -2,10 +2,10 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "common/callbacks.h"
 #include "xlsx/workbook.h"
 
 namespace pipeline {
@@ -19,13 +19,11 @@ public:
 inline constexpr const char* SAF_ROLE = "RISA SAF file";
 inline constexpr const char* FORCES_ROLE = "Member Section Forces file";
 
-using StatusSink = std::function<void(const std::string&)>;
-
 /// Loads the SAF workbook in full and checks both inputs' sheets; returns the SAF workbook.
 /// Throws InputFileError; other reader failures pass on unchanged.
 xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
                                 const std::filesystem::path& forces_path,
-                                const StatusSink& status_cb = {});
+                                const corvenna::StatusCallback& status_cb = {});
 
 /// Loads a workbook in full, mapping "not a ZIP" and OS errors to InputFileError.
 xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role);

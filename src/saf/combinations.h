@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/callbacks.h"
 #include "xlsx/workbook.h"
 
 namespace saf {
@@ -14,12 +14,11 @@ namespace saf {
 /// Combination number (first digit run of its name) → combination name, ascending.
 using CombinationLookup = std::map<std::int64_t, std::string>;
 
-using StatusSink = std::function<void(const std::string&)>;
-
 /// Appends one "StructuralLoadCase" row per combination (formula as description, "Permanent",
 /// the chosen load group, "Others"), deletes the combination sheet and returns the lookup.
 /// `status_cb` may be empty. Throws corvenna::MissingDataError for a missing sheet or "Name".
-CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb, const StatusSink& status_cb);
+CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
+                                                   const corvenna::StatusCallback& status_cb);
 
 /// Formula text of one combination row (values of columns 1..n) given the header map.
 std::string _build_combination_key(const std::vector<xlsx::CellValue>& row,

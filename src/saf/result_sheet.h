@@ -5,11 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
 
+#include "common/callbacks.h"
 #include "forces/member_force_table.h"
 #include "saf/combinations.h"
 #include "saf/member_sheet.h"
@@ -24,9 +24,6 @@ inline constexpr std::array<const char*, 15> RESULT_HEADERS = {
     "Vy [kN]",          "Vz [kN]",         "Mx [kNm]",       "My [kNm]",   "Mz [kNm]"};
 inline constexpr const char* RESULT_SHEET_NAME = "ResultInternalForce1D";
 inline constexpr const char* RESULT_TABLE_NAME = "tblResultInternalForce1D";
-
-/// (cur, tot) row counts.
-using ProgressSink = std::function<void(std::size_t cur, std::size_t tot)>;
 
 /// Section number → fraction of member length, evenly spaced with both ends; n < 2 → {1: 0.0}.
 std::map<std::int64_t, double> build_section_fractions(std::int64_t max_sec);
@@ -43,15 +40,13 @@ struct ResultSheetOutcome {
 /// "tblResultInternalForce1D". `progress_cb` may be empty. The sheet's data rows are written from
 /// `forces` when the workbook is saved, so `forces` must outlive every save of `wb`. Throws
 /// std::runtime_error, leaving `wb` unchanged, when the rows would not fit in an xlsx sheet.
-ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
-                                                      const forces::MemberForceTable& forces,
-                                                      const MemberLengths& member_lengths,
-                                                      const CombinationLookup& lcomb_lookup,
-                                                      const ProgressSink& progress_cb = {});
+ResultSheetOutcome append_result_internal_force_sheet(
+    xlsx::Workbook& wb, const forces::MemberForceTable& forces, const MemberLengths& member_lengths,
+    const CombinationLookup& lcomb_lookup, const corvenna::CountCallback& progress_cb = {});
 /// A temporary table would be gone before the save that writes the sheet's rows from it.
 ResultSheetOutcome append_result_internal_force_sheet(
     xlsx::Workbook& wb, const forces::MemberForceTable&& forces,
     const MemberLengths& member_lengths, const CombinationLookup& lcomb_lookup,
-    const ProgressSink& progress_cb = {}) = delete;
+    const corvenna::CountCallback& progress_cb = {}) = delete;
 
 }  // namespace saf

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "xlsx/cell_ref.h"
+#include "xlsx/shared_string_numbering.h"
 
 namespace xlsx {
 
@@ -11,13 +12,69 @@ namespace {
 
 bool is_xml_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
+void append_column_letters(std::string& out, std::uint32_t column) {
+    // Most sheets are narrower than 27 columns, and row streams write millions of cells.
+    if (column >= 1 && column <= 26) {
+        out += static_cast<char>('A' + column - 1);
+    } else {
+        out += column_letters(column);
+    }
+}
+
+// `<c r="{ref}"{attributes}`: the start tag, open for its type and its '>'.
 void open_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                std::string_view attributes) {
     out += "<c r=\"";
-    out += column_letters(column);
+    append_column_letters(out, column);
     append_integer(out, row);
     out += '"';
     out += attributes;
+}
+
+// The type and value of a text cell, up to its end tag.
+void append_inline_value(std::string& out, std::string_view text) {
+    const bool keep_space =
+        !text.empty() && (is_xml_space(text.front()) || is_xml_space(text.back()));
+    out +=
+        keep_space ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
+    append_xml_escaped(out, text);
+    out += "</t></is>";
+}
+
+// A reference to a shared-string item: the type "s" and the item's index as the value.
+constexpr char SHARED_STRING_TYPE = 's';
+
+void append_index_value(std::string& out, std::size_t index) {
+    out += "><v>";
+    append_integer(out, static_cast<std::int64_t>(index));
+    out += "</v>";
+}
+
+void append_shared_value(std::string& out, std::size_t index) {
+    out += " t=\"";
+    out += SHARED_STRING_TYPE;
+    out += '"';
+    append_index_value(out, index);
+}
+
+// The end of a cell whose start tag is open: its tail, if any, inside it.
+void close_cell(std::string& out, std::string_view value_xml, std::string_view tail) {
+    out += '>';
+    out += value_xml;
+    out += tail;
+    out += "</c>";
+}
+
+// A cell without value: none at all without attributes or tail.
+void append_valueless_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                           std::string_view attributes, std::string_view tail) {
+    if (attributes.empty() && tail.empty()) return;
+    open_cell(out, row, column, attributes);
+    if (tail.empty()) {
+        out += "/>";
+    } else {
+        close_cell(out, {}, tail);
+    }
 }
 
 }  // namespace
@@ -38,37 +95,145 @@ void append_real(std::string& out, double value) {
 }
 
 void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
-                       const CellValue& value, std::string_view attributes) {
-    if (std::holds_alternative<std::monostate>(value)) {
-        if (attributes.empty()) return;
+                       const CellValue& value, std::string_view attributes,
+                       SharedStringNumbering* numbering, std::string_view tail) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
         open_cell(out, row, column, attributes);
-        out += "/>";
-    } else if (const auto* text = std::get_if<std::string>(&value)) {
-        open_cell(out, row, column, attributes);
-        const bool keep_space =
-            !text->empty() && (is_xml_space(text->front()) || is_xml_space(text->back()));
-        out += keep_space ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                          : " t=\"inlineStr\"><is><t>";
-        append_xml_escaped(out, *text);
-        out += "</t></is></c>";
+        if (numbering == nullptr) {
+            append_inline_value(out, *text);
+        } else {
+            // Items are numbered in escaped form, the form in which a part holds them.
+            thread_local std::string escaped;
+            escaped.clear();
+            append_xml_escaped(escaped, *text);
+            append_shared_value(out, numbering->index_of(escaped));
+        }
+        out += tail;
+        out += "</c>";
     } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
         open_cell(out, row, column, attributes);
         out += "><v>";
         append_integer(out, *integer);
-        out += "</v></c>";
-    } else if (const auto* real = std::get_if<double>(&value)) {
+        out += "</v>";
+        out += tail;
+        out += "</c>";
+    } else if (const auto* real = std::get_if<double>(&value); real && std::isfinite(*real)) {
         open_cell(out, row, column, attributes);
-        if (std::isfinite(*real)) {
-            out += "><v>";
-            append_real(out, *real);
-            out += "</v></c>";
-        } else {
-            out += " t=\"e\"><v>#NUM!</v></c>";
-        }
+        out += "><v>";
+        append_real(out, *real);
+        out += "</v>";
+        out += tail;
+        out += "</c>";
+    } else if (const auto* boolean = std::get_if<bool>(&value)) {
+        open_cell(out, row, column, attributes);
+        out += " t=\"b\"";
+        close_cell(out, *boolean ? "<v>1</v>" : "<v>0</v>", tail);
     } else {
-        open_cell(out, row, column, attributes);
-        out += std::get<bool>(value) ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+        append_valueless_cell(out, row, column, attributes, tail);
     }
 }
+
+void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                            std::string_view type, std::string_view text,
+                            std::string_view attributes, std::string_view tail) {
+    open_cell(out, row, column, attributes);
+    out += " t=\"";
+    out += type;
+    out += "\"><v>";
+    append_xml_escaped(out, text);
+    out += "</v>";
+    out += tail;
+    out += "</c>";
+}
+
+void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                         std::string_view attributes, std::string_view formula_xml,
+                         const CellValue& cached, bool cached_error, std::string_view tail) {
+    open_cell(out, row, column, attributes);
+    const auto* real = std::get_if<double>(&cached);
+    const bool has_cached = !is_empty(cached) && (real == nullptr || std::isfinite(*real));
+    if (has_cached && cached_error) {
+        out += " t=\"e\"";
+    } else if (has_cached && is_text(cached)) {
+        out += " t=\"str\"";  // a formula's text result is never a shared or inline string
+    } else if (has_cached && std::holds_alternative<bool>(cached)) {
+        out += " t=\"b\"";
+    }
+    out += '>';
+    out += formula_xml;
+    if (has_cached) {
+        out += "<v>";
+        if (const auto* text = std::get_if<std::string>(&cached)) {
+            append_xml_escaped(out, *text);
+        } else if (const auto* integer = std::get_if<std::int64_t>(&cached)) {
+            append_integer(out, *integer);
+        } else if (real != nullptr) {
+            append_real(out, *real);
+        } else {
+            out += std::get<bool>(cached) ? '1' : '0';
+        }
+        out += "</v>";
+    }
+    out += tail;
+    out += "</c>";
+}
+
+void append_shared_text_cell(std::string& out, std::string_view up_to_type,
+                             std::string_view after_type, std::size_t index) {
+    out += up_to_type;
+    out += SHARED_STRING_TYPE;
+    out += after_type;
+    append_index_value(out, index);
+    out += "</c>";
+}
+
+std::string shared_text_ending(std::size_t index) {
+    std::string ending;
+    append_shared_value(ending, index);
+    return ending + "</c>";
+}
+
+std::string inline_text_ending(std::string_view text) {
+    std::string ending;
+    append_inline_value(ending, text);
+    return ending + "</c>";
+}
+
+RowXml::RowXml(std::string& out, std::uint32_t row) : out_(out) {
+    const auto end = std::to_chars(digits_, digits_ + sizeof digits_, row).ptr;
+    digit_count_ = static_cast<std::uint8_t>(end - digits_);
+    out_ += "<row r=\"";
+    out_.append(digits_, digit_count_);
+    out_ += "\">";
+}
+
+void RowXml::open(std::uint32_t column) {
+    out_ += "<c r=\"";
+    append_column_letters(out_, column);
+    out_.append(digits_, digit_count_);
+    out_ += '"';
+}
+
+void RowXml::text(std::uint32_t column, std::string_view ending) {
+    open(column);
+    out_ += ending;
+}
+
+void RowXml::real(std::uint32_t column, double value) {
+    if (!std::isfinite(value)) return;
+    open(column);
+    out_ += "><v>";
+    append_real(out_, value);
+    out_ += "</v></c>";
+}
+
+void RowXml::integer(std::uint32_t column, std::int64_t value) {
+    open(column);
+    out_ += "><v>";
+    append_integer(out_, value);
+    out_ += "</v></c>";
+}
+
+void RowXml::end() { out_ += "</row>"; }
 
 }  // namespace xlsx

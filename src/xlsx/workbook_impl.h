@@ -20,10 +20,26 @@
 
 namespace xlsx {
 
+/// Stands in a worksheet's document for its rows until the save writes them back.
+inline constexpr const char* ROWS_PLACEHOLDER = "corvenna-rows";
+inline constexpr std::string_view ROWS_PLACEHOLDER_XML = "<?corvenna-rows?>";
+
 /// One entry of the package: its name and its bytes as read (empty for a part generated later).
 struct PackagePart {
     std::string name;
     std::string bytes;
+};
+
+/// Rows of worksheets written so far in a save, reported as they go.
+struct SaveProgress {
+    corvenna::CountCallback report;
+    std::size_t done = 0;
+    std::size_t total = 0;
+
+    void advance(std::size_t rows) {
+        done += rows;
+        if (report && rows > 0) report(done, total);
+    }
 };
 
 struct TableImpl {
@@ -64,8 +80,11 @@ struct WorksheetImpl {
     void write_cell(std::uint32_t row, std::uint32_t column, CellValue value);
     /// The sheet's relationships, created (and registered in the package) on first need.
     Relationships& relationships();
-    /// The part's bytes produced during the save: head, rows, stream rows, tail.
-    ZipWriter::ChunkProducer producer();
+    /// Number of rows the save writes: the stored rows and the stream's.
+    std::size_t rows_to_write() const;
+    /// The part's bytes produced during the save (worksheet_writer.cpp): head, rows, stream rows,
+    /// tail. Text cells refer to the items of `numbering`, or are inline without one.
+    ZipWriter::ChunkProducer producer(SharedStringNumbering* numbering, SaveProgress& progress);
 };
 
 /// A sheet of the workbook; worksheets are parsed on first use.
@@ -87,7 +106,8 @@ struct WorkbookImpl {
     std::string workbook_part_name;
     std::unique_ptr<WorkbookPart> workbook;
     std::unique_ptr<Relationships> workbook_rels;
-    std::vector<std::string> shared_strings;
+    std::vector<std::string> shared_strings;  ///< the loaded part's texts, which cells took over
+    std::string shared_strings_part;          ///< the part a save registered for its numbered texts
     std::vector<SheetSlot> sheets;
     std::string app_properties_part;
     std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable
@@ -112,6 +132,9 @@ struct WorkbookImpl {
     std::vector<TableIdentity> table_identities();
     /// Removes the calculation chain: it lists formula cells and must not name gone ones.
     void drop_calc_chain();
+    /// Registers the shared-string part that a save with a numbering writes (its content type and
+    /// the workbook's relationship to it), or removes that registration.
+    void register_shared_strings(bool wanted);
     /// Relationships of a part as they stand now (edited ones included).
     std::vector<Relationship> relationships_of(const std::string& part);
 };

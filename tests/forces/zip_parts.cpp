@@ -7,7 +7,7 @@ namespace forcestest {
 void write_package(const std::filesystem::path& path, const std::vector<Part>& parts) {
     xlsx::ZipWriter writer(path);
     for (const auto& [name, content] : parts) {
-        writer.add(name, content, xlsx::Compression::fast);
+        writer.add(name, content, xlsx::Compression::deflate);
     }
     writer.commit();
 }
