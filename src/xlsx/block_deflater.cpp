@@ -16,7 +16,10 @@ namespace xlsx {
 
 namespace {
 
-constexpr std::size_t BLOCK_BYTES = 1 << 20;
+// A block takes the producer's chunks until it holds this much: a producer's chunk of about a
+// megabyte becomes a block as it is, never copied into a buffer twice its size, so that the
+// buffers going round stay few and small.
+constexpr std::size_t MIN_BLOCK_BYTES = 1 << 19;
 constexpr std::size_t BLOCKS_IN_FLIGHT = 3;
 constexpr std::size_t WINDOW_BYTES = 32 * 1024;
 // An empty final block with fixed codes: the bits 1, 01, then the end-of-block code 0000000.
@@ -99,7 +102,7 @@ void BlockDeflater::start_block() {
     }
     std::string& input = block.input;
     input.clear();
-    while (input.size() < BLOCK_BYTES) {
+    while (input.size() < MIN_BLOCK_BYTES) {
         chunk_.clear();
         const bool more = input_(chunk_);
         if (input.empty()) {

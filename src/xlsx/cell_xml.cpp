@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "xlsx/cell_ref.h"
 #include "xlsx/shared_string_numbering.h"
@@ -12,22 +13,31 @@ namespace {
 
 bool is_xml_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
-void append_column_letters(std::string& out, std::uint32_t column) {
-    // Most sheets are narrower than 27 columns, and row streams write millions of cells.
-    if (column >= 1 && column <= 26) {
-        out += static_cast<char>('A' + column - 1);
-    } else {
-        out += column_letters(column);
+// Cells are assembled in a small buffer and appended at once: a row stream writes millions.
+char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// A finite real as stored text that reads back as the same real; `at` has room for 34 bytes.
+char* put_real(char* at, double value) {
+    char* const end = std::to_chars(at, at + 32, value).ptr;
+    for (const char* p = at; p != end; ++p) {
+        if (*p == '.' || *p == 'e' || *p == 'E') return end;
     }
+    // A whole number such as 12 would read back as an integer.
+    return put(end, ".0");
 }
 
 // `<c r="{ref}"{attributes}`: the start tag, open for its type and its '>'.
 void open_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                std::string_view attributes) {
-    out += "<c r=\"";
-    append_column_letters(out, column);
-    append_integer(out, row);
-    out += '"';
+    char start[32];
+    char* at = put(start, "<c r=\"");
+    at = put_column_letters(at, column);
+    at = std::to_chars(at, start + sizeof start, row).ptr;
+    *at++ = '"';
+    out.append(start, at);
     out += attributes;
 }
 
@@ -86,12 +96,8 @@ void append_integer(std::string& out, std::int64_t value) {
 }
 
 void append_real(std::string& out, double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    out += text;
-    // A whole number such as 12 would read back as an integer.
-    if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
+    char buffer[40];
+    out.append(buffer, put_real(buffer, value));
 }
 
 void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
@@ -207,31 +213,34 @@ RowXml::RowXml(std::string& out, std::uint32_t row) : out_(out) {
     out_ += "\">";
 }
 
-void RowXml::open(std::uint32_t column) {
-    out_ += "<c r=\"";
-    append_column_letters(out_, column);
-    out_.append(digits_, digit_count_);
-    out_ += '"';
+char* RowXml::open(char* at, std::uint32_t column) const {
+    at = put(at, "<c r=\"");
+    at = put_column_letters(at, column);
+    at = put(at, {digits_, digit_count_});
+    *at++ = '"';
+    return at;
 }
 
 void RowXml::text(std::uint32_t column, std::string_view ending) {
-    open(column);
+    char start[CELL_ROOM];
+    out_.append(start, open(start, column));
     out_ += ending;
 }
 
 void RowXml::real(std::uint32_t column, double value) {
     if (!std::isfinite(value)) return;
-    open(column);
-    out_ += "><v>";
-    append_real(out_, value);
-    out_ += "</v></c>";
+    char cell[CELL_ROOM];
+    char* at = put(open(cell, column), "><v>");
+    at = put(put_real(at, value), "</v></c>");
+    out_.append(cell, at);
 }
 
 void RowXml::integer(std::uint32_t column, std::int64_t value) {
-    open(column);
-    out_ += "><v>";
-    append_integer(out_, value);
-    out_ += "</v></c>";
+    char cell[CELL_ROOM];
+    char* at = put(open(cell, column), "><v>");
+    at = std::to_chars(at, cell + sizeof cell, value).ptr;
+    at = put(at, "</v></c>");
+    out_.append(cell, at);
 }
 
 void RowXml::end() { out_ += "</row>"; }

@@ -73,7 +73,11 @@ public:
     void end();
 
 private:
-    void open(std::uint32_t column);
+    // Room for a number cell: `<c r="XFD1048576"><v>`, a number and `</v></c>`.
+    static constexpr std::size_t CELL_ROOM = 96;
+
+    /// Puts `<c r="{ref}"` at `at`; returns its end.
+    char* open(char* at, std::uint32_t column) const;
 
     std::string& out_;
     char digits_[12];

@@ -22,9 +22,11 @@ namespace {
 
 constexpr std::size_t CHUNK_BYTES = 1 << 20;
 constexpr std::size_t STORED_ROWS_PER_STEP = 1024;
+// About a megabyte of result rows: one chunk of the part, and one block of its compression.
 constexpr std::size_t STREAM_ROWS_PER_BATCH = 2048;
-// Batches of stream rows serialized ahead of the writer, each on a thread of its own.
-constexpr std::size_t STREAM_BATCHES_AHEAD = 6;
+// Batches of stream rows serialized ahead of the writer, each on a thread of its own. The
+// compression of earlier batches shares the same threads, so a few are enough.
+constexpr std::size_t STREAM_BATCHES_AHEAD = 3;
 
 std::string dimension_ref(const Extent& extent) {
     if (extent.last_row == 0 || extent.last_column == 0) return "A1";
@@ -133,6 +135,7 @@ public:
                             stream_batches_ ? stream_batches_->next(buffer) : 0;
                         rows > 0) {
                         progress_.advance(rows);
+                        return true;  // a batch is a chunk: handed on as it is, not copied
                     } else {
                         stream_batches_.reset();
                         stage_ = Stage::rows_after_stream;
