@@ -398,7 +398,10 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         const PackagePart* part = book.find_part(slot.entry.part);
         if (!slot.entry.is_worksheet || part == nullptr) continue;
         WorksheetImpl* sheet = slot.sheet ? slot.sheet->impl_.get() : nullptr;
-        if (sheet != nullptr && !sheet->edited && !text_form_gone(*part)) sheet = nullptr;
+        const bool anew = sheet != nullptr &&
+                          (sheet->edited || sheet->holds_shared_strings ||
+                           (numbering != nullptr && mentions_inline_strings(part->bytes)));
+        if (!anew) sheet = nullptr;
         if (sheet != nullptr) progress.total += sheet->rows_to_write();
         worksheets.push_back({part, sheet});
     }
