@@ -44,6 +44,11 @@ Entries read_package(const std::filesystem::path& path) {
     return entries;
 }
 
+std::string sst_relationship(const std::string& id) {
+    return R"(<Relationship Id=")" + id + R"(" Type=")" + SST_RELATIONSHIP_TYPE +
+           R"(" Target="sharedStrings.xml"/>)";
+}
+
 std::string sheet_part(const std::string& rows) {
     return std::string(DECLARATION) + "<worksheet xmlns=\"" + MAIN_NS + "\"><sheetData>" + rows +
            "</sheetData></worksheet>";
@@ -235,8 +240,7 @@ TEST_F(SaveInSharedStringForm, NumbersTextsInSheetPartOrderAndRegistersThePart) 
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
               with_inserted(book.workbook_relationships(), "</Relationships>",
-                            std::string(R"(<Relationship Id="rId4" Type=")") +
-                                SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)"));
+                            sst_relationship("rId4"));
     EXPECT_EQ(entry(output, "xl/workbook.xml"), entry(input, "xl/workbook.xml"));
     EXPECT_EQ(entry(output, "_rels/.rels"), entry(input, "_rels/.rels"));
 
@@ -256,8 +260,10 @@ TEST_F(SaveInSharedStringForm, WorksheetsAreFoundThroughTheRelationshipsWhatever
          sheet_part(R"(<row r="1">)" + inline_cell("A1", "LC1") + inline_cell("B1", "M1") +
                     "</row>")},
         {"Members", "xl/worksheets/Members.xml",
-         sheet_part(R"(<row r="1">)" + inline_cell("A1", "M1") + R"(<c r="B1" s="0" t="inlineStr"><is><r><t>Ri</t></r><r><t>ch</t></r></is></c>)" +
-                    "</row>")},
+         sheet_part(
+             R"(<row r="1">)" + inline_cell("A1", "M1") +
+             R"(<c r="B1" s="0" t="inlineStr"><is><r><t>Ri</t></r><r><t>ch</t></r></is></c>)" +
+             "</row>")},
         {"Nodes", "xl/nodes/part.xml",
          sheet_part(R"(<row r="1">)" + inline_cell("A1", "N1") + "</row>")},
     };
@@ -268,8 +274,8 @@ TEST_F(SaveInSharedStringForm, WorksheetsAreFoundThroughTheRelationshipsWhatever
     EXPECT_EQ(status_, OPENING_AND_FOUND("  Found 5 inline string cells in 4 unique values."));
     const Entries output = read_package(out_);
     EXPECT_EQ(entry(output, "xl/sharedStrings.xml"),
-              shared_strings_part(4, new_item("N1") + new_item("M1") + new_item("Rich") +
-                                         new_item("LC1")));
+              shared_strings_part(
+                  4, new_item("N1") + new_item("M1") + new_item("Rich") + new_item("LC1")));
     // A rich-text inline string is a text cell like any other: it refers to its plain text.
     EXPECT_EQ(entry(output, "xl/worksheets/Members.xml"),
               sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) +
@@ -308,8 +314,7 @@ TEST_F(SaveInSharedStringForm, WithoutTextCellsThePackageStillGetsAnEmptyPart) {
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
               with_inserted(book.workbook_relationships(), "</Relationships>",
-                            std::string(R"(<Relationship Id="rId2" Type=")") +
-                                SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)"));
+                            sst_relationship("rId2"));
     // A sheet without text cells goes back as it was read.
     EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"), entry(input, "xl/worksheets/sheet1.xml"));
     EXPECT_EQ(entry(output, "xl/styles.xml"), book.extra_parts[0].second);
@@ -327,8 +332,7 @@ TEST_F(SaveInSharedStringForm, AnExistingTableIsNumberedAgainFromTheCells) {
                     sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) + shared_cell("B1", 2) +
                                inline_cell("C1", "Old") + inline_cell("D1", "New") + "</row>")}};
     book.extra_overrides = SST_OVERRIDE;
-    book.extra_relationships = std::string(R"(<Relationship Id="rId9" Type=")") +
-                               SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)";
+    book.extra_relationships = sst_relationship("rId9");
     book.extra_parts = {{"xl/sharedStrings.xml", std::string(DECLARATION) + "\n<sst xmlns=\"" +
                                                      MAIN_NS + R"(" count="3" uniqueCount="2">)" +
                                                      old_items + "</sst>"}};
@@ -349,8 +353,7 @@ TEST_F(SaveInSharedStringForm, AnExistingTableIsNumberedAgainFromTheCells) {
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
               with_inserted(MinimalWorkbook{book.sheets, {}, {}, {}}.workbook_relationships(),
                             "</Relationships>",
-                            std::string(R"(<Relationship Id="rId2" Type=")") +
-                                SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)"));
+                            sst_relationship("rId2"));
     EXPECT_EQ(entry(output, "[Content_Types].xml"), entry(input, "[Content_Types].xml"));
 
     EXPECT_TRUE(checks::validates_against_schemas(out_));
@@ -404,8 +407,7 @@ public:
         return texts;
     }
     void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
-                    const std::vector<std::string>& text_endings,
-                    std::string& out) const override {
+                    const std::vector<std::string>& text_endings, std::string& out) const override {
         for (std::size_t i = first; i < last; ++i) {
             xlsx::RowXml row(out, first_sheet_row + static_cast<std::uint32_t>(i - first));
             row.text(1, text_endings[0]);
@@ -442,18 +444,20 @@ TEST_F(SaveInSharedStringForm, AStreamsTextsTakeTheirPlaceBetweenTheRowsAroundIt
     EXPECT_EQ(cells, 2 + 3 + 2 * ROWS + 2);
     EXPECT_EQ(status_, OPENING_AND_FOUND("  Found 20,007 inline string cells in 9 unique values."));
     // "M2" and "Header" from the first sheet; then the header, the stream, the row below it.
-    EXPECT_EQ(checks::entry_text(out_, "xl/sharedStrings.xml"),
-              shared_strings_part(9, new_item("M2") + new_item("Header") + new_item("Result on") +
-                                         new_item("Member") + new_item("Index") +
-                                         new_item("On beam") + new_item("M0") + new_item("M1") +
-                                         new_item("M9")));
+    EXPECT_EQ(
+        checks::entry_text(out_, "xl/sharedStrings.xml"),
+        shared_strings_part(9, new_item("M2") + new_item("Header") + new_item("Result on") +
+                                   new_item("Member") + new_item("Index") + new_item("On beam") +
+                                   new_item("M0") + new_item("M1") + new_item("M9")));
     const std::string xml = checks::entry_text(out_, "xl/worksheets/sheet2.xml");
     EXPECT_NE(xml.find(R"(<row r="2"><c r="A2" t="s"><v>5</v></c><c r="B2" t="s"><v>6</v></c>)"),
               std::string::npos);
     EXPECT_NE(xml.find(R"(<row r="4"><c r="A4" t="s"><v>5</v></c><c r="B4" t="s"><v>0</v></c>)"),
               std::string::npos);
-    EXPECT_NE(xml.find(R"(<row r="10002"><c r="A10002" t="s"><v>8</v></c><c r="B10002" t="s"><v>5</v></c></row>)"),
-              std::string::npos);
+    EXPECT_NE(
+        xml.find(
+            R"(<row r="10002"><c r="A10002" t="s"><v>8</v></c><c r="B10002" t="s"><v>5</v></c></row>)"),
+        std::string::npos);
     EXPECT_TRUE(checks::all_text_cells_shared(out_));
     // The rows written anew (the first sheet's, which held shared strings, the stream's and the
     // two stored rows around it), in rising counts up to the whole.
@@ -535,7 +539,8 @@ protected:
 TEST_F(SaveInSharedStringFormFailure, InvalidUtf8InASheetNamesThePart) {
     book_.sheets[1].xml = sheet_part(R"(<row r="1">)" + inline_cell("A1", "Tr\xE4ger") + "</row>");
     write_package(in_, book_.entries());
-    expect_failure<xlsx::FormatError>("sheet 'T' (xl/worksheets/sheet2.xml): malformed XML at byte");
+    expect_failure<xlsx::FormatError>(
+        "sheet 'T' (xl/worksheets/sheet2.xml): malformed XML at byte");
 }
 
 TEST_F(SaveInSharedStringFormFailure, ARefusedReplaceLeavesTheEarlierOutput) {
