@@ -393,21 +393,30 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         WorksheetImpl* sheet;  ///< null: copied as read
     };
     std::vector<WorksheetPart> worksheets;
-    SaveProgress progress{options.progress};
     for (SheetSlot& slot : book.sheets) {
         const PackagePart* part = book.find_part(slot.entry.part);
         if (!slot.entry.is_worksheet || part == nullptr) continue;
         WorksheetImpl* sheet = slot.sheet ? slot.sheet->impl_.get() : nullptr;
-        const bool anew = sheet != nullptr &&
-                          (sheet->edited || sheet->holds_shared_strings ||
-                           (numbering != nullptr && mentions_inline_strings(part->bytes)));
-        if (!anew) sheet = nullptr;
-        if (sheet != nullptr) progress.total += sheet->rows_to_write();
-        worksheets.push_back({part, sheet});
+        const bool anew =
+            sheet != nullptr && (sheet->edited || sheet->holds_shared_strings ||
+                                 (numbering != nullptr && mentions_inline_strings(part->bytes)));
+        worksheets.push_back({part, anew ? sheet : nullptr});
     }
-    std::sort(
-        worksheets.begin(), worksheets.end(),
-        [](const WorksheetPart& a, const WorksheetPart& b) { return a.part->name < b.part->name; });
+    // A part that two sheets name goes into the package once, from its cells if either was read.
+    std::sort(worksheets.begin(), worksheets.end(),
+              [](const WorksheetPart& a, const WorksheetPart& b) {
+                  if (a.part->name != b.part->name) return a.part->name < b.part->name;
+                  return a.sheet != nullptr && b.sheet == nullptr;
+              });
+    worksheets.erase(std::unique(worksheets.begin(), worksheets.end(),
+                                 [](const WorksheetPart& a, const WorksheetPart& b) {
+                                     return a.part == b.part;
+                                 }),
+                     worksheets.end());
+    SaveProgress progress{options.progress};
+    for (const WorksheetPart& worksheet : worksheets) {
+        if (worksheet.sheet != nullptr) progress.total += worksheet.sheet->rows_to_write();
+    }
 
     // A numbering hears of the worksheets' start when the first one is first pulled and of their
     // end when the shared-string part is: the writer pulls entries one after the other, in the

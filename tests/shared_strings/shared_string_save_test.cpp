@@ -238,9 +238,9 @@ TEST_F(SaveInSharedStringForm, NumbersTextsInSheetPartOrderAndRegistersThePart) 
     // one free.
     EXPECT_EQ(entry(output, "[Content_Types].xml"),
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
-    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
-              with_inserted(book.workbook_relationships(), "</Relationships>",
-                            sst_relationship("rId4"));
+    EXPECT_EQ(
+        entry(output, "xl/_rels/workbook.xml.rels"),
+        with_inserted(book.workbook_relationships(), "</Relationships>", sst_relationship("rId4")));
     EXPECT_EQ(entry(output, "xl/workbook.xml"), entry(input, "xl/workbook.xml"));
     EXPECT_EQ(entry(output, "_rels/.rels"), entry(input, "_rels/.rels"));
 
@@ -312,9 +312,9 @@ TEST_F(SaveInSharedStringForm, WithoutTextCellsThePackageStillGetsAnEmptyPart) {
     EXPECT_EQ(entry(output, "xl/sharedStrings.xml"), shared_strings_part(0, ""));
     EXPECT_EQ(entry(output, "[Content_Types].xml"),
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
-    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
-              with_inserted(book.workbook_relationships(), "</Relationships>",
-                            sst_relationship("rId2"));
+    EXPECT_EQ(
+        entry(output, "xl/_rels/workbook.xml.rels"),
+        with_inserted(book.workbook_relationships(), "</Relationships>", sst_relationship("rId2")));
     // A sheet without text cells goes back as it was read.
     EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"), entry(input, "xl/worksheets/sheet1.xml"));
     EXPECT_EQ(entry(output, "xl/styles.xml"), book.extra_parts[0].second);
@@ -352,8 +352,7 @@ TEST_F(SaveInSharedStringForm, AnExistingTableIsNumberedAgainFromTheCells) {
     // The old registration went with the old part; the new one takes the lowest free id.
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
               with_inserted(MinimalWorkbook{book.sheets, {}, {}, {}}.workbook_relationships(),
-                            "</Relationships>",
-                            sst_relationship("rId2"));
+                            "</Relationships>", sst_relationship("rId2")));
     EXPECT_EQ(entry(output, "[Content_Types].xml"), entry(input, "[Content_Types].xml"));
 
     EXPECT_TRUE(checks::validates_against_schemas(out_));
