@@ -41,30 +41,26 @@ void open_cell(std::string& out, std::uint32_t row, std::uint32_t column,
     out += attributes;
 }
 
-// The type and value of a text cell, up to its end tag.
-void append_inline_value(std::string& out, std::string_view text) {
-    const bool keep_space =
-        !text.empty() && (is_xml_space(text.front()) || is_xml_space(text.back()));
-    out +=
-        keep_space ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
-    append_xml_escaped(out, text);
-    out += "</t></is>";
-}
-
-// A reference to a shared-string item: the type "s" and the item's index as the value.
-constexpr char SHARED_STRING_TYPE = 's';
-
-void append_index_value(std::string& out, std::size_t index) {
-    out += "><v>";
-    append_integer(out, static_cast<std::int64_t>(index));
+// The type and value of a text cell, up to its end tag: a reference to the item that
+// `numbering` gives `cells` cells of the text, or the text inline.
+void append_text_value(std::string& out, std::string_view text, SharedStringNumbering* numbering,
+                       std::size_t cells) {
+    if (numbering == nullptr) {
+        const bool keep_space =
+            !text.empty() && (is_xml_space(text.front()) || is_xml_space(text.back()));
+        out += keep_space ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                          : " t=\"inlineStr\"><is><t>";
+        append_xml_escaped(out, text);
+        out += "</t></is>";
+        return;
+    }
+    // Items are numbered in escaped form, the form in which a part holds them.
+    thread_local std::string escaped;
+    escaped.clear();
+    append_xml_escaped(escaped, text);
+    out += " t=\"s\"><v>";
+    append_integer(out, static_cast<std::int64_t>(numbering->index_of(escaped, cells)));
     out += "</v>";
-}
-
-void append_shared_value(std::string& out, std::size_t index) {
-    out += " t=\"";
-    out += SHARED_STRING_TYPE;
-    out += '"';
-    append_index_value(out, index);
 }
 
 // The end of a cell whose start tag is open: its tail, if any, inside it.
@@ -105,15 +101,7 @@ void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column
                        SharedStringNumbering* numbering, std::string_view tail) {
     if (const auto* text = std::get_if<std::string>(&value)) {
         open_cell(out, row, column, attributes);
-        if (numbering == nullptr) {
-            append_inline_value(out, *text);
-        } else {
-            // Items are numbered in escaped form, the form in which a part holds them.
-            thread_local std::string escaped;
-            escaped.clear();
-            append_xml_escaped(escaped, *text);
-            append_shared_value(out, numbering->index_of(escaped));
-        }
+        append_text_value(out, *text, numbering, 1);
         out += tail;
         out += "</c>";
     } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
@@ -184,24 +172,10 @@ void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t colu
     out += "</c>";
 }
 
-void append_shared_text_cell(std::string& out, std::string_view up_to_type,
-                             std::string_view after_type, std::size_t index) {
-    out += up_to_type;
-    out += SHARED_STRING_TYPE;
-    out += after_type;
-    append_index_value(out, index);
-    out += "</c>";
-}
-
-std::string shared_text_ending(std::size_t index) {
+std::string text_cell_ending(std::string_view text, SharedStringNumbering* numbering,
+                             std::size_t cells) {
     std::string ending;
-    append_shared_value(ending, index);
-    return ending + "</c>";
-}
-
-std::string inline_text_ending(std::string_view text) {
-    std::string ending;
-    append_inline_value(ending, text);
+    append_text_value(ending, text, numbering, cells);
     return ending + "</c>";
 }
 

@@ -44,17 +44,11 @@ void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t colu
                          std::string_view attributes, std::string_view formula_xml,
                          const CellValue& cached, bool cached_error, std::string_view tail = {});
 
-/// Appends a text cell of a stored part turned into a reference, everything but its type kept as
-/// stored: `up_to_type` is its start tag up to the value of its `t` attribute (`<c r="A1" t="`),
-/// `after_type` the rest of the start tag from the end of that value (`"` or `" s="3"`).
-void append_shared_text_cell(std::string& out, std::string_view up_to_type,
-                             std::string_view after_type, std::size_t index);
-
-/// What follows the reference and attributes of a text cell, made once for a text that many
-/// cells hold: ` t="s"><v>{index}</v></c>`.
-std::string shared_text_ending(std::size_t index);
-/// The same for an inline string: ` t="inlineStr"><is><t>{text, escaped}</t></is></c>`.
-std::string inline_text_ending(std::string_view text);
+/// What follows the reference of a text cell holding `text`, made once for a text that `cells`
+/// cells hold: ` t="s"><v>{index}</v></c>` with the index `numbering` gives it, or without a
+/// numbering ` t="inlineStr"><is><t>{text, escaped}</t></is></c>`.
+std::string text_cell_ending(std::string_view text, SharedStringNumbering* numbering,
+                             std::size_t cells = 1);
 
 /// Writes one `<row>` of cells without attributes, in ascending columns: the hot path of the row
 /// streams, which formats the row's number once for all its cells.
@@ -63,7 +57,7 @@ public:
     /// Appends `<row r="{row}">` to `out`, which the row's cells follow.
     RowXml(std::string& out, std::uint32_t row);
 
-    /// A text cell whose ending shared_text_ending() or inline_text_ending() made.
+    /// A text cell whose ending text_cell_ending() made.
     void text(std::uint32_t column, std::string_view ending);
     /// A number cell; none for a real that is not finite.
     void real(std::uint32_t column, double value);

@@ -90,7 +90,7 @@ public:
     virtual std::vector<StreamText> texts() const = 0;
     /// Appends the `<row>` elements of stream rows [first, last) (0-based) to `out`, written
     /// with RowXml; the first stream row is sheet row `first_sheet_row`. A cell holding texts()[k]
-    /// ends with `text_endings[k]` (shared_text_ending or inline_text_ending). Saving calls it for
+    /// ends with `text_endings[k]` (text_cell_ending). Saving calls it for
     /// several batches at once, from threads of its own.
     virtual void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
                             const std::vector<std::string>& text_endings,

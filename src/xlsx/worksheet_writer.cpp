@@ -179,16 +179,8 @@ private:
     // them.
     std::vector<std::string> text_endings() const {
         std::vector<std::string> endings;
-        std::string escaped;
-        for (const StreamText& text : sheet_.stream->texts()) {
-            if (numbering_ == nullptr) {
-                endings.push_back(inline_text_ending(text.text));
-                continue;
-            }
-            escaped.clear();
-            append_xml_escaped(escaped, text.text);
-            endings.push_back(shared_text_ending(numbering_->index_of(escaped, text.cells)));
-        }
+        for (const StreamText& text : sheet_.stream->texts())
+            endings.push_back(text_cell_ending(text.text, numbering_, text.cells));
         return endings;
     }
 

@@ -147,15 +147,13 @@ TEST(CellXml, KeptElementsAndStoredTypesGoBackInsideTheirCells) {
     }
 }
 
-TEST(CellXml, StoredTextCellKeepsEverythingButItsType) {
-    std::string out;
-    xlsx::append_shared_text_cell(out, "<c t='", "'\n  r=\"C1\" s=\"4\"", 17);
-    EXPECT_EQ(out, "<c t='s'\n  r=\"C1\" s=\"4\"><v>17</v></c>");
-}
-
 TEST(RowXml, WritesTheRowsOfAStreamWithTheSameRulesAsEveryCell) {
-    const std::string shared = xlsx::shared_text_ending(3);
-    const std::string inline_text = xlsx::inline_text_ending(" A & B");
+    RecordingNumbering numbering;
+    numbering.index_of("x", 1);
+    numbering.index_of("y", 1);
+    const std::string shared = xlsx::text_cell_ending("A & B", &numbering, 40);
+    const std::string inline_text = xlsx::text_cell_ending(" A & B", nullptr);
+    EXPECT_EQ(numbering.calls.back(), std::make_pair(std::string("A &amp; B"), std::size_t{40}));
     std::string out;
     xlsx::RowXml row(out, 1048576);
     row.text(1, shared);
@@ -167,7 +165,7 @@ TEST(RowXml, WritesTheRowsOfAStreamWithTheSameRulesAsEveryCell) {
     row.real(27, 0.1);
     row.end();
     EXPECT_EQ(out,
-              R"(<row r="1048576"><c r="A1048576" t="s"><v>3</v></c>)"
+              R"(<row r="1048576"><c r="A1048576" t="s"><v>2</v></c>)"
               R"(<c r="B1048576" t="inlineStr"><is><t xml:space="preserve"> A &amp; B</t></is></c>)"
               R"(<c r="H1048576"><v>2.0</v></c><c r="K1048576"><v>42</v></c>)"
               R"(<c r="AA1048576"><v>0.1</v></c></row>)");
