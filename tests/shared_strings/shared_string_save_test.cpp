@@ -497,6 +497,25 @@ TEST_F(SaveInSharedStringForm, WorkbookOfAnotherWriterReadsBackTheSame) {
     EXPECT_EQ(after.sheets, before.sheets);
 }
 
+TEST_F(SaveInSharedStringForm, ALaterPlainSaveTakesTheRegistrationBackOut) {
+    MinimalWorkbook book;
+    book.sheets = {{"S", "xl/worksheets/sheet1.xml",
+                    sheet_part(R"(<row r="1">)" + inline_cell("A1", "x") + "</row>")}};
+    write_package(in_, book.entries());
+    const xlsx::Workbook workbook = xlsx::Workbook::load(in_);
+    shared_strings::save_in_shared_string_form(workbook, out_);
+    EXPECT_EQ(names(read_package(out_)).back(), "xl/sharedStrings.xml");
+
+    // Saved again with its texts inline: no shared-string part, and nothing that names one.
+    const auto plain = dir_.file("plain.xlsx");
+    workbook.save(plain);
+    const Entries output = read_package(plain);
+    EXPECT_EQ(names(output), names(book.entries()));
+    EXPECT_EQ(entry(output, "[Content_Types].xml"), book.content_types());
+    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"), book.workbook_relationships());
+    EXPECT_TRUE(checks::package_consistent(plain));
+}
+
 // ---------------------------------------------------------------------------------------------
 // A failure leaves the output path as it was, and no file of ours beside it.
 
