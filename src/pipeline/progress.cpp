@@ -13,17 +13,18 @@ struct StageShare {
     double share;  ///< of a run's time at 100,000 force rows
 };
 
-// The shares are the stage medians of the benchmark at 100,000 force rows (bench/README.md),
-// rounded. The forces are read from the start of the run, beside the input checks and the SAF
-// edits; what is left of the reading when the SAF edits are done is the forces stage's share.
+// The shares are the stage medians of corvenna-cli at 100,000 force rows (the benchmark's input
+// pair; 15 runs, each stage from the arrival of its opening status line to the next), rounded.
+// The forces are read from the start of the run, beside the input checks and the SAF edits; what
+// is left of the reading when the SAF edits are done is the forces stage's share.
 constexpr std::array<StageShare, 8> STAGES = {{
-    {Stage::checking_inputs, "Checking input files", 0.05},
-    {Stage::updating_lcs, "Updating StructuralCurveMember LCS column", 0.01},
-    {Stage::building_lookups, "Building member and load-combination lookups", 0.06},
+    {Stage::checking_inputs, "Checking input files", 0.03},
+    {Stage::updating_lcs, "Updating StructuralCurveMember LCS column", 0.04},
+    {Stage::building_lookups, "Building member and load-combination lookups", 0.01},
     {Stage::reading_forces, "Reading and transforming member forces", 0.45},
-    {Stage::writing_results, "Writing ResultInternalForce1D sheet", 0.03},
+    {Stage::writing_results, "Writing ResultInternalForce1D sheet", 0.02},
     {Stage::resyncing_tables, "Resyncing Excel table ranges", 0.01},
-    {Stage::saving, "Saving combined SAF file", 0.39},
+    {Stage::saving, "Saving combined SAF file", 0.44},
     {Stage::done, "Done", 0.0},
 }};
 
