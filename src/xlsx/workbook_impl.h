@@ -20,10 +20,6 @@
 
 namespace xlsx {
 
-/// Stands in a worksheet's document for its rows until the save writes them back.
-inline constexpr const char* ROWS_PLACEHOLDER = "corvenna-rows";
-inline constexpr std::string_view ROWS_PLACEHOLDER_XML = "<?corvenna-rows?>";
-
 /// One entry of the package: its name and its bytes as read (empty for a part generated later).
 struct PackagePart {
     std::string name;
@@ -65,6 +61,8 @@ struct WorksheetImpl {
     std::string part;
     std::string context;     ///< "{file}: sheet '{name}'" for messages
     pugi::xml_document doc;  ///< the part with its rows replaced by a placeholder
+    /// The placeholder's name, a processing instruction's that the part itself does not hold.
+    std::string rows_placeholder;
     detail::SheetData data;
     bool edited = false;
     bool holds_shared_strings = false;

@@ -133,7 +133,12 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
     }
     // Rows put in order are written back in order, as every reader expects them.
     if (sheet->data.repaired()) sheet->edited = true;
-    sheet_data.append_child(pugi::node_pi).set_name(ROWS_PLACEHOLDER);
+    // The placeholder of the rows takes a name the part does not hold, so that no processing
+    // instruction of the part itself is ever taken for it.
+    sheet->rows_placeholder = "corvenna-rows";
+    while (xml.find(sheet->rows_placeholder) != std::string_view::npos)
+        sheet->rows_placeholder += '-';
+    sheet_data.append_child(pugi::node_pi).set_name(sheet->rows_placeholder.c_str());
     // Rows are written without prefix; where the document prefixes the main namespace ("x:"),
     // sheetData makes it the default for them.
     if (!detail::prefix_of(sheet_data).empty() && !sheet_data.attribute("xmlns")) {

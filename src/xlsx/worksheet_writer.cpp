@@ -103,11 +103,12 @@ private:
 // The pull producer of one worksheet part.
 class WorksheetWriter {
 public:
-    WorksheetWriter(const WorksheetImpl& sheet, std::string text, std::size_t split,
-                    SharedStringNumbering* numbering, SaveProgress& progress)
+    WorksheetWriter(const WorksheetImpl& sheet, std::string text, std::size_t rows_begin,
+                    std::size_t rows_end, SharedStringNumbering* numbering, SaveProgress& progress)
         : sheet_(sheet),
           text_(std::move(text)),
-          split_(split),
+          rows_begin_(rows_begin),
+          rows_end_(rows_end),
           rows_before_stream_(sheet.stream && sheet.stream->row_count() > 0
                                   ? sheet.data.lower_bound(sheet.stream_first_row)
                                   : sheet.data.rows().size()),
@@ -118,7 +119,7 @@ public:
         while (buffer.size() < CHUNK_BYTES) {
             switch (stage_) {
                 case Stage::head:
-                    buffer.append(text_, 0, split_);
+                    buffer.append(text_, 0, rows_begin_);
                     stage_ = Stage::rows_before_stream;
                     break;
                 case Stage::rows_before_stream:
@@ -145,7 +146,7 @@ public:
                     if (write_stored_rows(sheet_.data.rows().size(), buffer)) stage_ = Stage::tail;
                     break;
                 case Stage::tail:
-                    buffer.append(text_, split_ + ROWS_PLACEHOLDER_XML.size());
+                    buffer.append(text_, rows_end_);
                     stage_ = Stage::finished;
                     return true;
                 case Stage::finished:
@@ -185,8 +186,9 @@ private:
     }
 
     const WorksheetImpl& sheet_;
-    const std::string text_;  ///< the part without its rows, the placeholder at `split_`
-    const std::size_t split_;
+    const std::string text_;        ///< the part, its rows replaced by the placeholder
+    const std::size_t rows_begin_;  ///< where the placeholder stands in `text_`
+    const std::size_t rows_end_;    ///< and where it ends
     const std::size_t rows_before_stream_;
     SharedStringNumbering* numbering_;
     SaveProgress& progress_;
@@ -210,10 +212,12 @@ ZipWriter::ChunkProducer WorksheetImpl::producer(SharedStringNumbering* numberin
         ref.set_value(dimension_ref(extent()).c_str());
     }
     std::string text = detail::serialize_xml(doc);
-    const std::size_t split = text.find(ROWS_PLACEHOLDER_XML);
-    if (split == std::string::npos) throw FormatError(context + ": lost the place of its rows");
-    auto writer =
-        std::make_shared<WorksheetWriter>(*this, std::move(text), split, numbering, progress);
+    const std::string placeholder = "<?" + rows_placeholder + "?>";
+    const std::size_t rows_begin = text.find(placeholder);
+    if (rows_begin == std::string::npos)
+        throw FormatError(context + ": lost the place of its rows");
+    auto writer = std::make_shared<WorksheetWriter>(
+        *this, std::move(text), rows_begin, rows_begin + placeholder.size(), numbering, progress);
     return [writer](std::string& buffer) { return writer->next(buffer); };
 }
 

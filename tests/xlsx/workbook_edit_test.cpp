@@ -607,4 +607,26 @@ TEST(ExcelMarkup, ExtensionsAndIgnorableNamespacesSurviveAnEdit) {
     EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 
+TEST(ExcelMarkup, AProcessingInstructionOfThePartIsNeverTakenForItsRows) {
+    // The save keeps the rows' place with a processing instruction of its own; the part's own,
+    // whatever their names, stay where they stood.
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    const std::string head =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<cols><col min="1" max="1" width="9"/><?corvenna-rows?><?corvenna-rows-?></cols>)";
+    literal::write_package(
+        in, literal::one_sheet_workbook(
+                head +
+                R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)"));
+    auto book = xlsx::Workbook::load(in);
+    book.sheet("Data").set_value(1, 2, std::string("b"));
+    book.save(out);
+    EXPECT_EQ(checks::entry_text(out, "xl/worksheets/sheet1.xml"),
+              head +
+                  R"(<sheetData><row r="1"><c r="A1"><v>1</v></c>)"
+                  R"(<c r="B1" t="inlineStr"><is><t>b</t></is></c></row></sheetData></worksheet>)");
+}
+
 }  // namespace
