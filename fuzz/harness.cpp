@@ -267,8 +267,12 @@ void convert_shared_strings(std::string_view input) {
         // No worksheet keeps an inline string, and saved again, every text cell of the copy is
         // still there.
         for (const xlsx::SheetEntry& sheet : map.sheets) {
-            if (sheet.is_worksheet && zip.read(sheet.part).find("inlineStr") != std::string::npos)
+            if (!sheet.is_worksheet) continue;
+            const std::string xml = zip.read(sheet.part);
+            if (xml.find(R"( t="inlineStr")") != std::string::npos ||
+                xml.find(" t='inlineStr'") != std::string::npos) {
                 throw Finding("the worksheet " + sheet.part + " keeps an inline string");
+            }
         }
         const xlsx::Workbook copy = xlsx::Workbook::load(saved);
         if (shared_strings::save_in_shared_string_form(copy, scratch().file("again.xlsx")) != cells)
