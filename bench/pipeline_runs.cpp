@@ -10,10 +10,7 @@ namespace bench {
 namespace {
 
 /// Removes what an earlier run left, so each run writes its output from nothing.
-void remove_output(const std::filesystem::path& out) {
-    std::filesystem::remove(out);
-    std::filesystem::remove(std::filesystem::path(out.string() + ".tmp"));
-}
+void remove_output(const std::filesystem::path& out) { std::filesystem::remove(out); }
 
 /// The child's side: runs the pipeline and reports "key<TAB>value" lines.
 std::string convert_and_report(const ConversionFiles& files) {
@@ -25,7 +22,7 @@ std::string convert_and_report(const ConversionFiles& files) {
         [&](const std::string& line) {
             lines.push_back({Clock::now(), line});
         },
-        [&](std::size_t cur, std::size_t) { last_progress = cur; });
+        [&](const pipeline::Progress& progress) { last_progress = progress.done; });
     const auto end = Clock::now();
     std::ostringstream report;
     report.precision(9);

@@ -11,8 +11,9 @@
 
 #include "common/errors.h"
 #include "forces/member_forces_reader.h"
-#include "package/shared_string_conversion.h"
+#include "shared_strings/shared_string_save.h"
 #include "xlsx/errors.h"
+#include "xlsx/package_map.h"
 #include "xlsx/row_reader.h"
 #include "xlsx/segmented_rows.h"
 #include "xlsx/workbook.h"
@@ -140,11 +141,6 @@ void expect_same(const std::vector<SheetDigest>& before, const std::vector<Sheet
     }
 }
 
-std::vector<std::string> entry_names_of(const fs::path& path) {
-    xlsx::ZipReader zip(path);
-    return zip.entry_names();
-}
-
 }  // namespace
 
 std::vector<ZipPart> parse_parts_text(std::string_view text) {
@@ -191,7 +187,7 @@ void load_workbook(std::string_view input) {
         xlsx::Workbook book = xlsx::Workbook::load(file);
         before = digest(book);
         sheet_names = book.sheet_names();
-        book.save(saved, {.level = xlsx::SaveOptions::Level::store});
+        book.save(saved, {.compression = xlsx::Compression::store});
     });
     if (!loaded) return;
     // What we save we must read again, with the same values, and a strict parser must accept it.
@@ -256,23 +252,36 @@ void read_member_forces(std::string_view input) {
 }
 
 void convert_shared_strings(std::string_view input) {
-    const fs::path file = write_input(input, "combined.xlsx");
-    const bool converted =
-        succeeds_or_fails_clearly(file, [&] { package::convert_inline_strings_to_shared(file); });
+    const fs::path file = write_input(input, "workbook.xlsx");
+    const fs::path saved = scratch().file("combined.xlsx");
+    std::size_t cells = 0;
+    const bool converted = succeeds_or_fails_clearly(file, [&] {
+        const xlsx::Workbook book = xlsx::Workbook::load(file);
+        cells = shared_strings::save_in_shared_string_form(book, saved);
+    });
     if (!converted) return;
     try {
-        const std::vector<std::string> names = entry_names_of(file);
-        if (names.empty() || names.back() != "xl/sharedStrings.xml") {
+        const xlsx::ZipReader zip(saved);
+        const xlsx::PackageMap map = xlsx::read_package_map(zip);
+        if (map.shared_strings_part.empty() || zip.entry_names().back() != map.shared_strings_part)
             throw Finding("the shared-string part is not the last entry");
+        // No worksheet keeps an inline string, and saved again, every text cell of the copy is
+        // still there.
+        for (const xlsx::SheetEntry& sheet : map.sheets) {
+            if (!sheet.is_worksheet) continue;
+            const std::string xml = zip.read(sheet.part);
+            if (xml.find(R"( t="inlineStr")") != std::string::npos ||
+                xml.find(" t='inlineStr'") != std::string::npos) {
+                throw Finding("the worksheet " + sheet.part + " keeps an inline string");
+            }
         }
-        if (package::convert_inline_strings_to_shared(file) != 0) {
-            throw Finding("a second conversion still finds inline-string cells");
-        }
+        const xlsx::Workbook copy = xlsx::Workbook::load(saved);
+        if (shared_strings::save_in_shared_string_form(copy, scratch().file("again.xlsx")) != cells)
+            throw Finding("a second save writes another number of text cells than the first");
     } catch (const Finding&) {
         throw;
     } catch (const std::exception& error) {
-        throw Finding(std::string("the converted package cannot be converted again: ") +
-                      error.what());
+        throw Finding(std::string("the converted package cannot be read again: ") + error.what());
     }
 }
 

@@ -34,8 +34,9 @@ void load_workbook(std::string_view input);
 /// Reads the input as a member forces workbook. Throws Finding.
 void read_member_forces(std::string_view input);
 
-/// Converts the input's inline-string cells to shared strings and checks the converted package:
-/// the shared-string part comes last and a second conversion finds nothing left. Throws Finding.
+/// Loads the input as a workbook and saves it with every text cell in shared-string form, then
+/// checks the saved package: the shared-string part comes last, no worksheet keeps an inline
+/// string, and a second save writes as many text cells. Throws Finding.
 void convert_shared_strings(std::string_view input);
 
 }  // namespace fuzzing

@@ -76,23 +76,28 @@ void describe_options(CLI::App& app, Arguments& args) {
 }
 
 int convert(const pipeline::RunRequest& request, bool json) {
+    // The bar stands below the status lines: each line takes its place and it is drawn again
+    // under it.
     cli::ProgressBar bar(std::cerr, cli::is_terminal(stderr));
     const auto status_cb = [&bar](const std::string& line) {
-        bar.finish();
+        bar.hide();
         std::cout << line << std::endl;
+        bar.show();
     };
-    const auto progress_cb = [&bar](std::size_t cur, std::size_t tot) { bar.update(cur, tot); };
+    const auto progress_cb = [&bar](const pipeline::Progress& progress) {
+        bar.update(pipeline::overall_fraction(progress));
+    };
 
     pipeline::RunResult result;
     try {
         result = pipeline::run_pipeline(request.saf, request.forces, request.out, status_cb,
                                         progress_cb);
     } catch (const pipeline::InputFileError& error) {
-        bar.finish();
+        bar.hide();
         std::cerr << error.what() << std::endl;
         return EXIT_RUN_FAILED;
     } catch (const std::exception& error) {
-        bar.finish();
+        bar.hide();
         std::cerr << "ERROR: " << error.what() << std::endl;
         return EXIT_RUN_FAILED;
     }

@@ -1,43 +1,48 @@
 #include "cli/progress_bar.h"
 
+#include <algorithm>
 #include <string>
-
-#include "common/format.h"
 
 namespace cli {
 
 namespace {
 
-constexpr std::size_t BAR_WIDTH = 30;
+constexpr int BAR_WIDTH = 30;
+// "[", the bar, "] ", three digits and "%".
+constexpr std::size_t LINE_WIDTH = BAR_WIDTH + 7;
 
 }  // namespace
 
-void ProgressBar::update(std::size_t cur, std::size_t tot) {
-    if (!enabled_) return;
-    const int percent = tot == 0 ? 100 : static_cast<int>(cur * 100 / tot);
-    if (percent != shown_percent_) {
-        shown_percent_ = percent;
-        const auto filled = static_cast<std::size_t>(percent) * BAR_WIDTH / 100;
-        std::string line = "\r[" + std::string(filled, '#') + std::string(BAR_WIDTH - filled, '.') +
-                           "] " +
-                           std::string(percent < 10    ? 2
-                                       : percent < 100 ? 1
-                                                       : 0,
-                                       ' ') +
-                           std::to_string(percent) + "%  " +
-                           corvenna::with_thousands(static_cast<std::int64_t>(cur)) + " / " +
-                           corvenna::with_thousands(static_cast<std::int64_t>(tot)) + " rows";
-        out_ << line << std::flush;
-        drawn_ = true;
+void ProgressBar::update(double fraction) {
+    if (!enabled_ || done_) return;
+    const int percent = std::clamp(static_cast<int>(fraction * 100.0), 0, 100);
+    if (percent == percent_ && drawn_) return;
+    percent_ = percent;
+    draw();
+    if (percent_ == 100) {
+        out_ << '\n' << std::flush;
+        drawn_ = false;
+        done_ = true;
     }
-    if (cur >= tot) finish();
 }
 
-void ProgressBar::finish() {
+void ProgressBar::hide() {
     if (!drawn_) return;
-    out_ << '\n' << std::flush;
+    out_ << '\r' << std::string(LINE_WIDTH, ' ') << '\r' << std::flush;
     drawn_ = false;
-    shown_percent_ = -1;
+}
+
+void ProgressBar::show() {
+    if (enabled_ && !done_ && !drawn_ && percent_ >= 0) draw();
+}
+
+void ProgressBar::draw() {
+    const int filled = percent_ * BAR_WIDTH / 100;
+    const std::string number = std::to_string(percent_);
+    out_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+         << std::string(static_cast<std::size_t>(BAR_WIDTH - filled), '.') << "] "
+         << std::string(3 - number.size(), ' ') << number << '%' << std::flush;
+    drawn_ = true;
 }
 
 }  // namespace cli

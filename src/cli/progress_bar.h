@@ -1,27 +1,33 @@
-// A one-line progress bar for the result sheet's rows, redrawn in place on a terminal.
+// A one-line progress bar for a whole run, redrawn in place on a terminal below the status lines.
 #pragma once
 
-#include <cstddef>
 #include <ostream>
 
 namespace cli {
 
-/// Draws "[#####.....]  50%  1,234 / 2,468 rows" on one line of `out`, only while enabled.
+/// Draws "[#####.....]  50%" on one line of `out`, only while enabled.
 class ProgressBar {
 public:
     ProgressBar(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
 
-    /// Redraws the bar when its shown percentage changes; the last row ends the bar's line.
-    void update(std::size_t cur, std::size_t tot);
+    /// Shows `fraction` (0 to 1) of the run; redraws only when the shown percentage changes. At
+    /// 100 % the bar's line ends, and the bar is done.
+    void update(double fraction);
 
-    /// Ends the bar's line when one is drawn, so that other output starts on a fresh line.
-    void finish();
+    /// Takes the bar off its line, so that other output starts at the line's start.
+    void hide();
+
+    /// Draws the bar again as it last stood, unless it is done or has shown nothing yet.
+    void show();
 
 private:
+    void draw();
+
     std::ostream& out_;
     bool enabled_;
-    bool drawn_ = false;
-    int shown_percent_ = -1;
+    bool drawn_ = false;  ///< the bar stands on the current line
+    bool done_ = false;
+    int percent_ = -1;  ///< -1 before the first update
 };
 
 }  // namespace cli

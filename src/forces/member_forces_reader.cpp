@@ -413,18 +413,55 @@ private:
     std::optional<std::uint32_t> member_;  // label_'s index once a row has used it
 };
 
+// Reports the rows read against the rows a sheet of its size usually holds: RISA-3D writes about
+// 260 bytes of XML per row (nine cells, the combination and member on the first row of their
+// block only). The estimate grows when the sheet holds more.
+class RowProgress {
+public:
+    explicit RowProgress(const corvenna::CountCallback& report) : report_(report) {}
+
+    void expect(std::uint64_t xml_bytes) {
+        expected_ = static_cast<std::size_t>(xml_bytes / TYPICAL_ROW_XML_BYTES) + 1;
+    }
+
+    void count_row() {
+        if (!report_ || ++rows_ % ROWS_PER_REPORT != 0) return;
+        if (rows_ >= expected_) expected_ = rows_ + rows_ / 8 + 1;
+        report_(rows_, expected_);
+    }
+
+    void finish() {
+        if (report_) report_(rows_, rows_);
+    }
+
+private:
+    static constexpr std::uint64_t TYPICAL_ROW_XML_BYTES = 260;
+    static constexpr std::size_t ROWS_PER_REPORT = 1024;
+
+    const corvenna::CountCallback& report_;
+    std::size_t rows_ = 0;
+    std::size_t expected_ = 1;
+};
+
 }  // namespace
 
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
-                                                  std::stop_token stop) {
+                                                  std::stop_token stop,
+                                                  const corvenna::CountCallback& progress) {
     SectionsReader reader;
+    RowProgress rows(progress);
     xlsx::read_sheet_rows(
         forces_path, SHEET,
         [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
             if (stop.stop_requested()) throw ReadStopped();
             reader.on_row(row, cells);
+            rows.count_row();
         },
-        [&](std::uint64_t xml_bytes) { reader.reserve_for(xml_bytes); });
+        [&](std::uint64_t xml_bytes) {
+            reader.reserve_for(xml_bytes);
+            rows.expect(xml_bytes);
+        });
+    rows.finish();
     return reader.finish();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/cell_value.h"
+#include "common/callbacks.h"
 #include "forces/member_force_table.h"
 
 namespace forces {
@@ -26,9 +27,12 @@ public:
 /// Reads and transforms "Sections" in one streaming pass. Throws corvenna::MissingDataError
 /// when a field has no column, std::runtime_error naming the cell when a force is too large to
 /// convert; reader failures (xlsx::NotZipError, IoError, FormatError) pass on unchanged. When
-/// `stop` is requested the reading ends at the next row with ReadStopped.
+/// `stop` is requested the reading ends at the next row with ReadStopped. `progress` (may be
+/// empty) hears the sheet rows read of the rows expected: an estimate from the size of the
+/// sheet's XML until the last call, which gives the rows read twice.
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
-                                                  std::stop_token stop = {});
+                                                  std::stop_token stop = {},
+                                                  const corvenna::CountCallback& progress = {});
 
 /// Normalized unit texts that a header row names for each class of forces; the defaults when no
 /// header names one. A force column whose own header names no unit converts by its class's.

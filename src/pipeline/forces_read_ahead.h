@@ -1,11 +1,16 @@
 // Reads the member forces on a thread of its own while the SAF stages run on the caller's.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <thread>
 
+#include "common/callbacks.h"
 #include "forces/member_force_table.h"
 
 namespace pipeline {
@@ -23,13 +28,20 @@ public:
     ForcesReadAhead& operator=(const ForcesReadAhead&) = delete;
 
     /// Waits for the reading; returns the table or throws what the reader threw (an
-    /// InputFileError for what the input checks would have reported). Once only.
-    forces::MemberForceTable take();
+    /// InputFileError for what the input checks would have reported). Once only. While it
+    /// waits, `progress` (may be empty) hears on this thread, a few times a second, the rows
+    /// read so far of the rows expected (an estimate until the reading ends).
+    forces::MemberForceTable take(const corvenna::CountCallback& progress = {});
 
 private:
     std::filesystem::path path_;
     std::optional<forces::MemberForceTable> table_;
     std::exception_ptr failure_;
+    std::atomic<std::size_t> rows_read_{0};
+    std::atomic<std::size_t> rows_expected_{0};
+    std::mutex mutex_;
+    std::condition_variable finished_signal_;
+    bool finished_ = false;
     std::jthread thread_;  // last: it starts once the members it fills exist
 };
 

@@ -5,6 +5,7 @@
 
 #include "common/format.h"
 #include "saf/result_sheet.h"
+#include "pipeline/progress.h"
 #include "xlsx/errors.h"
 
 namespace pipeline {
@@ -85,8 +86,8 @@ std::string _describe_unreadable_file(const std::filesystem::path& path, const s
 
 xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
                                 const std::filesystem::path& forces_path,
-                                const StatusSink& status_cb) {
-    if (status_cb) status_cb("Checking input files...");
+                                const corvenna::StatusCallback& status_cb) {
+    if (status_cb) status_cb(std::string(stage_title(Stage::checking_inputs)) + "...");
 
     // The SAF input is checked completely before the forces file is opened, so that when both
     // are wrong the user hears about the SAF file only.

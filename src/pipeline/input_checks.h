@@ -3,10 +3,10 @@
 
 #include <exception>
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "common/callbacks.h"
 #include "xlsx/workbook.h"
 
 namespace pipeline {
@@ -20,14 +20,12 @@ public:
 inline constexpr const char* SAF_ROLE = "RISA SAF file";
 inline constexpr const char* FORCES_ROLE = "Member Section Forces file";
 
-using StatusSink = std::function<void(const std::string&)>;
-
 /// Loads the SAF workbook in full, every worksheet the run writes back read (so that a malformed
 /// part fails here, not later), and checks both inputs' sheets; returns the SAF workbook.
 /// Throws InputFileError; other reader failures pass on unchanged.
 xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
                                 const std::filesystem::path& forces_path,
-                                const StatusSink& status_cb = {});
+                                const corvenna::StatusCallback& status_cb = {});
 
 /// Loads a workbook in full, mapping "not a ZIP" and OS errors to InputFileError.
 xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role);

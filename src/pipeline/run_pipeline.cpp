@@ -1,17 +1,18 @@
 #include "pipeline/run_pipeline.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "common/format.h"
-#include "package/shared_string_conversion.h"
 #include "pipeline/forces_read_ahead.h"
 #include "pipeline/input_checks.h"
 #include "saf/combinations.h"
 #include "saf/member_sheet.h"
 #include "saf/result_sheet.h"
 #include "saf/tables.h"
+#include "shared_strings/shared_string_save.h"
 #include "xlsx/workbook.h"
 
 namespace pipeline {
@@ -75,29 +76,47 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
                        const std::filesystem::path& forces_path,
                        const std::filesystem::path& out_path, const StatusCallback& status_cb,
                        const ProgressCallback& progress_cb) {
+    const auto report = [&](Stage stage, std::size_t done, std::size_t total) {
+        if (progress_cb) progress_cb(Progress{stage, done, total});
+    };
+    const auto reporter = [&](Stage stage) -> corvenna::CountCallback {
+        if (!progress_cb) return {};
+        return
+            [&report, stage](std::size_t done, std::size_t total) { report(stage, done, total); };
+    };
+    const auto open_stage = [&](Stage stage, const std::string& details = {}) {
+        report(stage, 0, 0);
+        status_cb(std::string(stage_title(stage)) + details + "...");
+    };
     RunResult result;
     result.out_path = out_path;
 
     // The forces are read while the SAF workbook is checked and edited; what the reading finds,
     // failures included, is taken up at its own stage below, in the stages' order.
     ForcesReadAhead forces_ahead(forces_path);
+    report(Stage::checking_inputs, 0, 0);
     xlsx::Workbook wb = preflight_checks(saf_path, forces_path, status_cb);
 
-    status_cb("Updating StructuralCurveMember LCS column...");
+    open_stage(Stage::updating_lcs);
     result.lcs_changed = static_cast<std::int64_t>(saf::update_structural_curve_member_lcs(wb));
 
-    status_cb("Building member and load-combination lookups...");
+    open_stage(Stage::building_lookups);
     const saf::MemberLengths member_lengths = saf::build_member_length_lookup(wb);
     const saf::CombinationLookup lcomb_lookup =
         saf::extract_and_convert_combinations(wb, status_cb);
     result.members_in_saf = static_cast<std::int64_t>(member_lengths.size());
     result.lcombs_in_saf = static_cast<std::int64_t>(lcomb_lookup.size());
 
-    status_cb("Reading and transforming member forces...");
+    open_stage(Stage::reading_forces);
     // Shared with the result sheet's rows, which the save serializes from it and the RunResult
-    // hands on.
+    // hands on. Its progress counts from where the reading stood when the stage began.
+    std::optional<std::size_t> read_before;
     const std::shared_ptr<const forces::MemberForceTable> shared_forces =
-        std::make_shared<forces::MemberForceTable>(forces_ahead.take());
+        std::make_shared<forces::MemberForceTable>(
+            forces_ahead.take([&](std::size_t done, std::size_t total) {
+                if (!read_before) read_before = done;
+                report(Stage::reading_forces, done - *read_before, total - *read_before);
+            }));
     const forces::MemberForceTable& forces = *shared_forces;
     result.force_rows = static_cast<std::int64_t>(forces.size());
     status_cb(units_line(forces));
@@ -106,10 +125,10 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     result.renumber = detect_compacted_numbering(lcomb_lookup, &forces);
     if (result.renumber.suspected) status_cb(renumbering_warning(result.renumber));
 
-    status_cb("Writing ResultInternalForce1D sheet (" +
-              corvenna::with_thousands(result.force_rows) + " rows)...");
+    open_stage(Stage::writing_results,
+               " (" + corvenna::with_thousands(result.force_rows) + " rows)");
     const saf::ResultSheetOutcome outcome = saf::append_result_internal_force_sheet(
-        wb, shared_forces, member_lengths, lcomb_lookup, progress_cb);
+        wb, shared_forces, member_lengths, lcomb_lookup, reporter(Stage::writing_results));
     result.rows_written = static_cast<std::int64_t>(outcome.rows_written);
     result.result_rows = outcome.rows;
     result.missing_members = ascending(outcome.missing_members);
@@ -119,23 +138,22 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     status_cb("  Detected " + std::to_string(result.detected_max_sec) + " section(s) per member (" +
               describe_section_count(result.detected_max_sec) + ").");
 
-    status_cb("Resyncing Excel table ranges...");
+    open_stage(Stage::resyncing_tables);
     const std::size_t n_tables = saf::resync_existing_tables(wb);
     status_cb("  " + std::to_string(n_tables) + " table(s) verified.");
 
-    status_cb("Saving combined SAF file to " + corvenna::path_text(out_path.filename()) + "...");
-    // Stored without compression: the shared-string rewrite reads it back at once and
-    // compresses the final package a single time.
-    xlsx::SaveOptions save_options;
-    save_options.level = xlsx::SaveOptions::Level::store;
-    wb.save(out_path, save_options);
-
-    status_cb("Converting string cells to shared-string format (required by KIRV Lorvane)...");
-    const std::size_t n_cells = package::convert_inline_strings_to_shared(out_path, status_cb);
+    // One pass from the edited workbook to the output: the text cells of every worksheet are
+    // numbered into the shared-string table as the package is written. The conversion's opening
+    // line comes when the first worksheet is written, its count of cells once the last one is;
+    // the converted line once the package has replaced the output.
+    open_stage(Stage::saving, " to " + corvenna::path_text(out_path.filename()));
+    const std::size_t n_cells = shared_strings::save_in_shared_string_form(wb, out_path, status_cb,
+                                                                           reporter(Stage::saving));
     status_cb("  Converted " + corvenna::with_thousands(static_cast<std::int64_t>(n_cells)) +
               " string cells.");
 
     status_cb("Done.");
+    report(Stage::done, 1, 1);
     return result;
 }
 

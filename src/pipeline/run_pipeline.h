@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/callbacks.h"
+#include "pipeline/progress.h"
 #include "pipeline/renumbering.h"
 
 namespace saf {
@@ -34,11 +35,18 @@ struct RunResult {
     std::shared_ptr<const saf::ResultRows> result_rows;
 };
 
-using StatusCallback = std::function<void(const std::string&)>;
-using ProgressCallback = std::function<void(std::size_t cur, std::size_t tot)>;
+using corvenna::StatusCallback;
 
-/// Runs every stage in order, reporting through the sinks; `progress_cb` may be empty.
-/// Failures (InputFileError, corvenna::MissingDataError, anything else) pass on unchanged.
+/// Runs every stage in order, reporting each stage's lines through `status_cb` and where the run
+/// stands through `progress_cb` (may be empty): every stage as it begins (before its opening
+/// line), the rows of the forces reading, of the result sheet and of the save as they go, and
+/// Stage::done after "Done.". Both are called on the calling thread. The output is written in
+/// one pass into a temporary file beside `out_path`, which replaces `out_path` in one step once
+/// complete: until then `out_path` holds what it held before the run. The pass reports "Saving
+/// combined SAF file to {name}..." as it begins, "Converting string cells ..." when it writes its
+/// first worksheet, "  Found {cells} ..." once it has written the last one, and "  Converted
+/// {cells} string cells." once the package has replaced `out_path`. Failures (InputFileError,
+/// corvenna::MissingDataError, anything else) pass on unchanged.
 RunResult run_pipeline(const std::filesystem::path& saf_path,
                        const std::filesystem::path& forces_path,
                        const std::filesystem::path& out_path, const StatusCallback& status_cb,

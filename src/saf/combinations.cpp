@@ -143,7 +143,7 @@ std::string _find_permanent_load_group(xlsx::Workbook& wb) {
 }
 
 CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
-                                                   const StatusSink& status_cb) {
+                                                   const corvenna::StatusCallback& status_cb) {
     xlsx::Worksheet* combinations = wb.find_sheet(COMBINATION_SHEET);
     if (combinations == nullptr) {
         throw corvenna::MissingDataError(

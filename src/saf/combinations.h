@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/callbacks.h"
 #include "xlsx/workbook.h"
 
 namespace saf {
@@ -15,12 +15,11 @@ namespace saf {
 /// its cell: the first digit run of a text, the integer part of a number.
 using CombinationLookup = std::map<std::int64_t, std::string>;
 
-using StatusSink = std::function<void(const std::string&)>;
-
 /// Appends one "StructuralLoadCase" row per combination (formula as description, "Permanent",
 /// the chosen load group, "Others"), deletes the combination sheet and returns the lookup.
 /// `status_cb` may be empty. Throws corvenna::MissingDataError for a missing sheet or "Name".
-CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb, const StatusSink& status_cb);
+CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
+                                                   const corvenna::StatusCallback& status_cb);
 
 /// Formula text of one combination row (values of columns 1..n) given the header map.
 std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,

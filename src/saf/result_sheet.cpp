@@ -1,8 +1,6 @@
 #include "saf/result_sheet.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +13,7 @@
 #include "saf/result_sheet_look.h"
 #include "saf/tables.h"
 #include "xlsx/cell_ref.h"
+#include "xlsx/cell_xml.h"
 
 namespace saf {
 namespace {
@@ -26,100 +25,101 @@ std::optional<double> section_fraction(std::int64_t sec, std::int64_t count) {
     return static_cast<double>(sec - 1) / static_cast<double>(count - 1);
 }
 
-/// The `<is>` element of an inline-string cell holding `text`, escaped once and reused per row.
-std::string inline_string_content(std::string_view text) {
-    constexpr std::string_view WHITESPACE = " \t\r\n";
-    const bool keep_blanks =
-        !text.empty() && (WHITESPACE.find(text.front()) != std::string_view::npos ||
-                          WHITESPACE.find(text.back()) != std::string_view::npos);
-    std::string content = keep_blanks ? "<is><t xml:space=\"preserve\">" : "<is><t>";
-    xlsx::append_xml_escaped(content, text);
-    content += "</t></is>";
-    return content;
-}
+// The columns a data row fills.
+constexpr std::uint32_t COLUMN_RESULT_ON = 1;     // A
+constexpr std::uint32_t COLUMN_MEMBER = 2;        // B
+constexpr std::uint32_t COLUMN_RESULT_FOR = 4;    // D
+constexpr std::uint32_t COLUMN_LOAD_CASE = 5;     // E
+constexpr std::uint32_t COLUMN_SECTION_AT = 8;    // H
+constexpr std::uint32_t COLUMN_INDEX = 9;         // I
+constexpr std::uint32_t COLUMN_FIRST_FORCE = 10;  // J: N, then Vy, Vz, Mx, My, Mz
+constexpr const char* RESULT_ON = "On beam";
+constexpr const char* RESULT_FOR = "Load case";
+
+/// The texts of the data rows in the order in which the rows first show them, each with the
+/// number of its cells: built row by row as the rows are written.
+class RowTexts {
+public:
+    /// Counts the texts of a new row, its member label and its load case name among them; a
+    /// text met for the first time gets the next id, kept in `member_id` or `load_case_id`.
+    void add_row(std::optional<std::uint32_t>& member_id, const std::string& member,
+                 std::optional<std::uint32_t>& load_case_id, const std::string& load_case) {
+        count(result_on_, RESULT_ON);
+        count(member_id, member);
+        count(result_for_, RESULT_FOR);
+        count(load_case_id, load_case);
+    }
+
+    std::uint32_t result_on() const { return result_on_.value_or(0); }
+    std::uint32_t result_for() const { return result_for_.value_or(0); }
+    std::vector<xlsx::StreamText> take() { return std::move(texts_); }
+
+private:
+    void count(std::optional<std::uint32_t>& id, const std::string& text) {
+        if (!id) {
+            id = static_cast<std::uint32_t>(texts_.size());
+            texts_.push_back({text, 0});
+        }
+        ++texts_[*id].cells;
+    }
+
+    std::optional<std::uint32_t> result_on_;
+    std::optional<std::uint32_t> result_for_;
+    std::vector<xlsx::StreamText> texts_;
+};
 
 /// Serializes the data rows of the result sheet at save time straight from the compact store.
 /// Every call only reads, so parts of the sheet may be written concurrently.
 class ResultRowStream final : public xlsx::RowStream {
 public:
-    ResultRowStream(std::shared_ptr<const ResultRows> written,
-                    std::vector<std::string> member_cells, std::vector<std::string> load_case_cells)
+    ResultRowStream(std::shared_ptr<const ResultRows> written, RowTexts texts,
+                    std::vector<std::uint32_t> member_text,
+                    std::vector<std::uint32_t> load_case_text)
         : shared_rows_(std::move(written)),
           forces_(*shared_rows_->forces),
-          member_cells_(std::move(member_cells)),
-          load_case_cells_(std::move(load_case_cells)),
-          rows_(shared_rows_->rows) {}
+          rows_(shared_rows_->rows),
+          result_on_(texts.result_on()),
+          result_for_(texts.result_for()),
+          texts_(texts.take()),
+          member_text_(std::move(member_text)),
+          load_case_text_(std::move(load_case_text)) {}
 
     std::size_t row_count() const override { return rows_.size(); }
     std::uint32_t column_count() const override {
         return rows_.empty() ? 0 : static_cast<std::uint32_t>(RESULT_HEADERS.size());
     }
+    std::vector<xlsx::StreamText> texts() const override { return texts_; }
 
     void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
-                    std::string& out) const override {
-        constexpr std::size_t TYPICAL_ROW_BYTES = 640;
+                    const std::vector<std::string>& text_endings, std::string& out) const override {
+        constexpr std::size_t TYPICAL_ROW_BYTES = 480;
         out.reserve(out.size() + (last - first) * TYPICAL_ROW_BYTES);
         for (std::size_t k = first; k < last; ++k) {
-            write_row(rows_[k], first_sheet_row + static_cast<std::uint32_t>(k - first), out);
+            const WrittenRow& written = rows_[k];
+            const forces::ForceRow& force = forces_.rows[written.force_row];
+            xlsx::RowXml row(out, first_sheet_row + static_cast<std::uint32_t>(k - first));
+            row.text(COLUMN_RESULT_ON, text_endings[result_on_]);
+            row.text(COLUMN_MEMBER, text_endings[member_text_[force.member]]);
+            row.text(COLUMN_RESULT_FOR, text_endings[result_for_]);
+            row.text(COLUMN_LOAD_CASE, text_endings[load_case_text_[written.load_case]]);
+            row.real(COLUMN_SECTION_AT, written.position);
+            row.integer(COLUMN_INDEX, written.index);
+            const double forces[] = {force.N_kN,   force.Vy_kN,  force.Vz_kN,
+                                     force.Mx_kNm, force.My_kNm, force.Mz_kNm};
+            for (std::uint32_t f = 0; f < 6; ++f) row.real(COLUMN_FIRST_FORCE + f, forces[f]);
+            row.end();
         }
     }
 
 private:
-    void write_row(const WrittenRow& written, std::uint32_t sheet_row, std::string& out) const {
-        char row_digits[16];
-        const auto row_end =
-            std::to_chars(row_digits, row_digits + sizeof row_digits, sheet_row).ptr;
-        const std::string_view row_number(row_digits,
-                                          static_cast<std::size_t>(row_end - row_digits));
-        const forces::ForceRow& force = forces_.rows[written.force_row];
-
-        const auto open_cell = [&](char column, bool inline_text) {
-            out += "<c r=\"";
-            out += column;
-            out += row_number;
-            out += inline_text ? "\" t=\"inlineStr\">" : "\">";
-        };
-        const auto text_cell = [&](char column, std::string_view content) {
-            open_cell(column, true);
-            out += content;
-            out += "</c>";
-        };
-        const auto number_cell = [&](char column, auto number) {
-            if constexpr (std::is_floating_point_v<decltype(number)>) {
-                // An xlsx number is finite; a cell without a value is the only honest form.
-                if (!std::isfinite(number)) return;
-            }
-            char digits[32];
-            const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-            open_cell(column, false);
-            out += "<v>";
-            out.append(digits, end);
-            out += "</v></c>";
-        };
-
-        out += "<row r=\"";
-        out += row_number;
-        out += "\">";
-        text_cell('A', "<is><t>On beam</t></is>");
-        text_cell('B', member_cells_[force.member]);
-        text_cell('D', "<is><t>Load case</t></is>");
-        text_cell('E', load_case_cells_[written.load_case]);
-        number_cell('H', written.position);
-        number_cell('I', written.index);
-        number_cell('J', force.N_kN);
-        number_cell('K', force.Vy_kN);
-        number_cell('L', force.Vz_kN);
-        number_cell('M', force.Mx_kNm);
-        number_cell('N', force.My_kNm);
-        number_cell('O', force.Mz_kNm);
-        out += "</row>";
-    }
-
     std::shared_ptr<const ResultRows> shared_rows_;  ///< keeps the table and rows below alive
     const forces::MemberForceTable& forces_;
-    std::vector<std::string> member_cells_;     ///< per member label index
-    std::vector<std::string> load_case_cells_;  ///< per load case met
     const std::vector<WrittenRow>& rows_;
+    std::uint32_t result_on_;   ///< text id of "On beam"
+    std::uint32_t result_for_;  ///< text id of "Load case"
+    std::vector<xlsx::StreamText> texts_;
+    std::vector<std::uint32_t> member_text_;     ///< text id per member label index
+    std::vector<std::uint32_t> load_case_text_;  ///< text id per WrittenRow::load_case
 };
 
 /// Row indices grouped by member in the order of `rank`, each member's rows in table order; or
@@ -213,7 +213,7 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
                                                       const forces::MemberForceTable& forces,
                                                       const MemberLengths& member_lengths,
                                                       const CombinationLookup& lcomb_lookup,
-                                                      const ProgressSink& progress_cb) {
+                                                      const corvenna::CountCallback& progress_cb) {
     // Not owned: the caller keeps the table for as long as the rows are used.
     return append_result_internal_force_sheet(
         wb, std::shared_ptr<const forces::MemberForceTable>(std::shared_ptr<void>(), &forces),
@@ -223,7 +223,7 @@ ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
 ResultSheetOutcome append_result_internal_force_sheet(
     xlsx::Workbook& wb, std::shared_ptr<const forces::MemberForceTable> shared_forces,
     const MemberLengths& member_lengths, const CombinationLookup& lcomb_lookup,
-    const ProgressSink& progress_cb) {
+    const corvenna::CountCallback& progress_cb) {
     const forces::MemberForceTable& forces = *shared_forces;
     ResultSheetOutcome outcome;
     outcome.detected_max_sec = detected_section_count(forces);
@@ -231,17 +231,16 @@ ResultSheetOutcome append_result_internal_force_sheet(
     // Per member label: its length, looked up once instead of once per row.
     const std::size_t label_count = forces.member_labels.size();
     std::vector<std::optional<double>> length_of(label_count);
-    std::vector<std::string> member_cells(label_count);
     for (std::size_t l = 0; l < label_count; ++l) {
         const auto found = member_lengths.find(forces.member_labels[l]);
-        if (found == member_lengths.end()) continue;
-        length_of[l] = found->second;
-        member_cells[l] = inline_string_content(forces.member_labels[l]);
+        if (found != member_lengths.end()) length_of[l] = found->second;
     }
     std::vector<bool> reported_missing(label_count, false);
+    RowTexts texts;
+    std::vector<std::optional<std::uint32_t>> member_text(label_count);
+    std::vector<std::optional<std::uint32_t>> load_case_text;
 
     // Sorted rows meet each combination in runs, so a lookup is needed only when LC changes.
-    std::vector<std::string> load_case_cells;
     std::vector<std::string> load_case_names;
     std::unordered_map<std::int64_t, std::uint32_t> load_case_slot;
     std::optional<std::int64_t> cached_lc;
@@ -269,10 +268,10 @@ ResultSheetOutcome append_result_internal_force_sheet(
             cached_slot.reset();
             if (const auto name = lcomb_lookup.find(row.LC); name != lcomb_lookup.end()) {
                 const auto [slot, added] = load_case_slot.try_emplace(
-                    row.LC, static_cast<std::uint32_t>(load_case_cells.size()));
+                    row.LC, static_cast<std::uint32_t>(load_case_names.size()));
                 if (added) {
-                    load_case_cells.push_back(inline_string_content(name->second));
                     load_case_names.push_back(name->second);
+                    load_case_text.emplace_back();
                 }
                 cached_slot = slot->second;
             }
@@ -292,6 +291,8 @@ ResultSheetOutcome append_result_internal_force_sheet(
             index = 0;
         }
         ++index;
+        texts.add_row(member_text[row.member], forces.member_labels[row.member],
+                      load_case_text[*cached_slot], load_case_names[*cached_slot]);
         written.push_back(
             WrittenRow{*fraction * *length_of[row.member], order[i], index, *cached_slot});
         if (progress_cb && i % step == 0) progress_cb(i, total);
@@ -308,10 +309,15 @@ ResultSheetOutcome append_result_internal_force_sheet(
     std::vector<corvenna::CellValue> headers;
     for (const char* header : RESULT_HEADERS) headers.emplace_back(std::string(header));
     sheet.append_row(headers);
+    std::vector<std::uint32_t> member_text_ids(label_count);
+    for (std::size_t l = 0; l < label_count; ++l) member_text_ids[l] = member_text[l].value_or(0);
+    std::vector<std::uint32_t> load_case_text_ids(load_case_text.size());
+    for (std::size_t c = 0; c < load_case_text.size(); ++c)
+        load_case_text_ids[c] = load_case_text[c].value_or(0);
     std::shared_ptr<const ResultRows> rows = std::make_shared<ResultRows>(
         ResultRows{std::move(shared_forces), std::move(load_case_names), std::move(written)});
-    sheet.attach_row_stream(std::make_unique<ResultRowStream>(rows, std::move(member_cells),
-                                                              std::move(load_case_cells)));
+    sheet.attach_row_stream(std::make_unique<ResultRowStream>(
+        rows, std::move(texts), std::move(member_text_ids), std::move(load_case_text_ids)));
     _ensure_table(sheet, RESULT_TABLE_NAME);
     apply_result_sheet_look(sheet, forces.member_labels, lcomb_lookup);
     outcome.rows = std::move(rows);

@@ -5,13 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/callbacks.h"
 #include "forces/member_force_table.h"
 #include "saf/combinations.h"
 #include "saf/member_sheet.h"
@@ -26,9 +26,6 @@ inline constexpr std::array<const char*, 15> RESULT_HEADERS = {
     "Vy [kN]",          "Vz [kN]",         "Mx [kNm]",       "My [kNm]",   "Mz [kNm]"};
 inline constexpr const char* RESULT_SHEET_NAME = "ResultInternalForce1D";
 inline constexpr const char* RESULT_TABLE_NAME = "tblResultInternalForce1D";
-
-/// (cur, tot) row counts.
-using ProgressSink = std::function<void(std::size_t cur, std::size_t tot)>;
 
 /// Section number → fraction of member length, evenly spaced with both ends; n < 2 → {1: 0.0}.
 std::map<std::int64_t, double> build_section_fractions(std::int64_t max_sec);
@@ -65,18 +62,16 @@ struct ResultSheetOutcome {
 ResultSheetOutcome append_result_internal_force_sheet(
     xlsx::Workbook& wb, std::shared_ptr<const forces::MemberForceTable> forces,
     const MemberLengths& member_lengths, const CombinationLookup& lcomb_lookup,
-    const ProgressSink& progress_cb = {});
+    const corvenna::CountCallback& progress_cb = {});
 /// As above for a table the caller keeps: `forces` must outlive every save of `wb` and every
 /// use of the returned ResultRows.
-ResultSheetOutcome append_result_internal_force_sheet(xlsx::Workbook& wb,
-                                                      const forces::MemberForceTable& forces,
-                                                      const MemberLengths& member_lengths,
-                                                      const CombinationLookup& lcomb_lookup,
-                                                      const ProgressSink& progress_cb = {});
+ResultSheetOutcome append_result_internal_force_sheet(
+    xlsx::Workbook& wb, const forces::MemberForceTable& forces, const MemberLengths& member_lengths,
+    const CombinationLookup& lcomb_lookup, const corvenna::CountCallback& progress_cb = {});
 /// A temporary table would be gone before the save that writes the sheet's rows from it.
 ResultSheetOutcome append_result_internal_force_sheet(
     xlsx::Workbook& wb, const forces::MemberForceTable&& forces,
     const MemberLengths& member_lengths, const CombinationLookup& lcomb_lookup,
-    const ProgressSink& progress_cb = {}) = delete;
+    const corvenna::CountCallback& progress_cb = {}) = delete;
 
 }  // namespace saf

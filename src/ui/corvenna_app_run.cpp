@@ -6,12 +6,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "common/format.h"
+#include "pipeline/progress.h"
 #include "pipeline/run_request.h"
 #include "pipeline/summary.h"
 #include "ui/corvenna_app.h"
@@ -22,6 +24,8 @@ namespace ui {
 namespace {
 
 constexpr int DRAIN_INTERVAL_MS = 80;
+// The bar shows the run's overall fraction in steps of a thousandth.
+constexpr std::size_t PROGRESS_SCALE = 1000;
 constexpr int LOG_LABEL_WIDTH = 15;
 
 #ifdef Q_OS_WIN
@@ -140,21 +144,24 @@ void CorvennaApp::_on_run() {
 
 void CorvennaApp::_worker_main(std::shared_ptr<WorkerQueue> queue, std::filesystem::path saf,
                                std::filesystem::path forces, std::filesystem::path out) {
-    std::string last_stage;
+    std::optional<pipeline::Stage> last_stage;
+    std::size_t shown = PROGRESS_SCALE + 1;  // nothing shown yet
     try {
         pipeline::RunResult result = pipeline::run_pipeline(
-            saf, forces, out,
-            [&](const std::string& line) {
-                if (line.ends_with("...")) last_stage = line;
-                queue->post(StatusMessage{line});
-            },
-            [&](std::size_t cur, std::size_t tot) {
-                queue->post(ProgressMessage{cur, tot});
+            saf, forces, out, [&](const std::string& line) { queue->post(StatusMessage{line}); },
+            [&](const pipeline::Progress& progress) {
+                last_stage = progress.stage;
+                const auto scaled = static_cast<std::size_t>(pipeline::overall_fraction(progress) *
+                                                             static_cast<double>(PROGRESS_SCALE));
+                if (scaled == shown) return;
+                shown = scaled;
+                queue->post(ProgressMessage{scaled, PROGRESS_SCALE});
             });
         queue->post(DoneMessage{std::move(result)});
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        queue->post(ErrorMessage{failure, describe_failure(failure, last_stage)});
+        const std::string stage = last_stage ? std::string(pipeline::stage_title(*last_stage)) : "";
+        queue->post(ErrorMessage{failure, describe_failure(failure, stage)});
     }
 }
 

@@ -16,7 +16,7 @@ struct StatusMessage {
     std::string line;
 };
 
-/// "progress": rows done out of rows in all.
+/// "progress": `cur` out of `tot` of the whole run.
 struct ProgressMessage {
     std::size_t cur = 0;
     std::size_t tot = 0;

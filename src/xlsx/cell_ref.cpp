@@ -5,7 +5,7 @@
 
 namespace xlsx {
 
-std::string column_letters(std::uint32_t column) {
+char* put_column_letters(char* at, std::uint32_t column) {
     // Bijective base 26: there is no zero digit, so each step takes one off before dividing.
     std::array<char, 8> reversed{};
     std::size_t n = 0;
@@ -14,9 +14,13 @@ std::string column_letters(std::uint32_t column) {
         reversed[n++] = static_cast<char>('A' + digit);
         column = (column - 1) / 26;
     }
-    return std::string(
-        std::make_reverse_iterator(reversed.begin() + static_cast<std::ptrdiff_t>(n)),
-        std::make_reverse_iterator(reversed.begin()));
+    while (n > 0) *at++ = reversed[--n];
+    return at;
+}
+
+std::string column_letters(std::uint32_t column) {
+    char letters[8];
+    return std::string(letters, put_column_letters(letters, column));
 }
 
 std::string cell_reference(std::uint32_t row, std::uint32_t column) {

@@ -13,6 +13,8 @@ inline constexpr std::uint32_t MAX_COLUMNS = 16384;
 
 /// Column letters of a 1-based column: 1 → "A", 27 → "AA", 16384 → "XFD".
 std::string column_letters(std::uint32_t column);
+/// The same put at `at` (room for 8 letters, 3 for a column inside a sheet); returns their end.
+char* put_column_letters(char* at, std::uint32_t column);
 
 /// "A1" style reference of a 1-based row and column.
 std::string cell_reference(std::uint32_t row, std::uint32_t column);

@@ -1,7 +1,9 @@
-// How a cell is written into a worksheet's `<sheetData>`; shared by the sheet writer and by the
-// row streams that produce big generated sheets.
+// The one writer of cell XML: every `<c>` element of every worksheet we write, whether the cell
+// comes from a sheet's stored cells, from a row stream that produces a big generated sheet, or
+// from a stored part whose inline-string cells are converted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,18 +12,71 @@
 
 namespace xlsx {
 
-/// Appends `<c>` for a value: integers and reals as `<v>` (a real always with '.' or an
-/// exponent, so it reads back as a real), booleans t="b", texts as inline strings
-/// (t="inlineStr", xml:space="preserve" when the text starts or ends with white space). An empty
-/// value gives a cell only when it has `attributes` (raw, such as " s=\"3\""). A real that is
-/// not finite, which xlsx cannot store, becomes the error value #NUM!.
-void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
-                       const corvenna::CellValue& value, std::string_view attributes = {});
+class SharedStringNumbering;
 
-/// Appends a real number as stored text that reads back as the same real: "12.0", "0.1", "1e+16".
+/// Appends a finite real as stored text that reads back as the same real: "12.0", "0.1", "1e+16".
 void append_real(std::string& out, double value);
 
 /// Appends an integer in decimal digits.
 void append_integer(std::string& out, std::int64_t value);
+
+/// Appends `<c>` for a value: integers and reals as `<v>` (a real always with '.' or an exponent,
+/// so that it reads back as a real), booleans t="b", texts as references (t="s") to the item
+/// that `numbering` gives them or, without a numbering, as inline strings (t="inlineStr",
+/// xml:space="preserve" when the text starts or ends with white space). A number cell holds a
+/// finite number: a real that is not finite is written like an empty value, as a cell without
+/// value, which exists only when it has `attributes` (raw, " s=\"3\"") or a `tail` (raw elements
+/// kept after the value, such as an extension list).
+void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                       const corvenna::CellValue& value, std::string_view attributes = {},
+                       SharedStringNumbering* numbering = nullptr, std::string_view tail = {});
+
+/// Appends a cell that keeps a stored type whose value is its text: an error (type "e", "#N/A")
+/// or an ISO 8601 date (type "d").
+void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                            std::string_view type, std::string_view text,
+                            std::string_view attributes = {}, std::string_view tail = {});
+
+/// Appends a formula cell: `formula_xml` is its `<f>` element as read; the cached result follows
+/// in `<v>` (typed "str" for a text, "b" for a boolean, "e" when `cached_error`; none when empty
+/// or not finite).
+void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                         std::string_view attributes, std::string_view formula_xml,
+                         const corvenna::CellValue& cached, bool cached_error,
+                         std::string_view tail = {});
+
+/// What follows the reference of a text cell holding `text`, made once for a text that `cells`
+/// cells hold: ` t="s"><v>{index}</v></c>` with the index `numbering` gives it, or without a
+/// numbering ` t="inlineStr"><is><t>{text, escaped}</t></is></c>`.
+std::string text_cell_ending(std::string_view text, SharedStringNumbering* numbering,
+                             std::size_t cells = 1);
+
+/// Writes one `<row>` of cells without attributes, in ascending columns: the hot path of the row
+/// streams, which formats the row's number once for all its cells.
+class RowXml {
+public:
+    /// Appends `<row r="{row}">` to `out`, which the row's cells follow.
+    RowXml(std::string& out, std::uint32_t row);
+
+    /// A text cell whose ending text_cell_ending() made.
+    void text(std::uint32_t column, std::string_view ending);
+    /// A number cell; none for a real that is not finite.
+    void real(std::uint32_t column, double value);
+    void integer(std::uint32_t column, std::int64_t value);
+
+    /// Appends `</row>`.
+    void end();
+
+private:
+    // Room for a number cell: `<c r="XFD1048576"><v>`, a number and `</v></c>`.
+    static constexpr std::size_t CELL_ROOM = 96;
+
+    /// Puts `<c r="{ref}"` at `at`; returns its end.
+    char* open(char* at, std::uint32_t column) const;
+
+    std::string& out_;
+    char digits_[12];
+    std::uint8_t digit_count_ = 0;
+};
 
 }  // namespace xlsx

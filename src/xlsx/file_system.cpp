@@ -8,6 +8,12 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "xlsx/errors.h"
 
 namespace xlsx::fs {
@@ -79,6 +85,15 @@ std::int64_t tell(std::FILE* file) noexcept {
 #endif
 }
 
+bool flush_to_disk(std::FILE* file) noexcept {
+    if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
 std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
@@ -87,7 +102,8 @@ std::filesystem::path unique_temp_path_beside(const std::filesystem::path& targe
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string suffix = std::to_string(rd() ^ stamp) + "-" + std::to_string(counter++);
         std::filesystem::path candidate = target;
-        candidate.replace_filename("." + display(target.filename()) + "." + suffix + ".tmp");
+        candidate.replace_filename("." + display(target.filename()) + ".corvenna-" + suffix +
+                                   ".tmp");
         std::error_code ec;
         if (!std::filesystem::exists(candidate, ec)) return candidate;
     }
@@ -96,24 +112,9 @@ std::filesystem::path unique_temp_path_beside(const std::filesystem::path& targe
 
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     run_hook(Operation::replace_file, to);
-    // A rename that replaces an existing file makes some file systems (ext4) write the new file
-    // out at once while the caller waits; a file the next step replaces anyway then costs a disk
-    // write for nothing. The old file therefore first steps aside under a temporary name, so
-    // that one of the two always holds the name or its temporary one, and is removed after.
     std::error_code ec;
-    std::filesystem::path aside;
-    if (std::filesystem::is_regular_file(to, ec)) {
-        aside = unique_temp_path_beside(to);
-        std::filesystem::rename(to, aside, ec);
-        if (ec) aside.clear();  // replaced in one step below, as the system allows
-    }
     std::filesystem::rename(from, to, ec);
-    if (ec) {
-        std::error_code restore;
-        if (!aside.empty()) std::filesystem::rename(aside, to, restore);
-        throw_io("Cannot replace", to, ec);
-    }
-    if (!aside.empty()) remove_quietly(aside);
+    if (ec) throw_io("Cannot replace", to, ec);
 }
 
 void remove_quietly(const std::filesystem::path& path) noexcept {

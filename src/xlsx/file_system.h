@@ -21,10 +21,16 @@ std::FILE* open_for_writing(const std::filesystem::path& path);
 bool seek(std::FILE* file, std::int64_t offset, int whence) noexcept;
 std::int64_t tell(std::FILE* file) noexcept;
 
-/// A path in the same folder as `target` that does not exist yet (hidden, ".tmp" suffix).
+/// Flushes a file opened for writing and has the system write it to the disk; false on failure
+/// (errno set). A file that will replace another must be on the disk before it does.
+bool flush_to_disk(std::FILE* file) noexcept;
+
+/// The one scheme of temporary files: a path in the same folder as `target` that does not exist
+/// yet, ".{target's name}.corvenna-{unique}.tmp" (hidden, and plainly ours).
 std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target);
 
-/// Moves `from` over `to`, replacing it. Throws IoError with the system's text.
+/// Puts `from` in the place of `to` in one atomic step: `to` holds its old content or the new one
+/// at every moment. Throws IoError with the system's text.
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Removes a file if it exists; never throws.

@@ -8,6 +8,7 @@
 
 #include "xlsx/errors.h"
 #include "xlsx/xml_local_name.h"
+#include "xlsx/xml_support.h"
 
 namespace xlsx {
 
@@ -97,6 +98,20 @@ std::vector<std::string> parse_shared_strings(std::string_view xml, const std::s
         xml.remove_prefix(take);
     }
     return std::move(state.items);
+}
+
+std::string shared_strings_opening(std::size_t item_count) {
+    const std::string count = std::to_string(item_count);
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
+           "<sst xmlns=\"" + detail::NS_MAIN + "\" count=\"" + count + "\" uniqueCount=\"" + count +
+           "\">";
+}
+
+void append_shared_string_item(std::string& out, std::string_view text) {
+    // Every item keeps its blanks: an item's text is read back exactly as it stands.
+    out += R"(<si><t xml:space="preserve">)";
+    out += text;
+    out += "</t></si>";
 }
 
 }  // namespace xlsx

@@ -77,71 +77,6 @@ void put_cells_in_order(std::vector<Cell>& cells) {
     cells.resize(out);
 }
 
-void append_formula_cell(std::string& out, std::uint32_t row, const Cell& cell,
-                         const CellExtra& extra) {
-    out += "<c r=\"";
-    out += column_letters(cell.column);
-    append_integer(out, row);
-    out += '"';
-    out += cell.attributes;
-    const corvenna::CellValue& cached = extra.cached;
-    if (extra.cached_error) {
-        out += " t=\"e\"";
-    } else if (corvenna::is_text(cached)) {
-        out += " t=\"str\"";  // a formula's text result is never an inline string
-    } else if (std::holds_alternative<bool>(cached)) {
-        out += " t=\"b\"";
-    }
-    out += '>';
-    out += extra.formula_xml;
-    if (!corvenna::is_empty(cached)) {
-        out += "<v>";
-        if (const auto* text = std::get_if<std::string>(&cached)) {
-            append_xml_escaped(out, *text);
-        } else if (const auto* integer = std::get_if<std::int64_t>(&cached)) {
-            append_integer(out, *integer);
-        } else if (const auto* real = std::get_if<double>(&cached)) {
-            append_real(out, *real);
-        } else {
-            out += std::get<bool>(cached) ? '1' : '0';
-        }
-        out += "</v>";
-    }
-    out += extra.tail_xml;
-    out += "</c>";
-}
-
-// Rare: a plain cell with elements after its value; they go back inside it.
-void append_cell_with_tail(std::string& out, std::uint32_t row, const Cell& cell,
-                           const std::string& tail_xml) {
-    std::string xml;
-    append_value_cell(xml, row, cell.column, cell.value, cell.attributes);
-    if (xml.empty()) xml = "<c r=\"" + cell_reference(row, cell.column) + "\"/>";
-    if (xml.ends_with("/>")) {
-        xml.resize(xml.size() - 2);
-        xml += "></c>";
-    }
-    xml.insert(xml.size() - 4, tail_xml);
-    out += xml;
-}
-
-// An error or date cell keeps its type; its value is the stored text.
-void append_typed_text_cell(std::string& out, std::uint32_t row, const Cell& cell, const char* type,
-                            const std::string& tail_xml) {
-    out += "<c r=\"";
-    out += column_letters(cell.column);
-    append_integer(out, row);
-    out += '"';
-    out += cell.attributes;
-    out += " t=\"";
-    out += type;
-    out += "\"><v>";
-    append_xml_escaped(out, std::get<std::string>(cell.value));
-    out += "</v>";
-    out += tail_xml;
-    out += "</c>";
-}
-
 // The start tag without its closing '>': whether the element is empty decides between ">" and "/>".
 void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Char** attributes) {
     out += '<';
@@ -463,9 +398,8 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, corvenna::Cel
                                [](const Cell& c, std::uint32_t n) { return c.column < n; });
     if (it == target.cells.end() || it->column != column) {
         if (corvenna::is_empty(value)) return false;
-        Cell cell;
-        cell.column = column;
-        it = target.cells.insert(it, std::move(cell));
+        it = target.cells.emplace(it);
+        it->column = column;
     }
     const bool had_formula = it->kind == CellKind::formula;
     const bool had_value = holds_value(it->value);
@@ -524,7 +458,8 @@ Extent SheetData::extent() const {
     return *extent_;
 }
 
-void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out) const {
+void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out,
+                           SharedStringNumbering* numbering) const {
     for (std::size_t i = first; i < last; ++i) {
         const Row& row = rows_[i];
         if (row.cells.empty() && row.attributes.empty() && row.tail_xml.empty()) continue;
@@ -539,25 +474,26 @@ void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out
         out += '>';
         for (const Cell& cell : row.cells) {
             const CellExtra* extra = extra_of(cell);
+            const std::string_view tail = extra ? std::string_view(extra->tail_xml) : "";
             switch (cell.kind) {
                 case CellKind::formula:
-                    append_formula_cell(out, row.number, cell, *extra);
+                    append_formula_cell(out, row.number, cell.column, cell.attributes,
+                                        extra->formula_xml, extra->cached, extra->cached_error,
+                                        tail);
                     break;
                 case CellKind::error:
-                    append_typed_text_cell(out, row.number, cell, "e",
-                                           extra ? extra->tail_xml : "");
+                    append_typed_text_cell(out, row.number, cell.column, "e",
+                                           std::get<std::string>(cell.value), cell.attributes,
+                                           tail);
                     break;
                 case CellKind::date:
-                    append_typed_text_cell(out, row.number, cell, "d",
-                                           extra ? extra->tail_xml : "");
+                    append_typed_text_cell(out, row.number, cell.column, "d",
+                                           std::get<std::string>(cell.value), cell.attributes,
+                                           tail);
                     break;
                 case CellKind::plain:
-                    if (extra != nullptr) {
-                        append_cell_with_tail(out, row.number, cell, extra->tail_xml);
-                    } else {
-                        append_value_cell(out, row.number, cell.column, cell.value,
-                                          cell.attributes);
-                    }
+                    append_value_cell(out, row.number, cell.column, cell.value, cell.attributes,
+                                      numbering, tail);
                     break;
             }
         }

@@ -82,8 +82,10 @@ public:
     /// Index of the first row numbered `row` or later.
     std::size_t lower_bound(std::uint32_t row) const;
 
-    /// Appends the `<row>` elements of rows_[first, last) to `out`.
-    void write_rows(std::size_t first, std::size_t last, std::string& out) const;
+    /// Appends the `<row>` elements of rows_[first, last) to `out`; text cells as references to
+    /// the items that `numbering` gives, or inline without one.
+    void write_rows(std::size_t first, std::size_t last, std::string& out,
+                    SharedStringNumbering* numbering = nullptr) const;
 
 private:
     Row& row_for_write(std::uint32_t row);

@@ -7,7 +7,9 @@
 #include <map>
 #include <set>
 
+#include "xlsx/cell_xml.h"
 #include "xlsx/errors.h"
+#include "xlsx/shared_string_numbering.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml_support.h"
@@ -17,7 +19,6 @@ namespace xlsx {
 namespace {
 
 constexpr const char* ROOT_RELS = "_rels/.rels";
-constexpr std::size_t RAW_CHUNK_BYTES = 1 << 20;
 
 std::string path_text(const std::filesystem::path& path) {
     const auto u8 = path.u8string();
@@ -53,33 +54,18 @@ void check_sheet_name(const std::string& name, const std::string& file) {
     }
 }
 
-// Feeds stored bytes to the writer in pieces, without copying the whole part first.
-ZipWriter::ChunkProducer raw_producer(const std::string& bytes) {
-    auto offset = std::make_shared<std::size_t>(0);
-    return [&bytes, offset](std::string& buffer) {
-        const std::size_t take = std::min(RAW_CHUNK_BYTES, bytes.size() - *offset);
-        buffer.append(bytes, *offset, take);
-        *offset += take;
-        return *offset < bytes.size();
-    };
-}
+constexpr std::size_t SHARED_STRINGS_PIECE_BYTES = 1 << 20;
 
-Compression compression_of(SaveOptions::Level level) {
-    switch (level) {
-        case SaveOptions::Level::store:
-            return Compression::store;
-        case SaveOptions::Level::fast:
-            return Compression::fast;
-        case SaveOptions::Level::normal:
-            break;
-    }
-    return Compression::normal;
-}
-
-// Worksheet parts may only need rewriting when they refer to the shared strings, which the
-// saved package no longer has.
+// A worksheet part goes back as it was read unless it holds a text form that the saved package
+// no longer has: cells referring to the shared strings it was read with (the loaded part is
+// dropped), or, when the save numbers every text cell into a new one, inline strings. The texts
+// are searched for in the part's bytes; a text that merely contains them costs a rewrite, no more.
 bool mentions_shared_strings(const std::string& xml) {
     return xml.find("t=\"s\"") != std::string::npos || xml.find("t='s'") != std::string::npos;
+}
+
+bool mentions_inline_strings(const std::string& xml) {
+    return xml.find("inlineStr") != std::string::npos;
 }
 
 }  // namespace
@@ -385,16 +371,21 @@ Worksheet& Workbook::create_sheet(const std::string& name) {
 
 void Workbook::save(const std::filesystem::path& path, const SaveOptions& options) const {
     WorkbookImpl& book = *impl_;
-    // Sheets never opened still hold shared-string references; they are rewritten like the rest.
+    SharedStringNumbering* const numbering = options.shared_strings;
+    const auto text_form_gone = [&](const PackagePart& part) {
+        return mentions_shared_strings(part.bytes) ||
+               (numbering != nullptr && mentions_inline_strings(part.bytes));
+    };
+    // Sheets whose text cells must take another form are read now if they were not yet, and
+    // written from their cells like the edited ones.
     for (SheetSlot& slot : book.sheets) {
-        if (!slot.entry.is_worksheet || slot.sheet) continue;
         const PackagePart* part = book.find_part(slot.entry.part);
-        if (part != nullptr && mentions_shared_strings(part->bytes)) book.parsed(slot);
+        if (slot.entry.is_worksheet && part != nullptr && text_form_gone(*part)) book.parsed(slot);
     }
+    book.register_shared_strings(numbering != nullptr);
 
     // Parts whose bytes are produced anew; every other part goes back as it was read.
     std::map<std::string, std::string> rewritten;
-    std::map<std::string, WorksheetImpl*> sheet_parts;
     if (book.content_types->changed())
         rewritten[CONTENT_TYPES_PART] = book.content_types->serialize();
     if (book.workbook->changed()) rewritten[book.workbook_part_name] = book.workbook->serialize();
@@ -406,7 +397,6 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     for (SheetSlot& slot : book.sheets) {
         if (!slot.sheet) continue;
         WorksheetImpl& sheet = *slot.sheet->impl_;
-        if (sheet.edited || sheet.holds_shared_strings) sheet_parts[sheet.part] = &sheet;
         if (sheet.rels && sheet.rels->changed())
             rewritten[rels_part_of(sheet.part)] = sheet.rels->serialize();
         for (const auto& table : sheet.tables) {
@@ -415,18 +405,121 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         }
     }
 
-    const Compression compression = compression_of(options.level);
+    // The worksheets, as the workbook's relationships lead to them whatever their parts are named,
+    // in plain character order of their part names (sheet10 before sheet2): the order in which a
+    // numbering meets their text cells. Sheets that are edited or hold a text form that is gone
+    // are written from their cells, the others copied as read.
+    struct WorksheetPart {
+        const PackagePart* part;
+        WorksheetImpl* sheet;  ///< null: copied as read
+    };
+    std::vector<WorksheetPart> worksheets;
+    for (SheetSlot& slot : book.sheets) {
+        const PackagePart* part = book.find_part(slot.entry.part);
+        if (!slot.entry.is_worksheet || part == nullptr) continue;
+        WorksheetImpl* sheet = slot.sheet ? slot.sheet->impl_.get() : nullptr;
+        const bool anew =
+            sheet != nullptr && (sheet->edited || sheet->holds_shared_strings ||
+                                 (numbering != nullptr && mentions_inline_strings(part->bytes)));
+        worksheets.push_back({part, anew ? sheet : nullptr});
+    }
+    // A part that two sheets name goes into the package once, from its cells if either was read.
+    std::sort(worksheets.begin(), worksheets.end(),
+              [](const WorksheetPart& a, const WorksheetPart& b) {
+                  if (a.part->name != b.part->name) return a.part->name < b.part->name;
+                  return a.sheet != nullptr && b.sheet == nullptr;
+              });
+    worksheets.erase(std::unique(worksheets.begin(), worksheets.end(),
+                                 [](const WorksheetPart& a, const WorksheetPart& b) {
+                                     return a.part == b.part;
+                                 }),
+                     worksheets.end());
+    SaveProgress progress{options.progress};
+    for (const WorksheetPart& worksheet : worksheets) {
+        if (worksheet.sheet != nullptr) progress.total += worksheet.sheet->rows_to_write();
+    }
+
+    // A numbering hears of the worksheets' start when the first one is first pulled and of their
+    // end when the shared-string part is: the writer pulls entries one after the other, in the
+    // order added, and the shared-string part is added last.
+    bool worksheets_begun = false;
+    const auto begin_worksheets = [&] {
+        if (numbering != nullptr && !worksheets_begun) numbering->worksheets_begin();
+        worksheets_begun = true;
+    };
+    const Compression compression = options.compression;
     ZipWriter writer(path);
+    const auto add_worksheets = [&] {
+        for (const WorksheetPart& worksheet : worksheets) {
+            if (worksheet.sheet == nullptr) {
+                writer.add_view(worksheet.part->name, worksheet.part->bytes, compression);
+                continue;
+            }
+            writer.add_stream(
+                worksheet.part->name,
+                [&,
+                 producer = worksheet.sheet->producer(numbering, progress)](std::string& buffer) {
+                    begin_worksheets();
+                    return producer(buffer);
+                },
+                compression);
+        }
+    };
+    bool worksheets_added = false;
     for (const PackagePart& part : book.parts) {
-        if (const auto sheet = sheet_parts.find(part.name); sheet != sheet_parts.end()) {
-            writer.add_stream(part.name, sheet->second->producer(), compression);
+        const bool is_worksheet =
+            std::any_of(worksheets.begin(), worksheets.end(),
+                        [&](const WorksheetPart& worksheet) { return worksheet.part == &part; });
+        if (is_worksheet) {
+            if (!worksheets_added) add_worksheets();  // together, where the first one stood
+            worksheets_added = true;
         } else if (auto bytes = rewritten.find(part.name); bytes != rewritten.end()) {
             writer.add(part.name, std::move(bytes->second), compression);
         } else {
-            writer.add_stream(part.name, raw_producer(part.bytes), compression);
+            writer.add_view(part.name, part.bytes, compression);
         }
     }
+    if (numbering != nullptr) {
+        writer.add_stream(
+            book.shared_strings_part,
+            [&, next = std::size_t{0}, opened = false](std::string& buffer) mutable {
+                if (!opened) {
+                    begin_worksheets();
+                    numbering->worksheets_end();
+                    buffer += shared_strings_opening(numbering->item_count());
+                    opened = true;
+                }
+                const std::size_t count = numbering->item_count();
+                while (next < count && buffer.size() < SHARED_STRINGS_PIECE_BYTES)
+                    append_shared_string_item(buffer, numbering->item(next++));
+                if (next < count) return true;
+                buffer += SHARED_STRINGS_CLOSING;
+                return false;
+            },
+            compression);
+    }
     writer.commit();
+}
+
+void WorkbookImpl::register_shared_strings(bool wanted) {
+    if (wanted == !shared_strings_part.empty()) return;
+    if (!wanted) {
+        for (const Relationship& rel : workbook_rels->list()) {
+            if (!rel.external && is_relationship_kind(rel, "sharedStrings"))
+                workbook_rels->remove(rel.id);
+        }
+        content_types->remove_override(shared_strings_part);
+        shared_strings_part.clear();
+        return;
+    }
+    const std::string folder = workbook_part_name.substr(0, workbook_part_name.rfind('/') + 1);
+    shared_strings_part = folder + "sharedStrings.xml";
+    // The workbook's own shared-string part was dropped when it was loaded; a part of that name
+    // still here is one that nothing leads to.
+    if (find_part(shared_strings_part) != nullptr) remove_part(shared_strings_part);
+    content_types->set_override(shared_strings_part, CT_SHARED_STRINGS);
+    workbook_rels->add(REL_TYPE_SHARED_STRINGS,
+                       relative_target(workbook_part_name, shared_strings_part));
 }
 
 }  // namespace xlsx

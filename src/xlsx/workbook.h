@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/callbacks.h"
 #include "common/cell_value.h"
+#include "xlsx/zip_archive.h"
 
 namespace xlsx {
 
@@ -18,6 +20,7 @@ class Workbook;
 struct WorkbookImpl;
 struct WorksheetImpl;
 struct TableImpl;
+class SharedStringNumbering;
 
 /// Last row and column that hold a value (0, 0 for a sheet without values). Cells that carry
 /// only formatting, or an empty value, do not count.
@@ -66,6 +69,12 @@ public:
     Table& operator=(Table&&) noexcept;
 };
 
+/// A text of a row stream and the number of the stream's cells that hold it.
+struct StreamText {
+    std::string text;  ///< as the cells show it (not escaped)
+    std::size_t cells = 0;
+};
+
 /// Rows that a worksheet produces only while it is saved (the result sheet): serialized straight
 /// into the package from a compact store, never held as cells. They follow the sheet's cell rows.
 class RowStream {
@@ -75,10 +84,16 @@ public:
     virtual std::size_t row_count() const = 0;
     /// Number of columns of the widest row (for the extent); 0 when there are no rows.
     virtual std::uint32_t column_count() const = 0;
-    /// Appends the `<row>` elements of stream rows [first, last) (0-based) to `out`; the first
-    /// stream row is sheet row `first_sheet_row`. Text cells are written as inline strings.
-    /// Saving calls it for several batches at once, from threads of its own.
+    /// The texts of the stream's text cells in the order in which its rows first show them (row
+    /// by row, each row's cells by column), each with the number of cells that hold it. A text
+    /// may stand twice (a member named like a load case); the save gives both the same item.
+    virtual std::vector<StreamText> texts() const = 0;
+    /// Appends the `<row>` elements of stream rows [first, last) (0-based) to `out`, written
+    /// with RowXml; the first stream row is sheet row `first_sheet_row`. A cell holding texts()[k]
+    /// ends with `text_endings[k]` (text_cell_ending). Saving calls it for
+    /// several batches at once, from threads of its own.
     virtual void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
+                            const std::vector<std::string>& text_endings,
                             std::string& out) const = 0;
 };
 
@@ -139,8 +154,15 @@ private:
 
 /// Options of Workbook::save.
 struct SaveOptions {
-    /// Deflate level of the parts written; the pipeline saves fast and compresses once later.
-    enum class Level { store, fast, normal } level = Level::normal;
+    Compression compression = Compression::deflate;
+    /// With a numbering, every text cell of every worksheet is written as a reference to an item
+    /// of the package's shared-string part, which the save writes last and registers in the
+    /// content types and the workbook's relationships. Without one, text cells are inline
+    /// strings and the package has no shared-string part.
+    SharedStringNumbering* shared_strings = nullptr;
+    /// Rows of the worksheets that the save writes anew, written so far of all such rows; called
+    /// on the saving thread as the rows go into the package.
+    corvenna::CountCallback progress = {};
 };
 
 /// A whole xlsx workbook.
@@ -186,8 +208,11 @@ public:
     /// Creates an empty worksheet of that name at the end of the workbook.
     Worksheet& create_sheet(const std::string& name);
 
-    /// Writes the workbook to `path` atomically (temporary file beside it, then renamed).
-    /// Every text cell is written as an inline string. Throws IoError or FormatError.
+    /// Writes the workbook to `path` in one pass: parts not edited are copied as read, the
+    /// worksheets go together in plain character order of their part names where the first of
+    /// them stood, and the package goes into a temporary file beside `path` that replaces it in
+    /// one rename once complete. Until then `path` holds what it held before. Throws IoError
+    /// (naming `path`) or FormatError, or what a numbering or progress callback throws.
     void save(const std::filesystem::path& path, const SaveOptions& options = {}) const;
 
 private:

@@ -27,6 +27,18 @@ struct PackagePart {
     std::string bytes;
 };
 
+/// Rows of worksheets written so far in a save, reported as they go.
+struct SaveProgress {
+    corvenna::CountCallback report;
+    std::size_t done = 0;
+    std::size_t total = 0;
+
+    void advance(std::size_t rows) {
+        done += rows;
+        if (report && rows > 0) report(done, total);
+    }
+};
+
 struct TableImpl {
     WorksheetImpl* sheet = nullptr;
     std::string part;
@@ -50,6 +62,8 @@ struct WorksheetImpl {
     std::string part;
     std::string context;     ///< "{file}: sheet '{name}'" for messages
     pugi::xml_document doc;  ///< the part with its rows replaced by a placeholder
+    /// The placeholder's name, a processing instruction's that the part itself does not hold.
+    std::string rows_placeholder;
     detail::SheetData data;
     bool edited = false;
     bool holds_shared_strings = false;
@@ -65,8 +79,11 @@ struct WorksheetImpl {
     void write_cell(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
     /// The sheet's relationships, created (and registered in the package) on first need.
     Relationships& relationships();
-    /// The part's bytes produced during the save: head, rows, stream rows, tail.
-    ZipWriter::ChunkProducer producer();
+    /// Number of rows the save writes: the stored rows and the stream's.
+    std::size_t rows_to_write() const;
+    /// The part's bytes produced during the save (worksheet_writer.cpp): head, rows, stream rows,
+    /// tail. Text cells refer to the items of `numbering`, or are inline without one.
+    ZipWriter::ChunkProducer producer(SharedStringNumbering* numbering, SaveProgress& progress);
 };
 
 /// A sheet of the workbook; worksheets are parsed on first use.
@@ -88,7 +105,8 @@ struct WorkbookImpl {
     std::string workbook_part_name;
     std::unique_ptr<WorkbookPart> workbook;
     std::unique_ptr<Relationships> workbook_rels;
-    std::vector<std::string> shared_strings;
+    std::vector<std::string> shared_strings;  ///< the loaded part's texts, which cells took over
+    std::string shared_strings_part;          ///< the part a save registered for its numbered texts
     std::vector<SheetSlot> sheets;
     std::string app_properties_part;
     std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable
@@ -113,6 +131,9 @@ struct WorkbookImpl {
     std::vector<TableIdentity> table_identities();
     /// Removes the calculation chain: it lists formula cells and must not name gone ones.
     void drop_calc_chain();
+    /// Registers the shared-string part that a save with a numbering writes (its content type and
+    /// the workbook's relationship to it), or removes that registration.
+    void register_shared_strings(bool wanted);
     /// Relationships of a part as they stand now (edited ones included).
     std::vector<Relationship> relationships_of(const std::string& part);
     /// Every part that the relationships reach from the package's root, as they stand now;

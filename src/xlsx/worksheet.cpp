@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <deque>
-#include <future>
 #include <optional>
 #include <vector>
 
-#include "common/worker_pool.h"
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
 #include "xlsx/workbook_impl.h"
@@ -18,21 +15,7 @@ namespace xlsx {
 
 namespace {
 
-// Stands in the sheet's document for its rows until they are written back.
-constexpr const char* ROWS_PLACEHOLDER = "corvenna-rows";
-constexpr std::string_view ROWS_PLACEHOLDER_XML = "<?corvenna-rows?>";
-constexpr std::size_t CHUNK_BYTES = 1 << 20;
-constexpr std::size_t STREAM_ROWS_PER_CHUNK = 2048;
-// Batches of stream rows serialized ahead of the writer, each on a thread of its own.
-constexpr std::size_t STREAM_BATCHES_AHEAD = 6;
-
 const corvenna::CellValue EMPTY_VALUE{};
-
-std::string dimension_ref(const Extent& extent) {
-    if (extent.last_row == 0 || extent.last_column == 0) return "A1";
-    if (extent.last_row == 1 && extent.last_column == 1) return "A1";
-    return "A1:" + cell_reference(extent.last_row, extent.last_column);
-}
 
 // Where an element stands in a part's text: its start tag, its content and its end.
 struct ElementSpan {
@@ -150,7 +133,12 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
     }
     // Cells put in order are written back in order, as every reader expects them.
     if (sheet->data.repaired()) sheet->edited = true;
-    sheet_data.append_child(pugi::node_pi).set_name(ROWS_PLACEHOLDER);
+    // The placeholder of the rows takes a name the part does not hold, so that no processing
+    // instruction of the part itself is ever taken for it.
+    sheet->rows_placeholder = "corvenna-rows";
+    while (xml.find(sheet->rows_placeholder) != std::string_view::npos)
+        sheet->rows_placeholder += '-';
+    sheet_data.append_child(pugi::node_pi).set_name(sheet->rows_placeholder.c_str());
     // Rows are written without prefix; where the document prefixes the main namespace ("x:"),
     // sheetData makes it the default for them.
     if (!detail::prefix_of(sheet_data).empty() && !sheet_data.attribute("xmlns")) {
@@ -217,109 +205,6 @@ Relationships& WorksheetImpl::relationships() {
         book->content_types->ensure_default("rels", CT_RELATIONSHIPS);
     }
     return *rels;
-}
-
-ZipWriter::ChunkProducer WorksheetImpl::producer() {
-    const pugi::xml_node root = doc.document_element();
-    if (pugi::xml_node dimension = detail::child_named(root, "dimension")) {
-        pugi::xml_attribute ref = dimension.attribute("ref");
-        if (!ref) ref = dimension.append_attribute("ref");
-        ref.set_value(dimension_ref(extent()).c_str());
-    }
-    auto text = std::make_shared<std::string>(detail::serialize_xml(doc));
-    const std::size_t split = text->find(ROWS_PLACEHOLDER_XML);
-    if (split == std::string::npos) throw FormatError(context + ": lost the place of its rows");
-
-    // Cell rows before the stream, the stream's rows, cell rows after it, then the rest.
-    const std::size_t stream_rows = stream ? stream->row_count() : 0;
-    const std::size_t cells_before =
-        stream_rows > 0 ? data.lower_bound(stream_first_row) : data.rows().size();
-    struct State {
-        int stage = 0;
-        std::size_t next = 0;
-        std::deque<std::future<std::string>> batches;  ///< stream rows being serialized, in order
-        std::vector<std::string> spare;  ///< buffers handed back, to serialize into again
-
-        // Jobs read the worksheet's rows: a save that stops early waits for them here.
-        ~State() {
-            for (const std::future<std::string>& batch : batches) batch.wait();
-        }
-    };
-    auto state = std::make_shared<State>();
-    return [this, text, split, stream_rows, cells_before, state](std::string& buffer) {
-        const std::vector<detail::Row>& rows = data.rows();
-        while (buffer.size() < CHUNK_BYTES) {
-            switch (state->stage) {
-                case 0:
-                    buffer.append(*text, 0, split);
-                    state->stage = 1;
-                    break;
-                case 1: {
-                    const std::size_t end = std::min(cells_before, state->next + 1024);
-                    data.write_rows(state->next, end, buffer);
-                    state->next = end;
-                    if (end == cells_before) {
-                        state->stage = 2;
-                        state->next = 0;
-                    }
-                    break;
-                }
-                case 2: {
-                    // The stream's rows are serialized a few batches ahead on other threads
-                    // (its calls only read), while this one hands the finished ones on.
-                    while (state->next < stream_rows &&
-                           state->batches.size() < STREAM_BATCHES_AHEAD) {
-                        const std::size_t first = state->next;
-                        const std::size_t last =
-                            std::min(stream_rows, first + STREAM_ROWS_PER_CHUNK);
-                        const std::uint32_t first_sheet_row =
-                            stream_first_row + static_cast<std::uint32_t>(first);
-                        std::string out;
-                        if (!state->spare.empty()) {
-                            out = std::move(state->spare.back());
-                            state->spare.pop_back();
-                        }
-                        state->batches.push_back(corvenna::WorkerPool::shared().submit(
-                            [stream = stream.get(), first, last, first_sheet_row,
-                             out = std::move(out)]() mutable {
-                                out.clear();
-                                stream->write_rows(first, last, first_sheet_row, out);
-                                return std::move(out);
-                            }));
-                        state->next = last;
-                    }
-                    if (state->batches.empty()) {
-                        state->stage = 3;
-                        state->next = cells_before;
-                        break;
-                    }
-                    std::string rows = state->batches.front().get();
-                    state->batches.pop_front();
-                    if (buffer.empty()) {
-                        buffer.swap(rows);  // the buffer's earlier memory is used again
-                    } else {
-                        buffer.append(rows);
-                    }
-                    state->spare.push_back(std::move(rows));
-                    break;
-                }
-                case 3: {
-                    const std::size_t end = std::min(rows.size(), state->next + 1024);
-                    data.write_rows(state->next, end, buffer);
-                    state->next = end;
-                    if (end == rows.size()) state->stage = 4;
-                    break;
-                }
-                case 4:
-                    buffer.append(*text, split + ROWS_PLACEHOLDER_XML.size());
-                    state->stage = 5;
-                    return true;
-                default:
-                    return false;
-            }
-        }
-        return true;
-    };
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,15 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <future>
-#include <mutex>
 #include <system_error>
 #include <unordered_set>
 
 #include "common/bounded_queue.h"
-#include "common/worker_pool.h"
 #include "xlsx/errors.h"
 #include "xlsx/file_system.h"
 
@@ -319,187 +315,12 @@ void ZipReader::close() noexcept { handle_.reset(); }
 
 namespace {
 
-// What compressing a block needs besides its input, kept for later blocks and later parts:
-// allocating and clearing these afresh for every megabyte cost more than ISA-L's own work on
-// small parts. A package's parts take turns, so a few sets serve the whole program.
-struct DeflateScratch {
-    static constexpr int LEVEL = 3;
-
-    isal_zstream stream;
-    // Left uninitialized: ISA-L sets up what it reads of them, and clearing megabytes that are
-    // written over at once is a cost of its own on small parts.
-    std::unique_ptr<std::uint8_t[]> level_buffer =
-        std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL3_DEFAULT);
-    std::unique_ptr<std::uint8_t[]> out;
-    std::size_t out_size = 0;
-
-    /// Room for at least `size` bytes of output, the first `kept` of them preserved.
-    std::uint8_t* out_room(std::size_t size, std::size_t kept) {
-        if (size > out_size) {
-            auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-            if (kept > 0) std::memcpy(larger.get(), out.get(), kept);
-            out = std::move(larger);
-            out_size = size;
-        }
-        return out.get();
-    }
-
-    static std::unique_ptr<DeflateScratch> take() {
-        Pool& pool = the_pool();
-        std::lock_guard lock(pool.mutex);
-        if (pool.spare.empty()) return std::make_unique<DeflateScratch>();
-        std::unique_ptr<DeflateScratch> scratch = std::move(pool.spare.back());
-        pool.spare.pop_back();
-        return scratch;
-    }
-
-    static void give_back(std::unique_ptr<DeflateScratch> scratch) {
-        Pool& pool = the_pool();
-        std::lock_guard lock(pool.mutex);
-        if (pool.spare.size() < KEPT) pool.spare.push_back(std::move(scratch));
-    }
-
-private:
-    static constexpr std::size_t KEPT = 4;
-    struct Pool {
-        std::mutex mutex;
-        std::vector<std::unique_ptr<DeflateScratch>> spare;
-    };
-    static Pool& the_pool() {
-        static Pool pool;
-        return pool;
-    }
-};
-
-// Deflates an entry in blocks of about a megabyte, several at once, so that both cores share
-// the compression of a large part. Each block is a deflate stream of its own that starts from the
-// last 32 KiB of the block before as its dictionary and ends flushed to a byte boundary, so the
-// blocks joined in order are one valid deflate stream, nearly as small as one made in one piece
-// (a few bytes per block). ISA-L's level 3 compresses XML about as well as zlib's level 6 (3 %
-// larger on our result sheets) at four to five times the speed. Its level 1 takes half that time
-// but makes small workbooks up to 10 % larger.
-class BlockDeflater {
-public:
-    explicit BlockDeflater(ZipWriter::ChunkProducer& next) : next_(next) {}
-
-    /// Appends the next compressed bytes to `out`; false once the stream is complete.
-    bool next(std::string& out) {
-        while (!input_done_ && jobs_.size() < BLOCKS_IN_FLIGHT) start_block();
-        if (!jobs_.empty()) {
-            Block block = jobs_.front().get();
-            jobs_.pop_front();
-            out += block.compressed;
-            spare_.push_back(std::move(block));
-            return true;
-        }
-        if (ended_) return false;
-        out += FINAL_EMPTY_BLOCK;  // ends the stream after the last flushed block
-        ended_ = true;
-        return true;
-    }
-
-    std::uint64_t size() const noexcept { return size_; }
-    std::uint32_t crc() const noexcept { return crc_; }
-
-private:
-    static constexpr std::size_t BLOCK_BYTES = 1 << 20;
-    static constexpr std::size_t BLOCKS_IN_FLIGHT = 3;
-    static constexpr std::size_t WINDOW_BYTES = 32 * 1024;
-    // An empty final block with fixed codes: the bits 1, 01, then the end-of-block code 0000000.
-    static constexpr std::string_view FINAL_EMPTY_BLOCK{"\x03\x00", 2};
-
-    // A block's input and its compressed form. Blocks go round between this side and the
-    // compressing threads, so that their memory is used again rather than allocated afresh.
-    struct Block {
-        std::string input;
-        std::string dictionary;
-        std::string compressed;
-    };
-
-    void start_block() {
-        Block block;
-        if (!spare_.empty()) {
-            block = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        std::string& input = block.input;
-        input.clear();
-        while (input.size() < BLOCK_BYTES) {
-            chunk_.clear();
-            const bool more = next_(chunk_);
-            if (input.empty()) {
-                input.swap(chunk_);  // a producer's large chunk becomes the block without a copy
-            } else {
-                input += chunk_;
-            }
-            if (!more) {
-                input_done_ = true;
-                break;
-            }
-        }
-        if (input.empty()) return;
-        crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(input.data()),
-                               input.size());
-        size_ += input.size();
-        block.dictionary.swap(window_);
-        window_.assign(input, input.size() - std::min(input.size(), WINDOW_BYTES));
-        jobs_.push_back(corvenna::WorkerPool::shared().submit(
-            [block = std::move(block)]() mutable {
-                deflate_block(block);
-                return std::move(block);
-            }));
-    }
-
-    static void deflate_block(Block& block) {
-        std::unique_ptr<DeflateScratch> scratch = DeflateScratch::take();
-        isal_zstream& stream = scratch->stream;
-        isal_deflate_init(&stream);
-        stream.level = DeflateScratch::LEVEL;
-        stream.level_buf = scratch->level_buffer.get();
-        stream.level_buf_size = ISAL_DEF_LVL3_DEFAULT;
-        stream.flush = SYNC_FLUSH;
-        stream.end_of_stream = 0;
-        if (!block.dictionary.empty()) {
-            isal_deflate_set_dict(&stream, reinterpret_cast<std::uint8_t*>(block.dictionary.data()),
-                                  static_cast<std::uint32_t>(block.dictionary.size()));
-        }
-        stream.next_in = reinterpret_cast<std::uint8_t*>(block.input.data());
-        stream.avail_in = static_cast<std::uint32_t>(block.input.size());
-        // Room for incompressible data in stored blocks; grown should a block need more.
-        std::size_t room = block.input.size() + block.input.size() / 8 + 4096;
-        std::size_t used = 0;
-        for (;;) {
-            stream.next_out = scratch->out_room(room, used) + used;
-            stream.avail_out = static_cast<std::uint32_t>(room - used);
-            const int rc = isal_deflate(&stream);
-            if (rc != COMP_OK) {
-                throw FormatError("Cannot compress a part: ISA-L error " + std::to_string(rc));
-            }
-            used = room - stream.avail_out;
-            if (stream.avail_in == 0 && stream.avail_out > 0) break;  // flushed completely
-            room *= 2;
-        }
-        block.compressed.assign(reinterpret_cast<const char*>(scratch->out.get()), used);
-        DeflateScratch::give_back(std::move(scratch));
-    }
-
-    ZipWriter::ChunkProducer& next_;
-    std::deque<std::future<Block>> jobs_;
-    std::vector<Block> spare_;
-    std::string chunk_;
-    std::string window_;
-    std::uint64_t size_ = 0;
-    std::uint32_t crc_ = 0;
-    bool input_done_ = false;
-    bool ended_ = false;
-};
-
 // Feeds libzip an entry produced chunk by chunk while the archive is being closed. libzip calls
-// back from C, so an exception is parked here and rethrown once zip_close() returns. An entry
-// compressed at the normal level arrives deflated already (libzip copies it as it is).
+// back from C, so an exception is parked here and rethrown once zip_close() returns. A deflated
+// entry arrives deflated already (libzip copies it as it is).
 struct StreamSource {
     ZipWriter::ChunkProducer next;
-    std::unique_ptr<BlockDeflater> deflater;
+    std::unique_ptr<BlockDeflater> deflater;  ///< set for a deflated entry; it pulls `next`
     std::string buffer;
     std::size_t offset = 0;
     bool finished = false;
@@ -581,20 +402,24 @@ FormatError add_failure(const std::string& name, const std::filesystem::path& fi
                        archive_message(za));
 }
 
+// A deflated entry reaches libzip deflated already; libzip is told only the method, so that it
+// copies the bytes as they come.
 void set_compression(zip_t* za, zip_int64_t index, Compression compression) {
-    int rc = 0;
-    switch (compression) {
-        case Compression::store:
-            rc = zip_set_file_compression(za, index, ZIP_CM_STORE, 0);
-            break;
-        case Compression::fast:
-            rc = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 1);
-            break;
-        case Compression::normal:
-            rc = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 6);
-            break;
-    }
-    if (rc != 0) throw FormatError("Cannot set compression: " + archive_message(za));
+    const zip_int32_t method = compression == Compression::store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(za, index, method, 0) != 0)
+        throw FormatError("Cannot set compression: " + archive_message(za));
+}
+
+constexpr std::size_t PIECE_BYTES = 1 << 20;
+
+// Bytes held in memory, handed on a megabyte at a time without a copy of the whole.
+ZipWriter::ChunkProducer bytes_producer(std::string_view bytes) {
+    return [bytes, offset = std::size_t{0}](std::string& buffer) mutable {
+        const std::size_t take = std::min(PIECE_BYTES, bytes.size() - offset);
+        buffer.append(bytes.substr(offset, take));
+        offset += take;
+        return offset < bytes.size();
+    };
 }
 
 }  // namespace
@@ -661,8 +486,10 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
             return at < 0 ? target->failed(ZIP_ER_TELL) : at;
         }
         case ZIP_SOURCE_COMMIT_WRITE:
-            // Data still in the buffer reaches the disk here: a full disk shows now.
-            if (std::fflush(target->file) != 0) {
+            // Data still in the buffer reaches the disk here: a full disk shows now. The file is
+            // on the disk before it takes the target's name, so that even a power cut leaves
+            // the target's old content or the new one, never a file whose data never arrived.
+            if (!fs::flush_to_disk(target->file)) {
                 const zip_int64_t failure = target->failed(ZIP_ER_WRITE);
                 target->close();
                 return failure;
@@ -699,15 +526,21 @@ struct ZipWriter::Handle {
     }
 };
 
-ZipWriter::ZipWriter(std::filesystem::path target, std::filesystem::path temp_path)
+ZipWriter::ZipWriter(std::filesystem::path target)
     : handle_(std::make_unique<Handle>()),
       target_(std::move(target)),
-      temp_path_(std::move(temp_path)) {
-    if (temp_path_.empty()) temp_path_ = fs::unique_temp_path_beside(target_);
-    handle_->target = std::make_unique<FileTarget>(temp_path_);  // throws IoError
+      temp_path_(fs::unique_temp_path_beside(target_)) {
+    try {
+        handle_->target = std::make_unique<FileTarget>(temp_path_);
+    } catch (const IoError& error) {
+        // The user chose the target; our temporary file beside it means nothing to them.
+        throw IoError("Cannot write " + utf8_path(target_) + ": " + error.system_text(),
+                      error.system_text());
+    }
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_function_create(target_callback, handle_->target.get(), &error);
+    zip_source_t* source =
+        zip_source_function_create(target_callback, handle_->target.get(), &error);
     if (source != nullptr) {
         handle_->archive = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
         if (handle_->archive == nullptr) zip_source_free(source);
@@ -717,7 +550,7 @@ ZipWriter::ZipWriter(std::filesystem::path target, std::filesystem::path temp_pa
         zip_error_fini(&error);
         handle_.reset();
         fs::remove_quietly(temp_path_);
-        throw IoError("Cannot create " + utf8_path(temp_path_) + ": " + text, text);
+        throw IoError("Cannot write " + utf8_path(target_) + ": " + text, text);
     }
     zip_error_fini(&error);
 }
@@ -728,35 +561,32 @@ ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
 ZipWriter::~ZipWriter() {
     if (handle_ && !committed_) {
         handle_.reset();  // discards the unwritten archive
-        if (!keep_temp_) fs::remove_quietly(temp_path_);
+        fs::remove_quietly(temp_path_);
     }
 }
 
 void ZipWriter::add(const std::string& name, std::string data, Compression compression) {
-    auto& stored = handle_->buffers.emplace_back(std::make_unique<std::string>(std::move(data)));
-    zip_source_t* source = zip_source_buffer(handle_->archive, stored->data(), stored->size(), 0);
-    if (source == nullptr) throw add_failure(name, temp_path_, handle_->archive);
-    const zip_int64_t index =
-        zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        throw add_failure(name, temp_path_, handle_->archive);
-    }
-    set_compression(handle_->archive, index, compression);
+    const std::string& stored =
+        *handle_->buffers.emplace_back(std::make_unique<std::string>(std::move(data)));
+    add_view(name, stored, compression);
+}
+
+void ZipWriter::add_view(const std::string& name, std::string_view bytes, Compression compression) {
+    add_stream(name, bytes_producer(bytes), compression);
 }
 
 void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compression compression) {
     auto& src = handle_->streams.emplace_back(std::make_unique<StreamSource>());
     src->next = std::move(next);
-    if (compression == Compression::normal)
-        src->deflater = std::make_unique<BlockDeflater>(src->next);
+    if (compression == Compression::deflate)
+        src->deflater = std::make_unique<BlockDeflater>(std::ref(src->next));
     zip_source_t* source = zip_source_function(handle_->archive, stream_callback, src.get());
-    if (source == nullptr) throw add_failure(name, temp_path_, handle_->archive);
+    if (source == nullptr) throw add_failure(name, target_, handle_->archive);
     const zip_int64_t index =
         zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
-        throw add_failure(name, temp_path_, handle_->archive);
+        throw add_failure(name, target_, handle_->archive);
     }
     set_compression(handle_->archive, index, compression);
 }
@@ -767,10 +597,10 @@ void ZipWriter::commit() {
             if (src->failure) std::rethrow_exception(src->failure);
         }
         const std::string text = archive_message(handle_->archive);
-        throw IoError("Cannot write " + utf8_path(temp_path_) + ": " + text, text);
+        throw IoError("Cannot write " + utf8_path(target_) + ": " + text, text);
     }
     handle_->archive = nullptr;
-    fs::replace_file(temp_path_, target_);  // throws IoError; the temporary file then stays
+    fs::replace_file(temp_path_, target_);  // throws IoError; the destructor removes the file
     committed_ = true;
 }
 

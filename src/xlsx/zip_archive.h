@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xlsx/block_deflater.h"
+
 namespace xlsx {
 
 /// Read access to an existing ZIP package, open for the lifetime of the object.
@@ -50,20 +52,21 @@ private:
     std::vector<std::string> names_;
 };
 
-/// Compression of an entry written by ZipWriter.
+/// Compression of an entry written by ZipWriter; each level means the same for every entry.
 enum class Compression {
-    store,    ///< no compression (fast intermediate files)
-    fast,     ///< deflate level 1
-    normal,   ///< deflate at a size close to zlib level 6
+    store,    ///< no compression
+    deflate,  ///< deflated by BlockDeflater (ISA-L level 3), about as small as zlib's level 6
 };
 
-/// Writes a new ZIP package into `temp_path` and, on commit(), renames it over `target`.
-/// Until commit() succeeds `target` is untouched; a writer destroyed uncommitted removes
-/// its temporary file unless keep_temp_on_failure() was asked for.
+/// Writes a new ZIP package into a temporary file beside `target` (fs::unique_temp_path_beside)
+/// and, on commit(), puts it in the target's place in one rename. Until then `target` holds what
+/// it held before; a writer destroyed uncommitted removes its temporary file. Failures name
+/// `target`, never the temporary file.
 class ZipWriter {
 public:
-    /// `temp_path` empty: a unique hidden name beside `target`.
-    explicit ZipWriter(std::filesystem::path target, std::filesystem::path temp_path = {});
+    /// Creates the temporary file. Throws IoError naming `target` (a folder that cannot be
+    /// written fails here, before any work).
+    explicit ZipWriter(std::filesystem::path target);
     ZipWriter(ZipWriter&&) noexcept;
     ZipWriter& operator=(ZipWriter&&) noexcept;
     ~ZipWriter();
@@ -71,24 +74,26 @@ public:
     /// Adds an entry holding `data` (the writer keeps the bytes until commit()).
     void add(const std::string& name, std::string data, Compression compression);
 
-    /// Produces an entry's bytes on demand during commit(): `next` appends the next chunk to
-    /// its buffer argument (already cleared) and returns false once nothing is left.
-    using ChunkProducer = std::function<bool(std::string& buffer)>;
+    /// Adds an entry holding bytes that the caller keeps until commit() (a part as read).
+    void add_view(const std::string& name, std::string_view bytes, Compression compression);
+
+    /// Produces an entry's bytes on demand during commit(). Producers are called on the thread
+    /// that commits, one entry after the other in the order added: an entry's producer has
+    /// returned false before the next entry's is first called. A save that numbers text cells
+    /// while it writes its worksheets relies on this order.
+    using ChunkProducer = xlsx::ChunkProducer;
     void add_stream(const std::string& name, ChunkProducer next, Compression compression);
 
-    /// Writes every entry in the order added, closes the file and renames it over the target.
-    /// Throws IoError (disk full, permission, rename) or whatever a producer throws.
+    /// Writes every entry in the order added, flushes the file to the disk, closes it and renames
+    /// it over the target. Throws IoError (disk full, permission, rename) or whatever a producer
+    /// throws.
     void commit();
-
-    void keep_temp_on_failure(bool keep) noexcept { keep_temp_ = keep; }
-    const std::filesystem::path& temp_path() const noexcept { return temp_path_; }
 
 private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
     std::filesystem::path target_;
     std::filesystem::path temp_path_;
-    bool keep_temp_ = false;
     bool committed_ = false;
 };
 

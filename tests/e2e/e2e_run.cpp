@@ -36,9 +36,14 @@ Run run_files(const std::filesystem::path& folder, const std::filesystem::path& 
     std::filesystem::copy_file(forces, run.forces);
     run.saf_bytes = testsupport::read_bytes(run.saf);
     run.forces_bytes = testsupport::read_bytes(run.forces);
+    bool writing = false;  // the result sheet's stage has begun (its start is no report of rows)
     run.result = pipeline::run_pipeline(
         run.saf, run.forces, run.out, [&](const std::string& line) { run.status.push_back(line); },
-        [&](std::size_t cur, std::size_t tot) { run.progress.emplace_back(cur, tot); });
+        [&](const pipeline::Progress& progress) {
+            if (progress.stage != pipeline::Stage::writing_results) return;
+            if (writing) run.progress.emplace_back(progress.done, progress.total);
+            writing = true;
+        });
     return run;
 }
 

@@ -26,7 +26,7 @@ struct Run {
     std::string saf_bytes;  ///< the inputs' bytes before the run
     std::string forces_bytes;
     std::vector<std::string> status;
-    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    std::vector<std::pair<std::size_t, std::size_t>> progress;  ///< the result writer's (cur, tot)
     pipeline::RunResult result;
 };
 

@@ -69,7 +69,19 @@ protected:
     RunResult run() {
         return run_pipeline(
             saf_, forces_, out_, [this](const std::string& l) { lines_.push_back(l); },
-            [this](std::size_t cur, std::size_t tot) { progress_.emplace_back(cur, tot); });
+            [this](const Progress& progress) { progress_.push_back(progress); });
+    }
+
+    // The reports of one stage after its start, as (done, total).
+    std::vector<std::pair<std::size_t, std::size_t>> reports_of(Stage stage) const {
+        std::vector<std::pair<std::size_t, std::size_t>> reports;
+        bool started = false;
+        for (const Progress& progress : progress_) {
+            if (progress.stage != stage) continue;
+            if (started) reports.emplace_back(progress.done, progress.total);
+            started = true;
+        }
+        return reports;
     }
 
     // Lines from the input checks to the writing line, the same in every successful run.
@@ -102,7 +114,7 @@ protected:
     const fs::path out_ = dir_.file("Tower Combin\xc3\xa9.xlsx");
     fixtures::WorkbookSpec saf_spec_;
     std::vector<std::string> lines_;
-    std::vector<std::pair<std::size_t, std::size_t>> progress_;
+    std::vector<Progress> progress_;
 };
 
 TEST_F(PipelineSpineTest, PlainRunReportsEveryStageInOrder) {
@@ -132,8 +144,39 @@ TEST_F(PipelineSpineTest, PlainRunReportsEveryStageInOrder) {
     EXPECT_EQ(result.detected_max_sec, 5);
     EXPECT_EQ(result.renumber, (RenumberFinding{false, 3, 3}));
     EXPECT_EQ(result.out_path, out_);
-    ASSERT_FALSE(progress_.empty());
-    EXPECT_EQ(progress_.back(), std::make_pair(std::size_t{60}, std::size_t{60}));
+
+    // Every stage reports its start (0 of 0), in run order; counts within a stage only rise; the
+    // overall fraction only rises, and reaches 1 only with the last report, after "Done.".
+    std::vector<Stage> starts;
+    for (std::size_t i = 0; i < progress_.size(); ++i) {
+        SCOPED_TRACE("report " + std::to_string(i));
+        const Progress& now = progress_[i];
+        EXPECT_LE(now.done, now.total);
+        if (i == 0 || progress_[i - 1].stage != now.stage) {
+            starts.push_back(now.stage);
+            if (now.stage != Stage::done) {
+                EXPECT_EQ(now, (Progress{now.stage, 0, 0}));
+            }
+        } else {
+            EXPECT_GE(now.done, progress_[i - 1].done);
+        }
+        if (i > 0) {
+            EXPECT_GE(overall_fraction(now), overall_fraction(progress_[i - 1]));
+        }
+        EXPECT_EQ(overall_fraction(now) == 1.0, i + 1 == progress_.size());
+    }
+    EXPECT_EQ(starts, (std::vector<Stage>{Stage::checking_inputs, Stage::updating_lcs,
+                                          Stage::building_lookups, Stage::reading_forces,
+                                          Stage::writing_results, Stage::resyncing_tables,
+                                          Stage::saving, Stage::done}));
+    EXPECT_EQ(reports_of(Stage::writing_results).back(),
+              std::make_pair(std::size_t{60}, std::size_t{60}));
+    // The save counts the rows it writes from cells: the result sheet's header and its 60 rows
+    // besides those of the edited SAF sheets.
+    const auto saving = reports_of(Stage::saving);
+    ASSERT_FALSE(saving.empty());
+    EXPECT_EQ(saving.back().first, saving.back().second);
+    EXPECT_GE(saving.back().second, 61u);
 }
 
 TEST_F(PipelineSpineTest, FlagNoteAndRenumberingWarningBeforeTheWritingLine) {
@@ -252,7 +295,9 @@ TEST_F(PipelineSpineTest, EmptyForceTable) {
 
     EXPECT_EQ(result.force_rows, 0);
     EXPECT_EQ(result.renumber, RenumberFinding{});
-    EXPECT_EQ(progress_, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}}));
+    // The writer's one report of an empty table.
+    EXPECT_EQ(reports_of(Stage::writing_results),
+              (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}}));
 }
 
 TEST_F(PipelineSpineTest, InputFailureStopsAfterTheFirstLineAndWritesNothing) {

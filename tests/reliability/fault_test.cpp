@@ -1,7 +1,7 @@
-// Faults of the file system during a run, forced through the file-system seam or a real limit
-// on the size of written files: the inputs stay as they were, the output path holds the earlier
-// file or the complete saved workbook, the failure reaches the caller once, and only the
-// conversion's "{out}.tmp" may be left beside the output.
+// Faults during the one pass that writes the output, forced through the file-system seam, a real
+// limit on the size of written files or a failing status sink: the inputs stay as they were, the
+// output path holds what it held before, no file of ours is left beside it, the failure reaches
+// the caller once, and a failure of the file system names the output the user chose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +62,12 @@ struct Fault {
     std::string name;
     std::function<void(Operation, const fs::path&)> hook;
     std::function<void(const std::string& status_line)> on_status;
+    std::vector<std::string> last_lines;  ///< starts of the last status line that may come
+    bool names_output = true;  ///< an input/output failure, whose message names the output
+};
+
+struct SinkFailure : std::runtime_error {
+    SinkFailure() : std::runtime_error("the status sink failed") {}
 };
 
 class RunFault : public ::testing::Test {
@@ -77,11 +83,9 @@ protected:
     void TearDown() override { xlsx::fs::set_fault_hook({}); }
 
     fs::path output_dir() const { return dir_.path() / "sortie"; }
-    fs::path temp_file() const { return fs::path(out_).concat(".tmp"); }
 
-    // Runs the pipeline with the fault in place; returns the failure's message ("" on success).
+    // Runs the pipeline with the fault in place; returns the failure's message.
     std::string run_with(const Fault& fault) {
-        testsupport::write_bytes(out_, PREVIOUS_OUTPUT);
         status_.clear();
         xlsx::fs::set_fault_hook(fault.hook);
         int failures = 0;
@@ -134,109 +138,73 @@ std::function<void(Operation, const fs::path&)> refuse(Operation operation,
     };
 }
 
-TEST_F(RunFault, ASaveThatFailsLeavesTheEarlierOutputAndNoTemporaryFile) {
+TEST_F(RunFault, AFailedSaveLeavesTheOutputPathAsItWasAndNothingOfOursBesideIt) {
     std::vector<Fault> faults = {
         {"output folder not writable",
          refuse(
              Operation::open_for_writing,
              [&](const fs::path& p) { return p.parent_path() == output_dir(); },
              "Permission denied"),
-         {}},
+         {},
+         {SAVING_LINE}},
         {"rename over the output refused",
          refuse(
              Operation::replace_file, [&](const fs::path& p) { return p == out_; },
              "Device or resource busy"),
-         {}},
+         {},
+         {"  Found "}},
+        {"status sink fails as the conversion begins",
+         {},
+         [](const std::string& line) {
+             if (line.starts_with("Converting string cells")) throw SinkFailure();
+         },
+         {"Converting string cells"},
+         false},
+        {"status sink fails once every worksheet is written",
+         {},
+         [](const std::string& line) {
+             if (line.starts_with("  Found ")) throw SinkFailure();
+         },
+         {"  Found "},
+         false},
     };
 #ifndef _WIN32
     FileSizeLimit limit;
-    faults.push_back({"disk full while the package is written", {}, [&](const std::string& line) {
+    faults.push_back({"disk full while the package is written",
+                      {},
+                      [&](const std::string& line) {
                           if (line == SAVING_LINE) limit.apply(8 * 1024);
-                      }});
+                      },
+                      // where the disk fills depends on how much the writer buffers
+                      {"Converting string cells", "  Found "}});
 #endif
     for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.name);
-        const std::string message = run_with(fault);
+        for (const bool earlier_output : {true, false}) {
+            SCOPED_TRACE(fault.name + (earlier_output ? ", over an earlier output" : ""));
+            fs::remove(out_);
+            if (earlier_output) testsupport::write_bytes(out_, PREVIOUS_OUTPUT);
+            const std::string message = run_with(fault);
 #ifndef _WIN32
-        limit.apply(RLIM_INFINITY);
+            limit.apply(RLIM_INFINITY);
 #endif
-        EXPECT_NE(message.find(path_text(output_dir())), std::string::npos) << message;
-        ASSERT_FALSE(status_.empty());
-        EXPECT_EQ(status_.back(), SAVING_LINE);
-        EXPECT_EQ(testsupport::read_bytes(out_), PREVIOUS_OUTPUT);
-        EXPECT_EQ(output_listing(), std::vector<std::string>{"combined ü.xlsx"});
+            if (fault.names_output) {
+                // The output the user chose, never our temporary file beside it.
+                EXPECT_NE(message.find(path_text(out_)), std::string::npos) << message;
+                EXPECT_EQ(message.find(".corvenna-"), std::string::npos) << message;
+            }
+            ASSERT_FALSE(status_.empty());
+            EXPECT_TRUE(std::any_of(
+                fault.last_lines.begin(), fault.last_lines.end(),
+                [&](const std::string& start) { return status_.back().starts_with(start); }))
+                << status_.back();
+            if (earlier_output) {
+                EXPECT_EQ(testsupport::read_bytes(out_), PREVIOUS_OUTPUT);
+                EXPECT_EQ(output_listing(), std::vector<std::string>{"combined ü.xlsx"});
+            } else {
+                EXPECT_EQ(output_listing(), std::vector<std::string>{});
+            }
+        }
     }
-}
-
-TEST_F(RunFault, AConversionThatFailsLeavesTheSavedWorkbook) {
-    int replacements = 0;
-    std::vector<Fault> faults = {
-        {"saved file cannot be opened again",
-         refuse(
-             Operation::open_for_reading, [&](const fs::path& p) { return p == out_; },
-             "Input/output error"),
-         {}},
-        {"temporary file cannot be created",
-         refuse(
-             Operation::open_for_writing, [&](const fs::path& p) { return p == temp_file(); },
-             "Permission denied"),
-         {}},
-        // The save renames once; the conversion's rename is the second.
-        {"rename of the converted package refused",
-         refuse(
-             Operation::replace_file, [&](const fs::path&) { return ++replacements == 2; },
-             "Permission denied"),
-         {}},
-    };
-#ifndef _WIN32
-    FileSizeLimit limit;
-    faults.push_back(
-        {"disk full part-way through the conversion", {}, [&](const std::string& line) {
-             if (line.starts_with("  Found ")) limit.apply(2 * 1024);
-         }});
-#endif
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.name);
-        replacements = 0;
-        fs::remove(temp_file());
-        const std::string message = run_with(fault);
-#ifndef _WIN32
-        limit.apply(RLIM_INFINITY);
-#endif
-        EXPECT_NE(message.find(path_text(output_dir())), std::string::npos) << message;
-        ASSERT_FALSE(status_.empty());
-        EXPECT_TRUE(
-            status_.back().starts_with("  Found ") ||
-            status_.back() ==
-                "Converting string cells to shared-string format (required by KIRV Lorvane)...")
-            << status_.back();
-
-        // The complete workbook as saved, its text cells still inline.
-        const xlsx::Workbook saved = xlsx::Workbook::load(out_);
-        EXPECT_TRUE(saved.has_sheet("ResultInternalForce1D"));
-        EXPECT_FALSE(saved.has_sheet("StructuralLoadCombination"));
-        EXPECT_TRUE(checks::package_consistent(out_));
-        EXPECT_FALSE(checks::all_text_cells_shared(out_));
-        const std::vector<std::string> listing = output_listing();
-        EXPECT_TRUE(listing == std::vector<std::string>{"combined ü.xlsx"} ||
-                    listing == (std::vector<std::string>{"combined ü.xlsx", "combined ü.xlsx.tmp"}))
-            << ::testing::PrintToString(listing);
-    }
-}
-
-TEST_F(RunFault, ARefusedFinalRenameKeepsTheCompleteConvertedPackageBesideTheOutput) {
-    int replacements = 0;
-    run_with({"rename refused",
-              refuse(
-                  Operation::replace_file, [&](const fs::path&) { return ++replacements == 2; },
-                  "Permission denied"),
-              {}});
-    ASSERT_TRUE(fs::exists(temp_file()));
-    EXPECT_TRUE(checks::all_text_cells_shared(temp_file()));
-    EXPECT_TRUE(checks::package_consistent(temp_file()));
-    EXPECT_TRUE(checks::import_ready(temp_file()));
-    EXPECT_EQ(xlsx::Workbook::read_sheet_names(temp_file()),
-              xlsx::Workbook::read_sheet_names(out_));
 }
 
 }  // namespace

@@ -76,15 +76,20 @@ protected:
 
 const std::vector<std::string> HEADER_TEXTS(saf::RESULT_HEADERS.begin(), saf::RESULT_HEADERS.end());
 
+// A real as openpyxl shows it: a whole number keeps ".0" (the sheet stores every real so).
+std::string real_text(double value) {
+    std::ostringstream number;
+    number << value;
+    std::string text = number.str();
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
 std::vector<std::string> data_row(const std::string& member, const std::string& load_case,
-                                  const std::string& position, const std::string& index, double n) {
-    std::vector<std::string> row{"On beam", member, "",       "Load case", load_case,
-                                 "",        "",     position, index};
-    for (int k = 0; k < 6; ++k) {
-        std::ostringstream number;
-        number << n + k;
-        row.push_back(number.str());
-    }
+                                  double position, const std::string& index, double n) {
+    std::vector<std::string> row{"On beam",           member, "", "Load case", load_case, "", "",
+                                 real_text(position), index};
+    for (int k = 0; k < 6; ++k) row.push_back(real_text(n + k));
     return row;
 }
 
@@ -118,16 +123,16 @@ TEST_F(ResultSheet, SortsByMemberTextThenNumbersAndSkipsRowsThatCannotBePlaced) 
     const checks::OpenpyxlView view = saved_view();
     const checks::SheetValues expected{
         HEADER_TEXTS,
-        data_row("12", "LComb1", "2", "1", 90.5),
-        data_row("M1", "LComb1", "0", "1", 60.5),
-        data_row("M1", "LComb1", "2", "2", 80.5),
-        data_row("M1", "LComb1", "4", "3", 50.5),
-        data_row("M1", "LComb2", "0", "1", 95.5),
-        data_row("M10", "LComb2", "0", "1", 30.5),
-        data_row("M10", "LComb2", "0", "2", 35.5),
-        data_row("M10", "LComb2", "0.5", "3", 20.5),
-        data_row("M10", "LComb10", "0", "1", 40.5),
-        data_row("M2", "LComb1", "0", "1", 10.5),
+        data_row("12", "LComb1", 2, "1", 90.5),
+        data_row("M1", "LComb1", 0, "1", 60.5),
+        data_row("M1", "LComb1", 2, "2", 80.5),
+        data_row("M1", "LComb1", 4, "3", 50.5),
+        data_row("M1", "LComb2", 0, "1", 95.5),
+        data_row("M10", "LComb2", 0, "1", 30.5),
+        data_row("M10", "LComb2", 0, "2", 35.5),
+        data_row("M10", "LComb2", 0.5, "3", 20.5),
+        data_row("M10", "LComb10", 0, "1", 40.5),
+        data_row("M2", "LComb1", 0, "1", 10.5),
     };
     EXPECT_EQ(view.sheets.at(RESULT), expected);
     EXPECT_EQ(view.sheet_names,
@@ -155,15 +160,15 @@ TEST_F(ResultSheet, RowsInExportOrderComeOutSortedByMember) {
     EXPECT_EQ(write(table, lengths, lookup).rows_written, 9u);
     const checks::SheetValues expected{
         HEADER_TEXTS,
-        data_row("M1", "LComb1", "0", "1", 20.5),
-        data_row("M1", "LComb1", "4", "2", 21.5),
-        data_row("M1", "LComb2", "0", "1", 40.5),
-        data_row("M1", "LComb2", "0", "2", 41.5),
-        data_row("M1", "LComb2", "4", "3", 42.5),
-        data_row("M2", "LComb1", "0", "1", 10.5),
-        data_row("M2", "LComb1", "2", "2", 11.5),
-        data_row("M2", "LComb2", "0", "1", 30.5),
-        data_row("M2", "LComb2", "2", "2", 31.5),
+        data_row("M1", "LComb1", 0, "1", 20.5),
+        data_row("M1", "LComb1", 4, "2", 21.5),
+        data_row("M1", "LComb2", 0, "1", 40.5),
+        data_row("M1", "LComb2", 0, "2", 41.5),
+        data_row("M1", "LComb2", 4, "3", 42.5),
+        data_row("M2", "LComb1", 0, "1", 10.5),
+        data_row("M2", "LComb1", 2, "2", 11.5),
+        data_row("M2", "LComb2", 0, "1", 30.5),
+        data_row("M2", "LComb2", 2, "2", 31.5),
     };
     EXPECT_EQ(saved_view().sheets.at(RESULT), expected);
 }
@@ -223,16 +228,16 @@ TEST_F(ResultSheet, WritesTextCellsInlineAndEscapedAndLeavesEmptyCellsOut) {
               "<c r=\"B2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> A&amp;B&lt;</t></is></c>"
               "<c r=\"D2\" t=\"inlineStr\"><is><t>Load case</t></is></c>"
               "<c r=\"E2\" t=\"inlineStr\"><is><t>Comb &quot;1&quot;</t></is></c>"
-              "<c r=\"H2\"><v>1</v></c><c r=\"I2\"><v>1</v></c><c r=\"J2\"><v>1e-07</v></c>"
-              "<c r=\"K2\"><v>1e+16</v></c><c r=\"L2\"><v>-0</v></c>"
+              "<c r=\"H2\"><v>1.0</v></c><c r=\"I2\"><v>1</v></c><c r=\"J2\"><v>1e-07</v></c>"
+              "<c r=\"K2\"><v>1e+16</v></c><c r=\"L2\"><v>-0.0</v></c>"
               "<c r=\"M2\"><v>123456789.125</v></c><c r=\"N2\"><v>2.5</v></c>"
-              "<c r=\"O2\"><v>-3</v></c></row>");
+              "<c r=\"O2\"><v>-3.0</v></c></row>");
     EXPECT_EQ(row_xml("3"),
               "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>On beam</t></is></c>"
               "<c r=\"B3\" t=\"inlineStr\"><is><t>12</t></is></c>"
               "<c r=\"D3\" t=\"inlineStr\"><is><t>Load case</t></is></c>"
               "<c r=\"E3\" t=\"inlineStr\"><is><t>Comb &quot;1&quot;</t></is></c>"
-              "<c r=\"H3\"><v>0</v></c><c r=\"I3\"><v>1</v></c><c r=\"J3\"><v>-0.125</v></c>"
+              "<c r=\"H3\"><v>0.0</v></c><c r=\"I3\"><v>1</v></c><c r=\"J3\"><v>-0.125</v></c>"
               "<c r=\"K3\"><v>0.875</v></c><c r=\"L3\"><v>1.875</v></c>"
               "<c r=\"M3\"><v>2.875</v></c><c r=\"N3\"><v>3.875</v></c>"
               "<c r=\"O3\"><v>4.875</v></c></row>");
@@ -355,7 +360,7 @@ TEST(ResultSheetReplace, AnExistingResultSheetIsReplacedAndTheNewOneStandsLast) 
         const checks::OpenpyxlView view = checks::read_with_openpyxl(saved);
         EXPECT_EQ(view.sheet_names, (std::vector<std::string>{"StructuralCurveMember", RESULT}));
         EXPECT_EQ(view.sheets.at(RESULT),
-                  (checks::SheetValues{HEADER_TEXTS, data_row("M1", "C1", "4", "1", 1.0)}));
+                  (checks::SheetValues{HEADER_TEXTS, data_row("M1", "C1", 4, "1", 1.0)}));
         EXPECT_EQ(view.table_refs,
                   (std::map<std::string, std::string>{{"tblResultInternalForce1D", "A1:O2"}}));
         EXPECT_TRUE(checks::package_consistent(saved));

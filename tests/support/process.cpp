@@ -127,4 +127,72 @@ ProcessResult run_program(const std::filesystem::path& program,
     return result;
 }
 
+ChildProcess::ChildProcess(const std::filesystem::path& program,
+                           const std::vector<std::string>& args) {
+    Pipe out_pipe;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe.fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, out_pipe.fds[0]);
+    std::vector<std::string> argv_texts{program.string()};
+    argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+    auto argv = pointers(argv_texts);
+    const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(failed));
+    }
+    out_pipe.close_write();
+    out_ = out_pipe.fds[0];
+    out_pipe.fds[0] = -1;  // now ours
+}
+
+ChildProcess::~ChildProcess() {
+    kill();
+    if (out_ >= 0) close(out_);
+}
+
+std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (const auto end = pending_.find('\n'); end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (ended_ || left.count() <= 0) return std::nullopt;
+        pollfd watched{out_, POLLIN, 0};
+        const int ready = poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        std::array<char, 4096> buffer{};
+        const auto got = read(out_, buffer.data(), buffer.size());
+        if (got > 0) {
+            pending_.append(buffer.data(), static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ended_ = true;
+        }
+    }
+}
+
+void ChildProcess::kill() {
+    if (status_) return;
+    ::kill(pid_, SIGKILL);
+    wait();
+}
+
+int ChildProcess::wait() {
+    if (!status_) {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return *status_;
+}
+
 }  // namespace testsupport

@@ -323,6 +323,16 @@ private slots:
         QVERIFY(error != nullptr);
         QVERIFY(error->failure);
         QVERIFY(QString::fromStdString(error->diagnostic).startsWith("Failure: "));
+        // The stage the run stopped in, as the pipeline names it.
+        QVERIFY2(error->diagnostic.find("\n  during: Checking input files\n") != std::string::npos,
+                 error->diagnostic.c_str());
+        // The bar is fed the run's overall progress: thousandths of the whole.
+        for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+            if (const auto* progress = std::get_if<ui::ProgressMessage>(&records[i])) {
+                QCOMPARE(progress->tot, std::size_t{1000});
+                QCOMPARE(progress->cur, std::size_t{0});
+            }
+        }
         for (std::size_t i = 0; i + 1 < records.size(); ++i) {
             QVERIFY(std::holds_alternative<ui::StatusMessage>(records[i]) ||
                     std::holds_alternative<ui::ProgressMessage>(records[i]));

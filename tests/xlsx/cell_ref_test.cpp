@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
-#include "xlsx/cell_xml.h"
-
 namespace {
 
 TEST(CellRef, ColumnLettersAreBijectiveBase26) {
@@ -78,40 +74,6 @@ TEST(CellRef, EscapesMarkupAndDropsWhatXmlForbids) {
         std::string out = "prefix:";
         xlsx::append_xml_escaped(out, c.text);
         EXPECT_EQ(out, "prefix:" + c.expected);
-    }
-}
-
-TEST(CellXml, WritesEachKindOfValue) {
-    const struct {
-        corvenna::CellValue value;
-        std::string attributes;
-        std::string expected;
-    } cases[] = {
-        {std::int64_t{12}, "", R"(<c r="C4"><v>12</v></c>)"},
-        {std::int64_t{-9007199254740993}, "", R"(<c r="C4"><v>-9007199254740993</v></c>)"},
-        {12.0, "", R"(<c r="C4"><v>12.0</v></c>)"},
-        {-0.0, "", R"(<c r="C4"><v>-0.0</v></c>)"},
-        {0.1, "", R"(<c r="C4"><v>0.1</v></c>)"},
-        {1e16, "", R"(<c r="C4"><v>1e+16</v></c>)"},
-        {1e-5, "", R"(<c r="C4"><v>1e-05</v></c>)"},
-        {std::numeric_limits<double>::infinity(), "", R"(<c r="C4" t="e"><v>#NUM!</v></c>)"},
-        {true, R"( s="2")", R"(<c r="C4" s="2" t="b"><v>1</v></c>)"},
-        {false, "", R"(<c r="C4" t="b"><v>0</v></c>)"},
-        {std::string("Y by vector"), R"( s="3")",
-         R"(<c r="C4" s="3" t="inlineStr"><is><t>Y by vector</t></is></c>)"},
-        {std::string(" M1"), "",
-         R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve"> M1</t></is></c>)"},
-        {std::string("a&b\n"), "",
-         R"(<c r="C4" t="inlineStr"><is><t xml:space="preserve">a&amp;b&#10;</t></is></c>)"},
-        {std::string(), "", R"(<c r="C4" t="inlineStr"><is><t></t></is></c>)"},
-        {corvenna::CellValue{}, R"( s="5")", R"(<c r="C4" s="5"/>)"},
-        {corvenna::CellValue{}, "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
-        std::string out;
-        xlsx::append_value_cell(out, 4, 3, c.value, c.attributes);
-        EXPECT_EQ(out, c.expected);
     }
 }
 

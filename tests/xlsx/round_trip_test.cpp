@@ -95,7 +95,7 @@ TEST(RoundTrip, SheetsWithoutSharedStringsGoBackByteForByte) {
     auto book = xlsx::Workbook::load(in);
     // Reading a sheet is no edit.
     EXPECT_FALSE(book.sheet("StructuralCurveMember").header_cells().empty());
-    book.save(out, {xlsx::SaveOptions::Level::fast});
+    book.save(out);
     const auto entries = checks::entry_names(out);
     ASSERT_EQ(entries, checks::entry_names(in));
     for (const std::string& name : entries) {

@@ -484,21 +484,27 @@ TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
                       R"(<autoFilter ref="A1:D1"/><tableColumns count="4">)"));
 }
 
-// Rows written at save time from a compact store, as the result sheet does.
+// Rows written at save time from a compact store, as the result sheet does: row i holds the
+// text "M{i mod 7}", i and i / 8.
 class CountingStream : public xlsx::RowStream {
 public:
     explicit CountingStream(std::size_t rows) : rows_(rows) {}
     std::size_t row_count() const override { return rows_; }
     std::uint32_t column_count() const override { return 3; }
+    std::vector<xlsx::StreamText> texts() const override {
+        std::vector<xlsx::StreamText> texts;
+        for (std::size_t k = 0; k < std::min<std::size_t>(rows_, 7); ++k)
+            texts.push_back({"M" + std::to_string(k), (rows_ - k + 6) / 7});
+        return texts;
+    }
     void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
-                    std::string& out) const override {
+                    const std::vector<std::string>& text_endings, std::string& out) const override {
         for (std::size_t i = first; i < last; ++i) {
-            const auto row = first_sheet_row + static_cast<std::uint32_t>(i - first);
-            out += "<row r=\"" + std::to_string(row) + "\">";
-            xlsx::append_value_cell(out, row, 1, std::string("M") + std::to_string(i % 7));
-            xlsx::append_value_cell(out, row, 2, static_cast<std::int64_t>(i));
-            xlsx::append_value_cell(out, row, 3, static_cast<double>(i) / 8);
-            out += "</row>";
+            xlsx::RowXml row(out, first_sheet_row + static_cast<std::uint32_t>(i - first));
+            row.text(1, text_endings[i % 7]);
+            row.integer(2, static_cast<std::int64_t>(i));
+            row.real(3, static_cast<double>(i) / 8);
+            row.end();
         }
     }
 
@@ -599,6 +605,28 @@ TEST(ExcelMarkup, ExtensionsAndIgnorableNamespacesSurviveAnEdit) {
             R"(<row r="2" x14ac:dyDescent="0.25"><c r="A2" t="inlineStr"><is><t>Z by vector</t></is></c><c r="B2"><v>-1.5</v></c></row></sheetData>)" +
             tail);
     EXPECT_TRUE(checks::validates_against_schemas(out));
+}
+
+TEST(ExcelMarkup, AProcessingInstructionOfThePartIsNeverTakenForItsRows) {
+    // The save keeps the rows' place with a processing instruction of its own; the part's own,
+    // whatever their names, stay where they stood.
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    const std::string head =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<cols><col min="1" max="1" width="9"/><?corvenna-rows?><?corvenna-rows-?></cols>)";
+    literal::write_package(
+        in, literal::one_sheet_workbook(
+                head +
+                R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)"));
+    auto book = xlsx::Workbook::load(in);
+    book.sheet("Data").set_value(1, 2, std::string("b"));
+    book.save(out);
+    EXPECT_EQ(checks::entry_text(out, "xl/worksheets/sheet1.xml"),
+              head +
+                  R"(<sheetData><row r="1"><c r="A1"><v>1</v></c>)"
+                  R"(<c r="B1" t="inlineStr"><is><t>b</t></is></c></row></sheetData></worksheet>)");
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(SaveFailure, SavingOverTheLoadedFileWorks) {
     fixtures::write_workbook(path, fixtures::saf_workbook());
     auto book = xlsx::Workbook::load(path);
     book.sheet("StructuralCurveMember").set_value(2, 1, std::string("renamed"));
-    book.save(path, {xlsx::SaveOptions::Level::store});
+    book.save(path, {.compression = xlsx::Compression::store});
     EXPECT_EQ(xlsx::Workbook::load(path).sheet("StructuralCurveMember").value(2, 1),
               corvenna::CellValue(std::string("renamed")));
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::filesystem::path>{"saf.xlsx"}));

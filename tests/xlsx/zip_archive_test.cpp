@@ -12,7 +12,7 @@ TEST(ZipWriter, WritesEntriesThroughItsTemporaryFileAndReplacesTheTarget) {
     const auto target = dir.path() / u8"out put \u00e4.xlsx";
     testsupport::write_bytes(target, "an older file");
     xlsx::ZipWriter writer(target);
-    writer.add("a.xml", std::string(3 << 20, 'a'), xlsx::Compression::normal);
+    writer.add("a.xml", std::string(3 << 20, 'a'), xlsx::Compression::deflate);
     writer.add("b.xml", "<b/>", xlsx::Compression::store);
     writer.commit();
 
@@ -20,7 +20,10 @@ TEST(ZipWriter, WritesEntriesThroughItsTemporaryFileAndReplacesTheTarget) {
     EXPECT_EQ(reader.entry_names(), (std::vector<std::string>{"a.xml", "b.xml"}));
     EXPECT_EQ(reader.read("a.xml"), std::string(3 << 20, 'a'));
     EXPECT_EQ(reader.read("b.xml"), "<b/>");
-    EXPECT_FALSE(std::filesystem::exists(writer.temp_path()));
+    // Only the target is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(ZipWriter, RefusesAPackageWithoutEntriesAndLeavesTheTarget) {

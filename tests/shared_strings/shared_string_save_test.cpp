@@ -1,7 +1,11 @@
-#include "package/shared_string_conversion.h"
+// The one pass from a loaded workbook to the final package in shared-string form: the order of
+// the table, the registration of its part, every worksheet whatever its part's name, a row
+// stream's texts, and what a failure leaves at the output path.
+#include "shared_strings/shared_string_save.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,8 +13,10 @@
 #include "support/fixtures.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
+#include "xlsx/cell_xml.h"
 #include "xlsx/errors.h"
 #include "xlsx/file_system.h"
+#include "xlsx/workbook.h"
 #include "xlsx/zip_archive.h"
 
 namespace {
@@ -26,7 +32,7 @@ constexpr const char* SST_RELATIONSHIP_TYPE =
 
 void write_package(const std::filesystem::path& path, const Entries& entries) {
     xlsx::ZipWriter writer(path);
-    for (const auto& [name, data] : entries) writer.add(name, data, xlsx::Compression::normal);
+    for (const auto& [name, data] : entries) writer.add(name, data, xlsx::Compression::deflate);
     writer.commit();
 }
 
@@ -36,6 +42,11 @@ Entries read_package(const std::filesystem::path& path) {
     for (const std::string& name : reader.entry_names())
         entries.emplace_back(name, reader.read(name));
     return entries;
+}
+
+std::string sst_relationship(const std::string& id) {
+    return R"(<Relationship Id=")" + id + R"(" Type=")" + SST_RELATIONSHIP_TYPE +
+           R"(" Target="sharedStrings.xml"/>)";
 }
 
 std::string sheet_part(const std::string& rows) {
@@ -67,7 +78,7 @@ std::string new_item(const std::string& text) {
 
 struct Sheet {
     std::string name;  ///< sheet name in the workbook
-    std::string part;  ///< part name, xl/worksheets/sheet{n}.xml
+    std::string part;  ///< part name, such as xl/worksheets/sheet{n}.xml
     std::string xml;
 };
 
@@ -152,20 +163,34 @@ std::vector<std::string> names(const Entries& entries) {
     return out;
 }
 
-class ConvertInlineStrings : public ::testing::Test {
+const std::vector<std::string> OPENING_AND_FOUND(const std::string& found) {
+    return {"Converting string cells to shared-string format (required by KIRV Lorvane)...", found};
+}
+
+class SaveInSharedStringForm : public ::testing::Test {
 protected:
-    std::size_t convert() {
-        return package::convert_inline_strings_to_shared(
-            path_, [this](const std::string& line) { status_.push_back(line); });
+    // Loads `in` and saves it to the output; returns the number of cells written as references.
+    std::size_t save() {
+        const xlsx::Workbook book = xlsx::Workbook::load(in_);
+        return shared_strings::save_in_shared_string_form(
+            book, out_, [this](const std::string& line) { status_.push_back(line); });
+    }
+
+    std::vector<std::string> folder_listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     testsupport::TempDir dir_;
-    std::filesystem::path path_ = dir_.file("out put ü.xlsx");
-    std::filesystem::path temp_path_ = dir_.file("out put ü.xlsx.tmp");
+    std::filesystem::path in_ = dir_.file("in.xlsx");
+    std::filesystem::path out_ = dir_.file("out put ü.xlsx");
     std::vector<std::string> status_;
 };
 
-TEST_F(ConvertInlineStrings, NumbersTextsInSheetPartOrderAndRegistersThePart) {
+TEST_F(SaveInSharedStringForm, NumbersTextsInSheetPartOrderAndRegistersThePart) {
     MinimalWorkbook book;
     book.sheets = {
         {"Members", "xl/worksheets/sheet1.xml",
@@ -181,15 +206,13 @@ TEST_F(ConvertInlineStrings, NumbersTextsInSheetPartOrderAndRegistersThePart) {
              R"(</row><row r="3"><c r="A3" t="inlineStr"><is><t xml:space="preserve">  lead</t></is></c></row>)")},
     };
     const Entries input = book.entries();
-    write_package(path_, input);
-    testsupport::write_bytes(temp_path_, "left over from an earlier run");
+    write_package(in_, input);
 
-    EXPECT_EQ(convert(), 7u);
+    EXPECT_EQ(save(), 7u);
 
-    EXPECT_EQ(status_,
-              std::vector<std::string>{"  Found 7 inline string cells in 5 unique values."});
-    EXPECT_FALSE(std::filesystem::exists(temp_path_));
-    const Entries output = read_package(path_);
+    EXPECT_EQ(status_, OPENING_AND_FOUND("  Found 7 inline string cells in 5 unique values."));
+    EXPECT_EQ(folder_listing(), (std::vector<std::string>{"in.xlsx", "out put ü.xlsx"}));
+    const Entries output = read_package(out_);
     // The sheets are written together in the order that numbers their texts.
     EXPECT_EQ(names(output),
               (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
@@ -211,23 +234,61 @@ TEST_F(ConvertInlineStrings, NumbersTextsInSheetPartOrderAndRegistersThePart) {
               sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) + R"(</row><row r="2">)" +
                          shared_cell("A2", 2) + R"(</row><row r="3">)" + shared_cell("A3", 3) +
                          "</row>"));
+    // Registered through the content types and the workbook's relationships, the id the lowest
+    // one free.
     EXPECT_EQ(entry(output, "[Content_Types].xml"),
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
-    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
-              with_inserted(book.workbook_relationships(), "</Relationships>",
-                            std::string(R"(<Relationship Id="rId4" Type=")") +
-                                SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)"));
+    EXPECT_EQ(
+        entry(output, "xl/_rels/workbook.xml.rels"),
+        with_inserted(book.workbook_relationships(), "</Relationships>", sst_relationship("rId4")));
     EXPECT_EQ(entry(output, "xl/workbook.xml"), entry(input, "xl/workbook.xml"));
     EXPECT_EQ(entry(output, "_rels/.rels"), entry(input, "_rels/.rels"));
 
-    EXPECT_TRUE(checks::validates_against_schemas(path_));
-    const checks::OpenpyxlView view = checks::read_with_openpyxl(path_);
+    EXPECT_TRUE(checks::validates_against_schemas(out_));
+    const checks::OpenpyxlView view = checks::read_with_openpyxl(out_);
     EXPECT_EQ(view.sheets.at("Members"), (checks::SheetValues{{"Beam", "7", "Shared"}}));
     EXPECT_EQ(view.sheets.at("Cases"), (checks::SheetValues{{"Column"}, {"Beam"}}));
     EXPECT_EQ(view.sheets.at("Results"), (checks::SheetValues{{"Shared"}, {"A & B"}, {"  lead"}}));
 }
 
-TEST_F(ConvertInlineStrings, WithoutInlineCellsThePackageStillGetsAnEmptyPart) {
+TEST_F(SaveInSharedStringForm, WorksheetsAreFoundThroughTheRelationshipsWhateverTheirNames) {
+    // Parts named by another writer: the workbook's relationships lead to them, and they are
+    // ordered by their names like any other (xl/worksheets/Members.xml before .../sheet1.xml).
+    MinimalWorkbook book;
+    book.sheets = {
+        {"Cases", "xl/worksheets/sheet1.xml",
+         sheet_part(R"(<row r="1">)" + inline_cell("A1", "LC1") + inline_cell("B1", "M1") +
+                    "</row>")},
+        {"Members", "xl/worksheets/Members.xml",
+         sheet_part(
+             R"(<row r="1">)" + inline_cell("A1", "M1") +
+             R"(<c r="B1" s="0" t="inlineStr"><is><r><t>Ri</t></r><r><t>ch</t></r></is></c>)" +
+             "</row>")},
+        {"Nodes", "xl/nodes/part.xml",
+         sheet_part(R"(<row r="1">)" + inline_cell("A1", "N1") + "</row>")},
+    };
+    write_package(in_, book.entries());
+
+    EXPECT_EQ(save(), 5u);
+
+    EXPECT_EQ(status_, OPENING_AND_FOUND("  Found 5 inline string cells in 4 unique values."));
+    const Entries output = read_package(out_);
+    EXPECT_EQ(entry(output, "xl/sharedStrings.xml"),
+              shared_strings_part(
+                  4, new_item("N1") + new_item("M1") + new_item("Rich") + new_item("LC1")));
+    // A rich-text inline string is a text cell like any other: it refers to its plain text.
+    EXPECT_EQ(entry(output, "xl/worksheets/Members.xml"),
+              sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) +
+                         R"(<c r="B1" s="0" t="s"><v>2</v></c></row>)"));
+    EXPECT_TRUE(checks::all_text_cells_shared(out_));
+    EXPECT_TRUE(checks::package_consistent(out_));
+    const checks::OpenpyxlView view = checks::read_with_openpyxl(out_);
+    EXPECT_EQ(view.sheets.at("Members"), (checks::SheetValues{{"M1", "Rich"}}));
+    EXPECT_EQ(view.sheets.at("Cases"), (checks::SheetValues{{"LC1", "M1"}}));
+    EXPECT_EQ(view.sheets.at("Nodes"), (checks::SheetValues{{"N1"}}));
+}
+
+TEST_F(SaveInSharedStringForm, WithoutTextCellsThePackageStillGetsAnEmptyPart) {
     MinimalWorkbook book;
     book.sheets = {{"Numbers", "xl/worksheets/sheet1.xml",
                     sheet_part(R"(<row r="1">)" + number_cell("A1", 1) + "</row>")}};
@@ -240,28 +301,29 @@ TEST_F(ConvertInlineStrings, WithoutInlineCellsThePackageStillGetsAnEmptyPart) {
          std::string(DECLARATION) + "<styleSheet xmlns=\"" + MAIN_NS +
              R"("><fonts count="1"><font/></fonts><fills count="1"><fill/></fills>)"
              R"(<borders count="1"><border/></borders><cellXfs count="1"><xf/></cellXfs></styleSheet>)"}};
-    write_package(path_, book.entries());
+    const Entries input = book.entries();
+    write_package(in_, input);
 
-    EXPECT_EQ(convert(), 0u);
+    EXPECT_EQ(save(), 0u);
 
-    EXPECT_EQ(status_,
-              std::vector<std::string>{"  Found 0 inline string cells in 0 unique values."});
-    const Entries output = read_package(path_);
+    EXPECT_EQ(status_, OPENING_AND_FOUND("  Found 0 inline string cells in 0 unique values."));
+    const Entries output = read_package(out_);
     EXPECT_EQ(names(output).back(), "xl/sharedStrings.xml");
     EXPECT_EQ(entry(output, "xl/sharedStrings.xml"), shared_strings_part(0, ""));
     EXPECT_EQ(entry(output, "[Content_Types].xml"),
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
-    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
-              with_inserted(book.workbook_relationships(), "</Relationships>",
-                            std::string(R"(<Relationship Id="rId8" Type=")") +
-                                SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)"));
+    EXPECT_EQ(
+        entry(output, "xl/_rels/workbook.xml.rels"),
+        with_inserted(book.workbook_relationships(), "</Relationships>", sst_relationship("rId2")));
+    // A sheet without text cells goes back as it was read.
+    EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"), entry(input, "xl/worksheets/sheet1.xml"));
     EXPECT_EQ(entry(output, "xl/styles.xml"), book.extra_parts[0].second);
-    EXPECT_TRUE(checks::validates_against_schemas(path_));
+    EXPECT_TRUE(checks::validates_against_schemas(out_));
 }
 
-TEST_F(ConvertInlineStrings, ExistingItemsKeepTheirIndicesAndNewTextsFollow) {
-    // An item in rich form and a text held twice: cells already referring to them keep their
-    // texts; an inline text equal to a plain item reuses the first one.
+TEST_F(SaveInSharedStringForm, AnExistingTableIsNumberedAgainFromTheCells) {
+    // An item in rich form and a text held twice: every cell keeps its text, each text is one
+    // item, and items follow the cells' order.
     const std::string old_items =
         "<si><t>Old</t></si><si><r><t>Ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si><si><t>Old</"
         "t></si>";
@@ -270,36 +332,36 @@ TEST_F(ConvertInlineStrings, ExistingItemsKeepTheirIndicesAndNewTextsFollow) {
                     sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) + shared_cell("B1", 2) +
                                inline_cell("C1", "Old") + inline_cell("D1", "New") + "</row>")}};
     book.extra_overrides = SST_OVERRIDE;
-    book.extra_relationships = std::string(R"(<Relationship Id="rId9" Type=")") +
-                               SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)";
+    book.extra_relationships = sst_relationship("rId9");
     book.extra_parts = {{"xl/sharedStrings.xml", std::string(DECLARATION) + "\n<sst xmlns=\"" +
                                                      MAIN_NS + R"(" count="3" uniqueCount="2">)" +
                                                      old_items + "</sst>"}};
     const Entries input = book.entries();
-    write_package(path_, input);
+    write_package(in_, input);
 
-    EXPECT_EQ(convert(), 2u);
+    EXPECT_EQ(save(), 4u);
 
-    EXPECT_EQ(status_,
-              std::vector<std::string>{"  Found 2 inline string cells in 4 unique values."});
-    const Entries output = read_package(path_);
+    EXPECT_EQ(status_, OPENING_AND_FOUND("  Found 4 inline string cells in 3 unique values."));
+    const Entries output = read_package(out_);
     EXPECT_EQ(names(output).back(), "xl/sharedStrings.xml");
     EXPECT_EQ(entry(output, "xl/sharedStrings.xml"),
-              shared_strings_part(4, old_items + new_item("New")));
+              shared_strings_part(3, new_item("Rich") + new_item("Old") + new_item("New")));
     EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"),
-              sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) + shared_cell("B1", 2) +
-                         shared_cell("C1", 0) + shared_cell("D1", 3) + "</row>"));
-    EXPECT_EQ(entry(output, "[Content_Types].xml"), entry(input, "[Content_Types].xml"));
+              sheet_part(R"(<row r="1">)" + shared_cell("A1", 0) + shared_cell("B1", 1) +
+                         shared_cell("C1", 1) + shared_cell("D1", 2) + "</row>"));
+    // The old registration went with the old part; the new one takes the lowest free id.
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
-              entry(input, "xl/_rels/workbook.xml.rels"));
+              with_inserted(MinimalWorkbook{book.sheets, {}, {}, {}}.workbook_relationships(),
+                            "</Relationships>", sst_relationship("rId2")));
+    EXPECT_EQ(entry(output, "[Content_Types].xml"), entry(input, "[Content_Types].xml"));
 
-    EXPECT_TRUE(checks::validates_against_schemas(path_));
-    EXPECT_EQ(checks::read_with_openpyxl(path_).sheets.at("Mixed"),
+    EXPECT_TRUE(checks::validates_against_schemas(out_));
+    EXPECT_EQ(checks::read_with_openpyxl(out_).sheets.at("Mixed"),
               (checks::SheetValues{{"Rich", "Old", "Old", "New"}}));
 }
 
-TEST_F(ConvertInlineStrings, LargeSheetStreamsThroughManyChunks) {
-    // About 5 MB of sheet XML: both passes and the output cross many chunk boundaries.
+TEST_F(SaveInSharedStringForm, LargeSheetKeepsTheOrderOfFirstMeeting) {
+    // About 5 MB of sheet XML, written in many chunks.
     constexpr int ROWS = 40000;
     std::string rows_in;
     std::string rows_out;
@@ -318,19 +380,96 @@ TEST_F(ConvertInlineStrings, LargeSheetStreamsThroughManyChunks) {
     }
     MinimalWorkbook book;
     book.sheets = {{"Results", "xl/worksheets/sheet1.xml", sheet_part(rows_in)}};
-    write_package(path_, book.entries());
+    write_package(in_, book.entries());
 
-    EXPECT_EQ(convert(), 80000u);
+    EXPECT_EQ(save(), 80000u);
 
-    EXPECT_EQ(status_, std::vector<std::string>{
-                           "  Found 80,000 inline string cells in 1,000 unique values."});
-    EXPECT_EQ(checks::entry_text(path_, "xl/worksheets/sheet1.xml"), sheet_part(rows_out));
-    const std::string sst = checks::entry_text(path_, "xl/sharedStrings.xml");
+    EXPECT_EQ(status_,
+              OPENING_AND_FOUND("  Found 80,000 inline string cells in 1,000 unique values."));
+    EXPECT_EQ(checks::entry_text(out_, "xl/worksheets/sheet1.xml"), sheet_part(rows_out));
+    const std::string sst = checks::entry_text(out_, "xl/sharedStrings.xml");
     EXPECT_TRUE(sst.starts_with(shared_strings_part(1000, "").substr(0, sst.find('>', 60) + 1)));
     EXPECT_TRUE(sst.ends_with(new_item("M0") + new_item("LC0") + "</sst>"));
 }
 
-TEST_F(ConvertInlineStrings, WorkbookOfAnotherWriterReadsBackTheSame) {
+// Rows of a stream as the result sheet writes them: row i holds "On beam", "M{i mod 3}" and a
+// number.
+class ResultLikeStream : public xlsx::RowStream {
+public:
+    explicit ResultLikeStream(std::size_t rows) : rows_(rows) {}
+    std::size_t row_count() const override { return rows_; }
+    std::uint32_t column_count() const override { return 3; }
+    std::vector<xlsx::StreamText> texts() const override {
+        std::vector<xlsx::StreamText> texts{{"On beam", rows_}};
+        for (std::size_t m = 0; m < std::min<std::size_t>(rows_, 3); ++m)
+            texts.push_back({"M" + std::to_string(m), (rows_ - m + 2) / 3});
+        return texts;
+    }
+    void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
+                    const std::vector<std::string>& text_endings, std::string& out) const override {
+        for (std::size_t i = first; i < last; ++i) {
+            xlsx::RowXml row(out, first_sheet_row + static_cast<std::uint32_t>(i - first));
+            row.text(1, text_endings[0]);
+            row.text(2, text_endings[1 + i % 3]);
+            row.integer(3, static_cast<std::int64_t>(i));
+            row.end();
+        }
+    }
+
+private:
+    std::size_t rows_;
+};
+
+TEST_F(SaveInSharedStringForm, AStreamsTextsTakeTheirPlaceBetweenTheRowsAroundIt) {
+    fixtures::WorkbookSpec spec;
+    fixtures::SheetSpec before;
+    before.name = "Before";
+    before.rows = {{std::string("M2"), std::string("Header")}};
+    spec.sheets = {before};
+    fixtures::write_workbook(in_, spec);
+    xlsx::Workbook book = xlsx::Workbook::load(in_);
+    xlsx::Worksheet& sheet = book.create_sheet("Streamed");
+    sheet.append_row({std::string("Result on"), std::string("Member"), std::string("Index")});
+    constexpr std::size_t ROWS = 10000;  // several batches
+    sheet.attach_row_stream(std::make_unique<ResultLikeStream>(ROWS));
+    sheet.append_row({std::string("M9"), std::string("On beam")});
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+
+    const std::size_t cells = shared_strings::save_in_shared_string_form(
+        book, out_, [this](const std::string& line) { status_.push_back(line); },
+        [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); });
+
+    // 2 cells in the first sheet, 3 in the header, 2 per stream row, 2 in the last row.
+    EXPECT_EQ(cells, 2 + 3 + 2 * ROWS + 2);
+    EXPECT_EQ(status_, OPENING_AND_FOUND("  Found 20,007 inline string cells in 9 unique values."));
+    // "M2" and "Header" from the first sheet; then the header, the stream, the row below it.
+    EXPECT_EQ(
+        checks::entry_text(out_, "xl/sharedStrings.xml"),
+        shared_strings_part(9, new_item("M2") + new_item("Header") + new_item("Result on") +
+                                   new_item("Member") + new_item("Index") + new_item("On beam") +
+                                   new_item("M0") + new_item("M1") + new_item("M9")));
+    const std::string xml = checks::entry_text(out_, "xl/worksheets/sheet2.xml");
+    EXPECT_NE(xml.find(R"(<row r="2"><c r="A2" t="s"><v>5</v></c><c r="B2" t="s"><v>6</v></c>)"),
+              std::string::npos);
+    EXPECT_NE(xml.find(R"(<row r="4"><c r="A4" t="s"><v>5</v></c><c r="B4" t="s"><v>0</v></c>)"),
+              std::string::npos);
+    EXPECT_NE(
+        xml.find(
+            R"(<row r="10002"><c r="A10002" t="s"><v>8</v></c><c r="B10002" t="s"><v>5</v></c></row>)"),
+        std::string::npos);
+    EXPECT_TRUE(checks::all_text_cells_shared(out_));
+    // The rows written anew (the first sheet's, which held shared strings, the stream's and the
+    // two stored rows around it), in rising counts up to the whole.
+    constexpr std::size_t ROWS_WRITTEN = 1 + ROWS + 2;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(ROWS_WRITTEN, ROWS_WRITTEN));
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i].first, progress[i - 1].first);
+        EXPECT_EQ(progress[i].second, ROWS_WRITTEN);
+    }
+}
+
+TEST_F(SaveInSharedStringForm, WorkbookOfAnotherWriterReadsBackTheSame) {
     // libxlsxwriter's constant-memory mode writes every text inline, styled ones with s="…".
     fixtures::WorkbookSpec spec;
     spec.constant_memory = true;
@@ -344,24 +483,43 @@ TEST_F(ConvertInlineStrings, WorkbookOfAnotherWriterReadsBackTheSame) {
     cases.name = "Cases";
     cases.rows = {{std::string("Name")}, {std::string("M1")}, {std::string("LC1")}};
     spec.sheets = {members, cases};
-    fixtures::write_workbook(path_, spec);
-    const checks::OpenpyxlView before = checks::read_with_openpyxl(path_);
+    fixtures::write_workbook(in_, spec);
+    const checks::OpenpyxlView before = checks::read_with_openpyxl(in_);
 
-    const std::size_t cells = convert();
+    const std::size_t cells = save();
 
     EXPECT_EQ(cells, 12u);
-    EXPECT_TRUE(checks::all_text_cells_shared(path_));
-    EXPECT_TRUE(checks::validates_against_schemas(path_));
-    EXPECT_TRUE(checks::package_consistent(path_));
-    const checks::OpenpyxlView after = checks::read_with_openpyxl(path_);
+    EXPECT_TRUE(checks::all_text_cells_shared(out_));
+    EXPECT_TRUE(checks::validates_against_schemas(out_));
+    EXPECT_TRUE(checks::package_consistent(out_));
+    const checks::OpenpyxlView after = checks::read_with_openpyxl(out_);
     EXPECT_EQ(after.sheet_names, before.sheet_names);
     EXPECT_EQ(after.sheets, before.sheets);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Failures leave the saved workbook as it was.
+TEST_F(SaveInSharedStringForm, ALaterPlainSaveTakesTheRegistrationBackOut) {
+    MinimalWorkbook book;
+    book.sheets = {{"S", "xl/worksheets/sheet1.xml",
+                    sheet_part(R"(<row r="1">)" + inline_cell("A1", "x") + "</row>")}};
+    write_package(in_, book.entries());
+    const xlsx::Workbook workbook = xlsx::Workbook::load(in_);
+    shared_strings::save_in_shared_string_form(workbook, out_);
+    EXPECT_EQ(names(read_package(out_)).back(), "xl/sharedStrings.xml");
 
-class ConvertInlineStringsFailure : public ConvertInlineStrings {
+    // Saved again with its texts inline: no shared-string part, and nothing that names one.
+    const auto plain = dir_.file("plain.xlsx");
+    workbook.save(plain);
+    const Entries output = read_package(plain);
+    EXPECT_EQ(names(output), names(book.entries()));
+    EXPECT_EQ(entry(output, "[Content_Types].xml"), book.content_types());
+    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"), book.workbook_relationships());
+    EXPECT_TRUE(checks::package_consistent(plain));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A failure leaves the output path as it was, and no file of ours beside it.
+
+class SaveInSharedStringFormFailure : public SaveInSharedStringForm {
 protected:
     void SetUp() override {
         book_.sheets = {{"S", "xl/worksheets/sheet1.xml",
@@ -371,58 +529,46 @@ protected:
     }
     void TearDown() override { xlsx::fs::set_fault_hook({}); }
 
-    // Runs the conversion, expecting a failure of type E whose message holds `fragment`.
+    // Saves, expecting a failure of type E whose message holds `fragment`; with and without an
+    // earlier file at the output path.
     template <class E>
     void expect_failure(const std::string& fragment) {
-        const std::string before = testsupport::read_bytes(path_);
-        try {
-            convert();
-            ADD_FAILURE() << "no failure";
-        } catch (const E& e) {
-            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+        for (const bool earlier_file : {true, false}) {
+            SCOPED_TRACE(earlier_file ? "over an earlier file" : "no file before");
+            std::filesystem::remove(out_);
+            if (earlier_file) testsupport::write_bytes(out_, "an earlier output");
+            const auto listing = folder_listing();
+            try {
+                save();
+                ADD_FAILURE() << "no failure";
+            } catch (const E& e) {
+                EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(folder_listing(), listing);
+            if (earlier_file) {
+                EXPECT_EQ(testsupport::read_bytes(out_), "an earlier output");
+            }
         }
-        EXPECT_EQ(testsupport::read_bytes(path_), before);
-    }
-
-    std::string display_path() const {
-        const auto u8 = path_.u8string();
-        return std::string(u8.begin(), u8.end());
     }
 
     MinimalWorkbook book_;
 };
 
-TEST_F(ConvertInlineStringsFailure, InvalidUtf8InASheetNamesThePart) {
+TEST_F(SaveInSharedStringFormFailure, InvalidUtf8InASheetNamesThePart) {
     book_.sheets[1].xml = sheet_part(R"(<row r="1">)" + inline_cell("A1", "Tr\xE4ger") + "</row>");
-    write_package(path_, book_.entries());
+    write_package(in_, book_.entries());
     expect_failure<xlsx::FormatError>(
-        "Cannot convert the text cells of " + display_path() +
-        ": the part xl/worksheets/sheet2.xml is not valid UTF-8 text (byte ");
-    EXPECT_TRUE(status_.empty());
+        "sheet 'T' (xl/worksheets/sheet2.xml): malformed XML at byte");
 }
 
-TEST_F(ConvertInlineStringsFailure, InvalidUtf8InTheContentTypesNamesThePart) {
-    Entries entries = book_.entries();
-    entries[0].second.insert(entries[0].second.find("<Types"), "<!-- \xFF -->");
-    write_package(path_, entries);
-    expect_failure<xlsx::FormatError>("the part [Content_Types].xml is not valid UTF-8 text");
-}
-
-TEST_F(ConvertInlineStringsFailure, FailedReplaceKeepsTheTemporaryFile) {
-    write_package(path_, book_.entries());
+TEST_F(SaveInSharedStringFormFailure, ARefusedReplaceLeavesTheEarlierOutput) {
+    write_package(in_, book_.entries());
     xlsx::fs::set_fault_hook([](xlsx::fs::Operation op, const std::filesystem::path&) {
         if (op == xlsx::fs::Operation::replace_file) {
             throw xlsx::IoError("Cannot replace the file: Permission denied", "Permission denied");
         }
     });
     expect_failure<xlsx::IoError>("Permission denied");
-    ASSERT_TRUE(std::filesystem::exists(temp_path_));
-    EXPECT_EQ(names(read_package(temp_path_)).back(), "xl/sharedStrings.xml");
-}
-
-TEST_F(ConvertInlineStringsFailure, NotAZipPackage) {
-    testsupport::write_bytes(path_, "plain text, no ZIP package");
-    expect_failure<xlsx::NotZipError>("is not a ZIP package");
 }
 
 }  // namespace
