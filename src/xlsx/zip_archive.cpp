@@ -569,7 +569,8 @@ struct FileTarget {
 
     // One system call per megabyte instead of one per few kilobytes: a third of the time on a
     // large package.
-    explicit FileTarget(const std::filesystem::path& path) : file(fs::open_for_writing(path)) {
+    FileTarget(const std::filesystem::path& path, const std::filesystem::path& target)
+        : file(fs::open_replacement(path, target)) {
         zip_error_init(&error);
         std::setvbuf(file, buffer.get(), _IOFBF, BUFFER_BYTES);
     }
@@ -661,7 +662,7 @@ ZipWriter::ZipWriter(std::filesystem::path target, std::filesystem::path temp_pa
       target_(std::move(target)),
       temp_path_(std::move(temp_path)) {
     if (temp_path_.empty()) temp_path_ = fs::unique_temp_path_beside(target_);
-    handle_->target = std::make_unique<FileTarget>(temp_path_);  // throws IoError
+    handle_->target = std::make_unique<FileTarget>(temp_path_, target_);  // throws IoError
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(target_callback, handle_->target.get(), &error);

@@ -220,6 +220,7 @@ TEST_F(ConvertInlineStrings, NumbersTextsInSheetPartOrderAndRegistersThePart) {
     EXPECT_EQ(entry(output, "xl/workbook.xml"), entry(input, "xl/workbook.xml"));
     EXPECT_EQ(entry(output, "_rels/.rels"), entry(input, "_rels/.rels"));
 
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(path_));
     const checks::OpenpyxlView view = checks::read_with_openpyxl(path_);
     EXPECT_EQ(view.sheets.at("Members"), (checks::SheetValues{{"Beam", "7", "Shared"}}));
@@ -256,6 +257,7 @@ TEST_F(ConvertInlineStrings, WithoutInlineCellsThePackageStillGetsAnEmptyPart) {
                             std::string(R"(<Relationship Id="rId8" Type=")") +
                                 SST_RELATIONSHIP_TYPE + R"(" Target="sharedStrings.xml"/>)"));
     EXPECT_EQ(entry(output, "xl/styles.xml"), book.extra_parts[0].second);
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(path_));
 }
 
@@ -293,6 +295,7 @@ TEST_F(ConvertInlineStrings, ExistingItemsKeepTheirIndicesAndNewTextsFollow) {
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
               entry(input, "xl/_rels/workbook.xml.rels"));
 
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(path_));
     EXPECT_EQ(checks::read_with_openpyxl(path_).sheets.at("Mixed"),
               (checks::SheetValues{{"Rich", "Old", "Old", "New"}}));
@@ -345,6 +348,7 @@ TEST_F(ConvertInlineStrings, WorkbookOfAnotherWriterReadsBackTheSame) {
     cases.rows = {{std::string("Name")}, {std::string("M1")}, {std::string("LC1")}};
     spec.sheets = {members, cases};
     fixtures::write_workbook(path_, spec);
+    SKIP_WITHOUT_OUTSIDE_READERS();
     const checks::OpenpyxlView before = checks::read_with_openpyxl(path_);
 
     const std::size_t cells = convert();

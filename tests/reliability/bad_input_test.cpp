@@ -129,6 +129,7 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
                 out_, sheet, [](std::uint32_t, std::span<const xlsx::StreamCell>) {}))
                 << sheet;
         }
+        SKIP_WITHOUT_OUTSIDE_READERS();
         const std::vector<std::string> sheets = checks::read_with_openpyxl(out_).sheet_names;
         EXPECT_NE(std::find(sheets.begin(), sheets.end(), "ResultInternalForce1D"), sheets.end());
         return;

@@ -750,7 +750,28 @@ constexpr const char* CSV_FILTER =
 
 }  // namespace
 
+bool outside_readers_available() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
+namespace {
+
+// A check that needs an outside reader, called where there is none.
+bool reader_missing(const char* check) {
+    if (outside_readers_available()) return false;
+    ADD_FAILURE() << check << " needs an outside reader, which this system lacks: end the test "
+                  << "before it with SKIP_WITHOUT_OUTSIDE_READERS()";
+    return true;
+}
+
+}  // namespace
+
 ::testing::AssertionResult validates_against_schemas(const std::filesystem::path& xlsx) {
+    if (reader_missing("validates_against_schemas")) return ::testing::AssertionFailure();
     const auto result = testsupport::run_program(CORVENNA_VALIDATE, {xlsx.string()});
     if (result.exit_code == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "schema validation of " << xlsx.string()
@@ -843,6 +864,7 @@ view["warnings"] = [str(w.message) for w in caught]
 sys.stdout.write(json.dumps(view))
 )PY";
     OpenpyxlView view;
+    if (reader_missing("read_with_openpyxl")) return view;
     const auto result = testsupport::run_program(
         "/usr/bin/python3", {"-c", SCRIPT, xlsx.string(), cached_values ? "1" : "0"},
         {{"PYTHONIOENCODING", "utf-8"}});
@@ -858,11 +880,14 @@ sys.stdout.write(json.dumps(view))
     return view;
 }
 
-bool libreoffice_available() { return find_on_path("soffice").has_value(); }
+bool libreoffice_available() {
+    return outside_readers_available() && find_on_path("soffice").has_value();
+}
 
 std::map<std::string, std::string> convert_with_libreoffice(
     const std::filesystem::path& xlsx, const std::vector<std::string>& sheet_names) {
     std::map<std::string, std::string> sheets;
+    if (reader_missing("convert_with_libreoffice")) return sheets;
     const auto soffice = find_on_path("soffice");
     if (!soffice) {
         ADD_FAILURE() << "soffice is not installed";

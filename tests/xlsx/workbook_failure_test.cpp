@@ -180,6 +180,7 @@ TEST_F(SaveFailure, AFailedReplaceLeavesThePreviousFileAndNoTemporaryFile) {
 
     xlsx::fs::set_fault_hook({});
     book.save(out);
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_EQ(checks::read_with_openpyxl(out).sheet_names, book.sheet_names());
 }
 
