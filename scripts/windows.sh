@@ -217,6 +217,23 @@ fetch_source() {
 
 # --- Dependencies ---------------------------------------------------------------------------
 
+# zlib: Debian's MinGW package, seen through a folder that holds its static library alone (MinGW's
+# lib folder also holds the import library of zlib1.dll, which CMake would prefer). The folder
+# notes the package version it was copied from.
+ZLIB_PREFIX=$CACHE/libz-mingw-w64
+static_zlib() {
+  local version
+  version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
+  if [ "$(cat "$ZLIB_PREFIX/.corvenna-version" 2>/dev/null)" != "$version" ]; then
+    rm -rf "$ZLIB_PREFIX"
+    mkdir -p "$ZLIB_PREFIX/lib" "$ZLIB_PREFIX/include"
+    cp "$MINGW_ROOT/lib/libz.a" "$ZLIB_PREFIX/lib/"
+    cp "$MINGW_ROOT/include/zlib.h" "$MINGW_ROOT/include/zconf.h" "$ZLIB_PREFIX/include/"
+    echo "$version" >"$ZLIB_PREFIX/.corvenna-version"
+  fi
+  DEP_PREFIXES+=("$ZLIB_PREFIX")
+}
+
 COMMON_CMAKE=(
   -G Ninja
   -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN"
@@ -224,8 +241,8 @@ COMMON_CMAKE=(
   -DBUILD_SHARED_LIBS=OFF
   -DCMAKE_C_COMPILER_LAUNCHER=ccache
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-  -DZLIB_LIBRARY="$MINGW_ROOT/lib/libz.a"
-  -DZLIB_INCLUDE_DIR="$MINGW_ROOT/include"
+  -DZLIB_LIBRARY="$ZLIB_PREFIX/lib/libz.a"
+  -DZLIB_INCLUDE_DIR="$ZLIB_PREFIX/include"
 )
 
 # cmake_dependency SOURCE_SUBDIR PREFIX ARGS...: configures, builds and installs a CMake project.
@@ -236,6 +253,15 @@ cmake_dependency() {
     -Wno-dev "$@" >"$WORK/configure.log" 2>&1 || { cat "$WORK/configure.log"; return 1; }
   cmake --build "$WORK/build" -j"$JOBS" >"$WORK/build.log" || { tail -50 "$WORK/build.log"; return 1; }
   cmake --install "$WORK/build" >/dev/null
+}
+
+# Makes the pkg-config file of a static library name everything that linking it needs: its
+# private libraries move into Libs, zlib among them from the folder of its static library.
+static_pkg_config() {
+  local pc=$1 private
+  private=$(sed -n 's/^Libs\.private: *//p' "$pc")
+  sed -i -e "s|^Libs: \(.*\)|Libs: \1 $private|" -e '/^Libs\.private:/d' "$pc"
+  sed -i -e '/^Libs:/s/ -lz\b//g' -e "/^Libs:/s|\$| -L$ZLIB_PREFIX/lib -lz|" "$pc"
 }
 
 build_pugixml() {
@@ -251,16 +277,15 @@ build_expat() {
     -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_PKGCONFIG=ON
 }
 
+# AES through Windows' own bcrypt, as the tests write password-protected packages.
 build_libzip() {
   cmake_dependency "$1" "$2" -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
     -DBUILD_DOC=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
-    -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
+    -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
   # A static library only: a user of the pkg-config file links what libzip needs itself, and its
   # header must not declare the functions as imported from a DLL.
-  local pc=$2/lib/pkgconfig/libzip.pc private
-  private=$(sed -n 's/^Libs\.private: *//p' "$pc")
-  sed -i -e "s|^Libs: \(.*\)|Libs: \1 $private -lz|" -e '/^Libs\.private:/d' \
-    -e 's|^Cflags: \(.*\)|Cflags: \1 -DZIP_STATIC|' "$pc"
+  static_pkg_config "$2/lib/pkgconfig/libzip.pc"
+  sed -i -e 's|^Cflags: \(.*\)|Cflags: \1 -DZIP_STATIC|' "$2/lib/pkgconfig/libzip.pc"
 }
 
 build_googletest() {
@@ -269,17 +294,14 @@ build_googletest() {
 
 build_libxlsxwriter() {
   cmake_dependency "$1" "$2" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF
-  local pc=$2/lib/pkgconfig/xlsxwriter.pc
-  if [ -f "$pc" ]; then
-    sed -i -e 's|^Libs: \(.*\)|Libs: \1 -lz|' -e '/^Libs\.private:/d' "$pc"
-  fi
+  static_pkg_config "$2/lib/pkgconfig/xlsxwriter.pc"
 }
 
 # ISA-L: its Makefile.unx for MinGW, with nasm in place of the yasm it names (nasm assembles the
 # same Windows x64 objects), and only the deflate and CRC units the core uses.
 build_libisal() {
   make -C "$1" -f Makefile.unx -j"$JOBS" arch=mingw AS=nasm DEBUG= DEBUG_nasm= \
-    CC="$TRIPLE-gcc-posix" AR="$TRIPLE-ar" units=igzip lib >"$WORK/build.log" ||
+    CC="$TRIPLE-gcc-posix" AR="$TRIPLE-ar" have_threads=n units=igzip lib >"$WORK/build.log" ||
     { tail -50 "$WORK/build.log"; return 1; }
   local version=${3%%-*}
   mkdir -p "$2/lib/pkgconfig" "$2/include/isa-l"
@@ -306,6 +328,7 @@ recipe_stamp() {
 }
 
 DEP_PREFIXES=()
+DEPENDENCY_BUILT=0
 
 # dependency SOURCE_PACKAGE: the cached build of the newest version, built first when missing.
 dependency() {
@@ -329,6 +352,7 @@ dependency() {
   "build_$package" "$source" "$prefix" "$version"
   echo "$stamp" >"$prefix/.corvenna-recipe"
   rm -rf "$WORK"
+  DEPENDENCY_BUILT=1
   echo "$package $version: $prefix"
   DEP_PREFIXES+=("$prefix")
 }
@@ -366,8 +390,12 @@ prepare_wine() {
     # No Mono or Gecko: nothing here needs .NET or a browser engine.
     WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 "$WINE64" wineboot --init >/dev/null 2>&1
   fi
-  # One Wine server for the whole run instead of one started and stopped per test.
-  /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+  # One Wine server for the whole run instead of one started and stopped per test, and Wine's
+  # own background programs (services.exe and the like) started now, with no output: started by
+  # the first test instead, they would hold its output pipe open, and ctest or GoogleTest's
+  # discovery would wait for that pipe to close until their time-out.
+  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
+  "$WINE64" cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 stop_wine() { /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; }
@@ -376,6 +404,7 @@ stop_wine() { /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; }
 
 install_packages
 mkdir -p "$CACHE"
+static_zlib
 
 for package in pugixml expat libzip libisal googletest libxlsxwriter; do
   dependency "$package"
@@ -395,6 +424,8 @@ find_roots=$(IFS=';'; echo "${DEP_PREFIXES[*]}")
 pkg_dirs=$(printf '%s/lib/pkgconfig:' "${DEP_PREFIXES[@]}")$MINGW_ROOT/lib/pkgconfig
 prepare_wine
 trap stop_wine EXIT
+# CMake keeps what pkg-config said in its cache: a library built anew is looked up afresh.
+if [ "$DEPENDENCY_BUILT" = 1 ]; then rm -f "$BUILD/CMakeCache.txt"; fi
 PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= \
   cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
@@ -402,10 +433,19 @@ PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_FIND_ROOT_PATH="$find_roots" \
   -DCORVENNA_WINEPREFIX="$WINEPREFIX" \
-  -DZLIB_LIBRARY="$MINGW_ROOT/lib/libz.a" -DZLIB_INCLUDE_DIR="$MINGW_ROOT/include" \
+  -DZLIB_LIBRARY="$ZLIB_PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$ZLIB_PREFIX/include" \
   -DCORVENNA_BUILD_UI=OFF \
   -DCORVENNA_LINUX_CLI="$ROOT/build/bin/corvenna-cli"
 PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= cmake --build "$BUILD" -j"$JOBS"
+
+# One program to copy: nothing but Windows' own DLLs may be imported.
+imports=$("$TRIPLE-objdump" -p "$BUILD/bin/corvenna-cli.exe" | awk '/DLL Name:/ { print $3 }')
+foreign=$(echo "$imports" | grep -v -i -x -E \
+  '(kernel32|msvcrt|advapi32|shell32|user32|ws2_32|bcrypt|ntdll|ole32|shlwapi)\.dll' || true)
+if [ -n "$foreign" ]; then
+  echo "windows.sh: corvenna-cli.exe needs DLLs beside it: $foreign" >&2
+  exit 1
+fi
 
 step "Tests under Wine"
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"

@@ -64,6 +64,9 @@ public:
         zip_.stream(name, sink);
     }
 
+    /// Closes the package; later reads fail.
+    void close() noexcept { zip_.close(); }
+
     [[noreturn]] void fail(const std::string& problem) const {
         throw xlsx::FormatError("Cannot convert the text cells of " + display(path_) + ": " +
                                 problem);
@@ -128,7 +131,7 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
     std::filesystem::path temp_path = path;
     temp_path += ".tmp";
 
-    const PartReader reader(path);
+    PartReader reader(path);
     const std::vector<std::string>& names = reader.entry_names();
 
     StringTable table;
@@ -192,7 +195,9 @@ std::size_t convert_inline_strings_to_shared(const std::filesystem::path& path,
             return shared_strings(buffer);
         },
         COMPRESSION);
-    writer.commit();
+    // The saved package is closed before the converted one takes its place: Windows replaces no
+    // file that is open.
+    writer.commit([&reader] { reader.close(); });
     return cells;
 }
 

@@ -719,7 +719,7 @@ void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compress
     set_compression(handle_->archive, index, compression);
 }
 
-void ZipWriter::commit() {
+void ZipWriter::commit(const std::function<void()>& before_replace) {
     if (zip_close(handle_->archive) != 0) {
         for (const auto& src : handle_->streams) {
             if (src->failure) std::rethrow_exception(src->failure);
@@ -728,6 +728,7 @@ void ZipWriter::commit() {
         throw IoError("Cannot write " + utf8_path(temp_path_) + ": " + text, text);
     }
     handle_->archive = nullptr;
+    if (before_replace) before_replace();
     fs::replace_file(temp_path_, target_);  // throws IoError; the temporary file then stays
     committed_ = true;
 }

@@ -75,8 +75,10 @@ public:
     void add_stream(const std::string& name, ChunkProducer next, Compression compression);
 
     /// Writes every entry in the order added, closes the file and renames it over the target.
+    /// `before_replace`, when given, runs in between: a caller still reading the target closes
+    /// it there, since Windows cannot replace a file that is open.
     /// Throws IoError (disk full, permission, rename) or whatever a producer throws.
-    void commit();
+    void commit(const std::function<void()>& before_replace = {});
 
     void keep_temp_on_failure(bool keep) noexcept { keep_temp_ = keep; }
     const std::filesystem::path& temp_path() const noexcept { return temp_path_; }

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/format.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -78,7 +79,7 @@ struct Package {
 
 Package read_package(const std::filesystem::path& xlsx) {
     int error = 0;
-    zip_t* archive = zip_open(xlsx.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(corvenna::path_text(xlsx).c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         zip_error_t details;
         zip_error_init_with_code(&details, error);
@@ -720,7 +721,7 @@ std::optional<std::filesystem::path> find_on_path(const std::string& program) {
         const auto candidate = std::filesystem::path(folder.empty() ? "." : folder) / program;
         std::error_code ignored;
         if (std::filesystem::is_regular_file(candidate, ignored) &&
-            access(candidate.c_str(), X_OK) == 0) {
+            access(candidate.string().c_str(), X_OK) == 0) {
             return candidate;
         }
     }
