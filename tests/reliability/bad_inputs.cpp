@@ -283,7 +283,7 @@ std::vector<BadInput> build_catalogue() {
          F,
          [](const fs::path&) {},
          not_readable,
-         {"No such file or directory"}},
+         {testsupport::file_not_found_text()}},
         // A workbook without the sheets the conversion needs.
         {"SAF without combinations and load cases",
          S,

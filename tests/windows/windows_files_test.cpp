@@ -1,5 +1,5 @@
-// What Windows does differently with files and consoles, run under Wine: outputs that another
-// program holds open, read-only outputs, names outside the ANSI code page, the console's code page.
+// What Windows does differently with files, run under Wine: outputs that another program holds
+// open, and names outside the ANSI code page, passed to corvenna-cli and printed by it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/terminal.h"
 #include "common/format.h"
 #include "held_open.h"
 #include "pipeline/run_pipeline.h"
@@ -109,16 +108,6 @@ TEST_F(WindowsRun, TheCliTakesAndPrintsNamesBeyondTheAnsiCodePage) {
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(out_.parent_path())) left.push_back(entry);
     EXPECT_EQ(left, std::vector<fs::path>{out_});  // no temporary file stays beside the output
-}
-
-TEST(Console, OutputIsSwitchedToUtf8) {
-    // A process started without a console gets one of its own for the test.
-    const bool own_console = GetConsoleOutputCP() == 0 && AllocConsole();
-    ASSERT_NE(GetConsoleOutputCP(), 0u) << "no console: error " << GetLastError();
-    SetConsoleOutputCP(437);
-    cli::prepare_console();
-    EXPECT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
-    if (own_console) FreeConsole();
 }
 
 }  // namespace

@@ -66,12 +66,7 @@ TEST(LoadFailure, OperatingSystemErrorsKeepTheSystemText) {
         xlsx::Workbook::load(missing);
         FAIL() << "no exception";
     } catch (const xlsx::IoError& e) {
-#ifdef _WIN32
-        // Windows' own wording of its "file not found".
-        EXPECT_EQ(e.system_text(), std::system_category().message(2));
-#else
-        EXPECT_EQ(e.system_text(), std::error_code(ENOENT, std::generic_category()).message());
-#endif
+        EXPECT_EQ(e.system_text(), testsupport::file_not_found_text());
         EXPECT_NE(std::string(e.what()).find(path_text(missing)), std::string::npos) << e.what();
     }
     std::filesystem::create_directory(dir.file("folder.xlsx"));
