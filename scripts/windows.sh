@@ -12,28 +12,36 @@
 # build-windows/bin/corvenna-cli.exe is the one file a Windows user needs.
 #
 # Dependencies, all from Debian:
-#   - zlib: the MinGW package libz-mingw-w64-dev (its static libz.a);
-#   - libzip, expat, pugixml, ISA-L (assembled with nasm), GoogleTest and libxlsxwriter (which
-#     the tests use to write input workbooks as another program would): Debian's own source
-#     packages, fetched with `apt-get source` and built as static libraries without their
-#     tools, tests and documentation;
-#   - CLI11 and nlohmann-json: header-only, their Debian headers (libcli11-dev,
-#     nlohmann-json3-dev) are used as they are.
+#   - zlib: the MinGW package libz-mingw-w64-dev, through a folder in the cache that holds its
+#     static libz.a alone (MinGW's own folder also holds the import library of zlib1.dll);
+#   - libzip (AES through Windows' bcrypt), expat, pugixml, ISA-L, GoogleTest and libxlsxwriter
+#     (which the tests use to write input workbooks as another program would): Debian's own
+#     source packages, fetched with `apt-get source` and built as static libraries without their
+#     tools, tests and documentation. ISA-L is assembled with nasm through its Makefile.unx for
+#     MinGW, and only its deflate and CRC units; Debian's expat source needs XML_DTD defined as 1
+#     in the CMake build (see build_expat);
+#   - CLI11 and nlohmann-json: header-only; the files of their Debian packages (libcli11-dev,
+#     nlohmann-json3-dev) are copied into the cache, so that the cross build never sees the rest
+#     of the machine's /usr/include.
 # `apt-get source` needs deb-src entries. The script derives them from the machine's own apt
 # sources: it reads /etc/apt/sources.list and /etc/apt/sources.list.d/*.sources, keeps the
 # entries of this Debian release (suites named after its codename), and writes the same entries
-# as deb-src into a file of its own in the cache. apt reads that file, and keeps the source
-# indexes it downloads, only in the calls of this script (-o Dir::Etc::SourceList=...); the
-# system's apt configuration and package lists stay as they are. Nothing is downloaded from
+# as deb-src into files of its own in the cache (apt/). apt reads those files, and keeps the
+# source indexes it downloads, only in the calls of this script (-o Dir::Etc::SourceList=...);
+# the system's apt configuration and package lists stay as they are. Nothing is downloaded from
 # anywhere else.
 #
-# Cache: each built library lands in ~/.cache/corvenna-windows/<source package>-<Debian
-# version>/ (CORVENNA_WINDOWS_CACHE overrides the folder), outside the clone, with a stamp of the
-# recipe that built it. A later run, and CI on the same machine, finds them there and builds only
-# the project. A library is built again when its recipe in this script or the toolchain file
-# changes; `rm -rf ~/.cache/corvenna-windows` starts from scratch (new source versions are
-# looked up only then, or when a cached source index no longer matches the archive). The Wine
-# prefix lives in the cache too (wine-prefix/), created once.
+# Cache: ~/.cache/corvenna-windows/ (CORVENNA_WINDOWS_CACHE overrides it), outside the clone.
+# Each library built from source lands in <source package>-<Debian version>/ with a stamp of the
+# recipe that built it (its function below, the CMake options and the toolchain file); the header
+# copies in <package>-<version>/; zlib's static view in libz-mingw-w64/; the Wine prefix in
+# wine-prefix/, created once. A later run, and CI on the same machine, finds them there and builds
+# only the project; a library whose recipe changed is built again. The source index is downloaded
+# on the first run and again only when a package must be built and the archive no longer serves
+# the versions it lists. `rm -rf ~/.cache/corvenna-windows` starts from scratch.
+#
+# The executable: -static links libstdc++, winpthread and every library into corvenna-cli.exe; the
+# script checks that it imports nothing but Windows' own DLLs.
 #
 # Tests: ctest runs each case under Debian's wine64 (CMAKE_CROSSCOMPILING_EMULATOR, with
 # WINEDEBUG=-all). The suites that need python3/openpyxl, the schema validator, LibreOffice or the
@@ -42,6 +50,12 @@
 # skipped. The comparison test windows_example_matches_linux runs the Linux corvenna-cli (built
 # in build/ when it is not there yet) and the Windows one on examples/Tower_SAF.xlsx and
 # examples/Tower_MemberForces.xlsx and compares the two workbooks part by part.
+# To run the tests again by hand, start Wine's server and its background programs first, with no
+# output, as prepare_wine below does; otherwise the first test starts them and they keep its
+# output open until ctest's time-out:
+#   export WINEPREFIX=~/.cache/corvenna-windows/wine-prefix
+#   /usr/lib/wine/wineserver -p; /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+#   ctest --test-dir build-windows
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -59,7 +73,8 @@ export WINEDEBUG=-all
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-step() { printf '\n== %s\n' "$*"; }
+# Progress lines go to stderr: some steps run inside $(...), whose output is a result.
+step() { printf '\n== %s\n' "$*" >&2; }
 
 # --- Packages -------------------------------------------------------------------------------
 
@@ -164,7 +179,7 @@ update_source_indexes() {
     cp "$APT_DIR/deb-src.list" "$APT_DIR/parts/deb-src.list"
   fi
   step "Downloading the index of Debian's source packages"
-  apt-get "${options[@]}" update -qq
+  apt-get "${options[@]}" update -qq >&2
   SOURCES_READY=1
 }
 
@@ -204,12 +219,17 @@ fetch_source() {
   local package=$1 into=$2 version
   rm -rf "$into"
   mkdir -p "$into"
-  for version in $(source_version "$package"); do
-    if (cd "$into" && apt_sources apt-get source -qq "$package=$version" >/dev/null 2>&1); then
-      echo "$version"
-      return
-    fi
-    rm -rf "${into:?}"/*
+  local attempt
+  for attempt in cached fresh; do
+    for version in $(source_version "$package"); do
+      if (cd "$into" && apt_sources apt-get source -qq "$package=$version" >/dev/null 2>&1); then
+        echo "$version"
+        return
+      fi
+      rm -rf "${into:?}"/*
+    done
+    # The archive serves none of the versions the cached index lists: look them up again.
+    [ "$attempt" = cached ] && [ "$SOURCES_READY" = 0 ] && update_source_indexes >&2
   done
   echo "windows.sh: cannot download the source package $package" >&2
   exit 1
