@@ -74,7 +74,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # Progress lines go to stderr: some steps run inside $(...), whose output is a result.
-step() { printf '\n== %s\n' "$*" >&2; }
+step() { printf '\n== [%ss] %s\n' "$SECONDS" "$*" >&2; }
 
 # --- Packages -------------------------------------------------------------------------------
 
@@ -469,3 +469,4 @@ fi
 
 step "Tests under Wine"
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
+step "Done"
