@@ -468,5 +468,5 @@ if [ -n "$foreign" ]; then
 fi
 
 step "Tests under Wine"
+# ctest's summary stays the last output, for whoever reads the end of the log.
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
-step "Done"
