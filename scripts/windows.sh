@@ -439,6 +439,8 @@ if [ ! -f build/CMakeCache.txt ]; then
 fi
 cmake --build build -j"$JOBS" --target corvenna-cli
 
+# The Linux build's optimisation without its debug information: linking a dozen static test
+# programs with it takes longer than compiling them, and corvenna-cli.exe stays small.
 step "Windows build (build-windows/)"
 find_roots=$(IFS=';'; echo "${DEP_PREFIXES[*]}")
 pkg_dirs=$(printf '%s/lib/pkgconfig:' "${DEP_PREFIXES[@]}")$MINGW_ROOT/lib/pkgconfig
@@ -449,7 +451,8 @@ if [ "$DEPENDENCY_BUILT" = 1 ]; then rm -f "$BUILD/CMakeCache.txt"; fi
 PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= \
   cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_FIND_ROOT_PATH="$find_roots" \
   -DCORVENNA_WINEPREFIX="$WINEPREFIX" \
