@@ -343,7 +343,8 @@ EOF
 # The recipe of a dependency: its build function and the toolchain file. A change to either
 # builds it again.
 recipe_stamp() {
-  { declare -f "build_$1" cmake_dependency; echo "${COMMON_CMAKE[*]}"; cat "$TOOLCHAIN"; } |
+  # Without the clone's own folder: CI builds in a fresh clone wherever it is.
+  { declare -f "build_$1" cmake_dependency; echo "${COMMON_CMAKE[*]//$ROOT/}"; cat "$TOOLCHAIN"; } |
     sha256sum | cut -d' ' -f1
 }
 
