@@ -472,5 +472,7 @@ if [ -n "$foreign" ]; then
 fi
 
 step "Tests under Wine"
-# ctest's summary stays the last output, for whoever reads the end of the log.
-ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
+# A case that fails is run once more before it counts: on a loaded machine Wine now and then fails
+# to start a program at all (seen once in some thousand starts, with no output). ctest's summary
+# stays the last output, for whoever reads the end of the log.
+ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --repeat until-pass:2
