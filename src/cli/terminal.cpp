@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
+
 namespace cli {
 
 bool is_terminal(std::FILE* stream) {
@@ -23,7 +25,13 @@ bool is_terminal(std::FILE* stream) {
 
 void prepare_console() {
 #ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8);
+    // The program writes UTF-8 (✔, →, member and file names in any script). The console shows
+    // it as such once its output code page is UTF-8; the user's own code page comes back at exit,
+    // since the console outlives the program.
+    static const UINT previous = GetConsoleOutputCP();
+    if (previous != 0 && previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit([] { SetConsoleOutputCP(previous); });
+    }
 #endif
 }
 

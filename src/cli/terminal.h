@@ -10,7 +10,8 @@ namespace cli {
 /// True when the stream is an interactive terminal (not a file or a pipe).
 bool is_terminal(std::FILE* stream);
 
-/// Makes the console show UTF-8 output as such (a no-op where that is already so).
+/// Makes the console show UTF-8 output as such (a no-op where that is already so); on Windows its
+/// output code page becomes UTF-8 until the program ends. Call once, at the start.
 void prepare_console();
 
 /// The program's arguments as UTF-8 texts, the program name first (on Windows taken from the

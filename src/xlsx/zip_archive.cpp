@@ -437,7 +437,8 @@ struct FileTarget {
 
     // One system call per megabyte instead of one per few kilobytes: a third of the time on a
     // large package.
-    explicit FileTarget(const std::filesystem::path& path) : file(fs::open_for_writing(path)) {
+    FileTarget(const std::filesystem::path& path, const std::filesystem::path& target)
+        : file(fs::open_replacement(path, target)) {
         zip_error_init(&error);
         std::setvbuf(file, buffer.get(), _IOFBF, BUFFER_BYTES);
     }
@@ -530,13 +531,8 @@ ZipWriter::ZipWriter(std::filesystem::path target)
     : handle_(std::make_unique<Handle>()),
       target_(std::move(target)),
       temp_path_(fs::unique_temp_path_beside(target_)) {
-    try {
-        handle_->target = std::make_unique<FileTarget>(temp_path_);
-    } catch (const IoError& error) {
-        // The user chose the target; our temporary file beside it means nothing to them.
-        throw IoError("Cannot write " + utf8_path(target_) + ": " + error.system_text(),
-                      error.system_text());
-    }
+    // A failure to create the temporary file names the target, the file the user chose.
+    handle_->target = std::make_unique<FileTarget>(temp_path_, target_);  // throws IoError
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =

@@ -167,7 +167,7 @@ TEST_F(InputChecksTest, SectionsSheetNameIsCaseSensitive) {
 
 TEST_F(InputChecksTest, MissingFileCouldNotBeRead) {
     const fs::path gone = dir_.file("vanished SAF.xlsx");
-    const std::string system_text = std::generic_category().message(ENOENT);
+    const std::string system_text = testsupport::file_not_found_text();
     EXPECT_EQ(input_error_of([&] { preflight_checks(gone, forces_); }),
               could_not_be_read(SAF_ROLE, gone, system_text));
     const fs::path gone_forces = dir_.file("vanished forces.xlsx");

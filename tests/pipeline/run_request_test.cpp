@@ -92,7 +92,8 @@ TEST(SuggestedOutput, BesideTheSafFileWithCombinedName) {
         SCOPED_TRACE(c.saf);
         const auto suggestion = suggested_output(c.saf);
         ASSERT_TRUE(suggestion.has_value());
-        EXPECT_EQ(path_text(*suggestion), c.expected);
+        // Compared as paths: Windows joins the name with its own separator.
+        EXPECT_EQ(*suggestion, fs::path(c.expected)) << path_text(*suggestion);
     }
     EXPECT_FALSE(suggested_output("").has_value());
 }
@@ -156,6 +157,7 @@ TEST_F(RunRequestTest, LetterCaseFollowsThePlatform) {
     std::error_code ec;
     const bool one_file = fs::exists(upper, ec);
 #ifdef _WIN32
+    EXPECT_TRUE(one_file);
     EXPECT_TRUE(same_file_path(saf_, upper));
 #else
     EXPECT_EQ(same_file_path(saf_, upper), one_file);

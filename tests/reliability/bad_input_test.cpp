@@ -69,7 +69,7 @@ protected:
     }
 
     fs::path input_dir() const { return dir_.path() / "inputs"; }
-    fs::path output_dir() const { return dir_.path() / "résultats"; }
+    fs::path output_dir() const { return dir_.path() / fs::path(u8"résultats"); }
     const fs::path& bad_path() const { return GetParam().role == Role::saf ? saf_ : forces_; }
     std::string role() const {
         return GetParam().role == Role::saf ? pipeline::SAF_ROLE : pipeline::FORCES_ROLE;
@@ -78,7 +78,7 @@ protected:
     testsupport::TempDir dir_;
     fs::path saf_;
     fs::path forces_;
-    fs::path out_ = output_dir() / "combined ü.xlsx";
+    fs::path out_ = output_dir() / fs::path(u8"combined ü.xlsx");
     std::optional<std::string> saf_before_;
     std::optional<std::string> forces_before_;
     std::vector<std::string> inputs_before_;
@@ -130,6 +130,7 @@ TEST_P(BadInputRun, EndsAsExpectedAndTouchesNothing) {
                 out_, sheet, [](std::uint32_t, std::span<const xlsx::StreamCell>) {}))
                 << sheet;
         }
+        SKIP_WITHOUT_OUTSIDE_READERS();
         const std::vector<std::string> sheets = checks::read_with_openpyxl(out_).sheet_names;
         EXPECT_NE(std::find(sheets.begin(), sheets.end(), "ResultInternalForce1D"), sheets.end());
         return;

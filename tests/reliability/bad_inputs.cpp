@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/format.h"
 #include "support/fixtures.h"
 #include "support/package_checks.h"
 #include "support/package_edit.h"
@@ -108,7 +109,7 @@ Writer with_encrypted_entries(Writer good) {
     return [=](const fs::path& path) {
         good(path);
         int error = 0;
-        zip_t* archive = zip_open(path.c_str(), 0, &error);
+        zip_t* archive = zip_open(corvenna::path_text(path).c_str(), 0, &error);
         if (archive == nullptr) throw std::runtime_error("cannot reopen " + path.string());
         for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
             if (zip_file_set_encryption(archive, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256,
@@ -332,7 +333,7 @@ std::vector<BadInput> build_catalogue() {
          F,
          [](const fs::path&) {},
          not_readable,
-         {"No such file or directory"}},
+         {testsupport::file_not_found_text()}},
         // A workbook without the sheets the conversion needs.
         {"SAF without combinations and load cases",
          S,

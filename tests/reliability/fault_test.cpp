@@ -120,7 +120,7 @@ protected:
     testsupport::TempDir dir_;
     fs::path saf_ = dir_.path() / "inputs" / "Tower SAF.xlsx";
     fs::path forces_ = dir_.path() / "inputs" / "Tower Member Forces.xlsx";
-    fs::path out_ = output_dir() / "combined ü.xlsx";
+    fs::path out_ = output_dir() / fs::path(u8"combined ü.xlsx");
     std::string saf_bytes_;
     std::string forces_bytes_;
     std::vector<std::string> status_;

@@ -120,6 +120,7 @@ TEST_F(ResultSheet, SortsByMemberTextThenNumbersAndSkipsRowsThatCannotBePlaced) 
     EXPECT_EQ(outcome.missing_secs, (std::set<std::int64_t>{0}));
     EXPECT_EQ(outcome.detected_max_sec, 5);
 
+    SKIP_WITHOUT_OUTSIDE_READERS();
     const checks::OpenpyxlView view = saved_view();
     const checks::SheetValues expected{
         HEADER_TEXTS,
@@ -170,6 +171,7 @@ TEST_F(ResultSheet, RowsInExportOrderComeOutSortedByMember) {
         data_row("M2", "LComb2", 0, "1", 30.5),
         data_row("M2", "LComb2", 2, "2", 31.5),
     };
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_EQ(saved_view().sheets.at(RESULT), expected);
 }
 
@@ -243,6 +245,7 @@ TEST_F(ResultSheet, WritesTextCellsInlineAndEscapedAndLeavesEmptyCellsOut) {
               "<c r=\"O3\"><v>4.875</v></c></row>");
 
     // The label "12" stays text for an independent reader too.
+    SKIP_WITHOUT_OUTSIDE_READERS();
     const checks::OpenpyxlView view = checks::read_with_openpyxl(saved);
     EXPECT_EQ(view.sheets.at(RESULT).at(2).at(1), "12");
     EXPECT_TRUE(checks::package_consistent(saved));
@@ -321,6 +324,7 @@ TEST_F(ResultSheet, EmptyTableGivesTheHeaderRowInATableWithOneEmptyDataRow) {
     EXPECT_EQ(progress_, (Progress{{0, 0}}));
 
     const std::filesystem::path saved = saftest::save(*wb_, dir_);
+    SKIP_WITHOUT_OUTSIDE_READERS();
     const checks::OpenpyxlView view = checks::read_with_openpyxl(saved);
     EXPECT_EQ(view.sheets.at(RESULT), checks::SheetValues{HEADER_TEXTS});
     // Excel refuses a table without a data row, so the table reaches one row below the header.
@@ -357,6 +361,7 @@ TEST(ResultSheetReplace, AnExistingResultSheetIsReplacedAndTheNewOneStandsLast) 
         saf::append_result_internal_force_sheet(wb, table, {{"M1", 4.0}}, {{1, "C1"}});
 
         const std::filesystem::path saved = saftest::save(wb, dir);
+        SKIP_WITHOUT_OUTSIDE_READERS();
         const checks::OpenpyxlView view = checks::read_with_openpyxl(saved);
         EXPECT_EQ(view.sheet_names, (std::vector<std::string>{"StructuralCurveMember", RESULT}));
         EXPECT_EQ(view.sheets.at(RESULT),

@@ -60,6 +60,7 @@ TEST(EnsureTable, WrapsTheSheetExtentInATableWithTheStandardStyle) {
     EXPECT_EQ(sheet.tables()[0]->ref(), "A1:C3");
 
     const std::filesystem::path saved = saftest::save(wb, dir);
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_EQ(checks::read_with_openpyxl(saved).table_refs,
               (std::map<std::string, std::string>{{"tblData", "A1:C3"}}));
     std::string table_xml;
@@ -103,8 +104,9 @@ TEST_F(Resync, StretchesEveryTableOverItsSheetAndCountsEachOnce) {
     const std::map<std::string, std::string> expected{{"tblStructuralLoadCase", "A1:B400"},
                                                       {"tblStructuralLoadGroup", "A1:C2"},
                                                       {"tblSections", "A2:B3"}};
-    EXPECT_EQ(checks::read_with_openpyxl(saved).table_refs, expected);
     EXPECT_TRUE(checks::package_consistent(saved));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_EQ(checks::read_with_openpyxl(saved).table_refs, expected);
 }
 
 TEST_F(Resync, WorkbookWithoutTablesCountsZero) {

@@ -244,6 +244,7 @@ TEST_F(SaveInSharedStringForm, NumbersTextsInSheetPartOrderAndRegistersThePart) 
     EXPECT_EQ(entry(output, "xl/workbook.xml"), entry(input, "xl/workbook.xml"));
     EXPECT_EQ(entry(output, "_rels/.rels"), entry(input, "_rels/.rels"));
 
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(out_));
     const checks::OpenpyxlView view = checks::read_with_openpyxl(out_);
     EXPECT_EQ(view.sheets.at("Members"), (checks::SheetValues{{"Beam", "7", "Shared"}}));
@@ -318,6 +319,7 @@ TEST_F(SaveInSharedStringForm, WithoutTextCellsThePackageStillGetsAnEmptyPart) {
     // A sheet without text cells goes back as it was read.
     EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"), entry(input, "xl/worksheets/sheet1.xml"));
     EXPECT_EQ(entry(output, "xl/styles.xml"), book.extra_parts[0].second);
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(out_));
 }
 
@@ -355,6 +357,7 @@ TEST_F(SaveInSharedStringForm, AnExistingTableIsNumberedAgainFromTheCells) {
                             "</Relationships>", sst_relationship("rId2")));
     EXPECT_EQ(entry(output, "[Content_Types].xml"), entry(input, "[Content_Types].xml"));
 
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(out_));
     EXPECT_EQ(checks::read_with_openpyxl(out_).sheets.at("Mixed"),
               (checks::SheetValues{{"Rich", "Old", "Old", "New"}}));
@@ -483,6 +486,7 @@ TEST_F(SaveInSharedStringForm, WorkbookOfAnotherWriterReadsBackTheSame) {
     cases.name = "Cases";
     cases.rows = {{std::string("Name")}, {std::string("M1")}, {std::string("LC1")}};
     spec.sheets = {members, cases};
+    SKIP_WITHOUT_OUTSIDE_READERS();
     fixtures::write_workbook(in_, spec);
     const checks::OpenpyxlView before = checks::read_with_openpyxl(in_);
 

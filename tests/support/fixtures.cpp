@@ -3,9 +3,11 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 namespace fixtures {
@@ -261,9 +263,21 @@ constexpr const char* FORCE_NAMES[] = {"Axial",  "y Shear",    "z Shear",
 }  // namespace
 
 void write_workbook(const std::filesystem::path& path, const WorkbookSpec& spec) {
+#ifdef _WIN32
+    // libxlsxwriter built with MinGW opens its file by a narrow name in the ANSI code page, which
+    // cannot spell every name: it writes under a plain name in the temporary folder, and the
+    // file then moves to `path`.
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path written =
+        std::filesystem::temp_directory_path() /
+        ("corvenna-fixture-" + std::to_string(std::random_device{}()) + "-" +
+         std::to_string(counter++) + ".xlsx");
+#else
+    const std::filesystem::path& written = path;
+#endif
     lxw_workbook_options options{};
     options.constant_memory = spec.constant_memory ? LXW_TRUE : LXW_FALSE;
-    const std::string file = path.string();
+    const std::string file = written.string();
     WorkbookOwner workbook(workbook_new_opt(file.c_str(), &options));
     if (!workbook) throw std::runtime_error("libxlsxwriter cannot create " + file);
 
@@ -283,6 +297,9 @@ void write_workbook(const std::filesystem::path& path, const WorkbookSpec& spec)
     // workbook_close frees the workbook whatever it returns.
     const lxw_error closed = workbook_close(workbook.release());
     check(closed, "writing " + file);
+#ifdef _WIN32
+    std::filesystem::rename(written, path);
+#endif
 }
 
 std::vector<CombinationTerm> combination_terms(const SafModel& model, int number) {

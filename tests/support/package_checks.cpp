@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "check/import_check.h"
+#include "common/format.h"
 #include "support/process.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
@@ -80,7 +81,7 @@ struct Package {
 
 Package read_package(const std::filesystem::path& xlsx) {
     int error = 0;
-    zip_t* archive = zip_open(xlsx.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(corvenna::path_text(xlsx).c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         zip_error_t details;
         zip_error_init_with_code(&details, error);
@@ -722,7 +723,7 @@ std::optional<std::filesystem::path> find_on_path(const std::string& program) {
         const auto candidate = std::filesystem::path(folder.empty() ? "." : folder) / program;
         std::error_code ignored;
         if (std::filesystem::is_regular_file(candidate, ignored) &&
-            access(candidate.c_str(), X_OK) == 0) {
+            access(candidate.string().c_str(), X_OK) == 0) {
             return candidate;
         }
     }
@@ -752,7 +753,31 @@ constexpr const char* CSV_FILTER =
 
 }  // namespace
 
+bool outside_readers_available() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
+namespace {
+
+// A check that needs an outside reader, called where there is none.
+bool reader_missing(const char* check) {
+    if (outside_readers_available()) return false;
+    ADD_FAILURE() << check << " needs an outside reader, which this system lacks: end the test "
+                  << "before it with SKIP_WITHOUT_OUTSIDE_READERS()";
+    return true;
+}
+
+}  // namespace
+
 ::testing::AssertionResult validates_against_schemas(const std::filesystem::path& xlsx) {
+    if (reader_missing("validates_against_schemas")) return ::testing::AssertionFailure();
+#ifdef _WIN32
+    return ::testing::AssertionFailure();  // no schema validator is built there
+#else
     std::vector<std::string> problems;
     const Package package = read_package(xlsx);
     for (const auto& name : package.names) {
@@ -762,6 +787,7 @@ constexpr const char* CSV_FILTER =
         }
     }
     return verdict(problems, xlsx);
+#endif
 }
 
 ::testing::AssertionResult package_consistent(const std::filesystem::path& xlsx) {
@@ -870,6 +896,7 @@ view["warnings"] = [str(w.message) for w in caught]
 sys.stdout.write(json.dumps(view))
 )PY";
     OpenpyxlView view;
+    if (reader_missing("read_with_openpyxl")) return view;
     const auto result = testsupport::run_program(
         "/usr/bin/python3", {"-c", SCRIPT, xlsx.string(), cached_values ? "1" : "0"},
         {{"PYTHONIOENCODING", "utf-8"}});
@@ -885,7 +912,9 @@ sys.stdout.write(json.dumps(view))
     return view;
 }
 
-bool libreoffice_available() { return find_on_path("soffice").has_value(); }
+bool libreoffice_available() {
+    return outside_readers_available() && find_on_path("soffice").has_value();
+}
 
 namespace {
 
@@ -894,6 +923,7 @@ namespace {
 // when LibreOffice cannot convert the workbook.
 bool convert_with_soffice(const std::filesystem::path& xlsx, const std::string& filter,
                           const std::filesystem::path& out_dir, std::string& output) {
+    if (reader_missing("LibreOffice")) return false;
     const auto soffice = find_on_path("soffice");
     if (!soffice) {
         ADD_FAILURE() << "soffice is not installed";

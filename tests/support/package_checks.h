@@ -11,6 +11,19 @@
 
 namespace checks {
 
+/// Whether the outside readers that some checks below run are on this system: the schema
+/// validator, /usr/bin/python3 with openpyxl, LibreOffice. The Windows build's tests run under
+/// Wine, where they are not; there those checks fail the test, which should have ended first with
+/// SKIP_WITHOUT_OUTSIDE_READERS().
+bool outside_readers_available();
+
+/// Ends the test as skipped where the outside readers are missing, after the assertions before
+/// it have run. Write it just before the first check that needs them.
+#define SKIP_WITHOUT_OUTSIDE_READERS()                                               \
+    if (!::checks::outside_readers_available())                                      \
+    GTEST_SKIP() << "the rest of this test reads the output with python3/openpyxl, " \
+                    "the schema validator or LibreOffice (Linux only)"
+
 /// Every XML part validates against the ECMA-376 transitional schemas.
 ::testing::AssertionResult validates_against_schemas(const std::filesystem::path& xlsx);
 

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
+#include "common/format.h"
 #include "support/package_checks.h"
 
 namespace testsupport {
@@ -23,7 +24,7 @@ void edit_package(const std::filesystem::path& xlsx,
                   const std::map<std::string, std::string>& replace,
                   const std::set<std::string>& remove) {
     int error = 0;
-    zip_t* archive = zip_open(xlsx.c_str(), 0, &error);
+    zip_t* archive = zip_open(corvenna::path_text(xlsx).c_str(), 0, &error);
     if (archive == nullptr) fail(nullptr, xlsx, "open");
     for (const auto& name : remove) {
         const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);

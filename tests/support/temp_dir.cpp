@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -63,6 +64,14 @@ void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string file_not_found_text() {
+#ifdef _WIN32
+    return std::system_category().message(2);  // ERROR_FILE_NOT_FOUND
+#else
+    return std::generic_category().message(ENOENT);
+#endif
 }
 
 }  // namespace testsupport

@@ -26,4 +26,8 @@ private:
 std::string read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 
+/// The system's own wording of "no such file", as the core reports it: on Windows the text of its
+/// error code, elsewhere that of errno.
+std::string file_not_found_text();
+
 }  // namespace testsupport

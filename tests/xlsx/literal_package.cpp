@@ -4,11 +4,13 @@
 
 #include <stdexcept>
 
+#include "common/format.h"
+
 namespace literal {
 
 void write_package(const std::filesystem::path& path, const Parts& parts) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(corvenna::path_text(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) throw std::runtime_error("cannot create " + path.string());
     for (const auto& [name, content] : parts) {
         zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);

@@ -75,8 +75,9 @@ TEST(RoundTrip, AnotherWritersWorkbookComesBackPartByPart) {
         }
     }
 
-    EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
     const auto view_in = checks::read_with_openpyxl(in);
     const auto view_out = checks::read_with_openpyxl(out);
     EXPECT_EQ(view_out.sheet_names, view_in.sheet_names);

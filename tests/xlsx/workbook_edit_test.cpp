@@ -69,6 +69,7 @@ TEST(Extent, CountsValuesOnlyAndAppendFillsTheFormattedRowBelow) {
         R"(<row r="3" s="2" customFormat="1"><c r="A3" s="2" t="inlineStr"><is><t>b</t></is></c><c r="B3" s="2"><v>2.5</v></c><c r="C3" s="2" t="inlineStr"><is><t></t></is></c></row>)"
         R"(<row r="4" ht="30" customHeight="1"><c r="B4" t="b"><v>1</v></c><c r="D4"><v>4</v></c></row></sheetData>)");
     EXPECT_TRUE(holds(xml, R"(<dimension ref="A1:D4"/>)"));
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 
@@ -135,6 +136,7 @@ TEST(Cells, SetValueAndFormulaCells) {
     EXPECT_THROW(members.set_value(1, 16385, std::int64_t{1}), xlsx::FormatError);
     book.save(out);
 
+    SKIP_WITHOUT_OUTSIDE_READERS();
     const auto view = checks::read_with_openpyxl(out);
     EXPECT_EQ(view.sheets.at("StructuralCurveMember")[1][0], "M1 renamed");
     EXPECT_EQ(view.sheets.at("StructuralMaterial")[1][6], "=E2/(2*(1+F2))");
@@ -222,8 +224,9 @@ TEST(DeleteSheet, LeavesNoTraceOfTheSheet) {
         app,
         R"(<vt:lpstr>StructuralLoadCase</vt:lpstr><vt:lpstr>ModelRange</vt:lpstr></vt:vector>)"));
 
-    EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
     const auto view = checks::read_with_openpyxl(out);
     EXPECT_EQ(view.sheet_names, book.sheet_names());
     EXPECT_EQ(view.table_refs.count("tblStructuralLoadCombination"), 0u);
@@ -269,6 +272,7 @@ TEST(DeleteSheet, ASheetThatIsOnlyDeletedIsNeverRead) {
     EXPECT_EQ(checks::entry_names(out),
               (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
                                         "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"}));
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 
@@ -335,8 +339,9 @@ TEST(CreateSheet, RegistersTheSheetAndItsTable) {
     EXPECT_TRUE(holds(
         app, R"(<vt:lpstr>StructuralCurveAction</vt:lpstr><vt:lpstr>Result &amp; Co</vt:lpstr>)"));
 
-    EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
     const auto view = checks::read_with_openpyxl(out);
     EXPECT_EQ(view.sheet_names.back(), "Result & Co");
     EXPECT_EQ(view.sheets.at("Result & Co"),
@@ -429,8 +434,9 @@ TEST(SetRef, RangeGrowsAndShrinksWithAValidDefinition) {
                                      R"(" name="NAME2"/>)"));
     EXPECT_TRUE(
         holds(table_xml, R"(<tableColumns count=")" + std::to_string(grown.last_column) + R"(">)"));
-    EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
 
     table.set_ref("A1:A3");
     book.save(out);
@@ -475,6 +481,7 @@ TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
     EXPECT_TRUE(holds(
         checks::entry_text(out, "xl/tables/table1.xml"),
         R"(ref="A1:D3" totalsRowCount="1"><autoFilter ref="A1:D2"/><sortState ref="A2:D2"><sortCondition ref="B2:B2"/></sortState><tableColumns count="4"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c"/><tableColumn id="4" name="d"/></tableColumns>)"));
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(out));
 
     // No data row left for the sort: it goes.
@@ -531,6 +538,7 @@ TEST(RowStream, RowsFollowTheHeaderAndTheTableCoversThem) {
     EXPECT_EQ(sheet.extent(), (xlsx::Extent{ROWS + 2, 3}));
     book.save(out);
 
+    SKIP_WITHOUT_OUTSIDE_READERS();
     const auto view = checks::read_with_openpyxl(out);
     const auto& rows = view.sheets.at("Streamed");
     ASSERT_EQ(rows.size(), ROWS + 2);
@@ -572,8 +580,9 @@ TEST(Prefixes, AWriterThatBindsTheMainNamespaceToXIsEditedInItsOwnTerms) {
         R"(<x:tableParts count="1"><x:tablePart r:id="rId1"/></x:tableParts></x:worksheet>)"));
     EXPECT_TRUE(holds(checks::entry_text(out, "xl/workbook.xml"),
                       R"(<x:sheet name="More" sheetId="2" rel:id="rId2"/>)"));
-    EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
     const auto view = checks::read_with_openpyxl(out);
     EXPECT_EQ(view.sheets.at("Data"),
               (checks::SheetValues{{"Name", "Length [m]"}, {"M1", "4"}, {"M2", "2.5"}}));
@@ -604,6 +613,7 @@ TEST(ExcelMarkup, ExtensionsAndIgnorableNamespacesSurviveAnEdit) {
             R"(<sheetData><row r="1" spans="1:2" x14ac:dyDescent="0.25"><c r="A1" s="1" t="inlineStr"><is><t>LCS</t></is></c><c r="B1" t="inlineStr"><is><t>N</t></is></c></row>)"
             R"(<row r="2" x14ac:dyDescent="0.25"><c r="A2" t="inlineStr"><is><t>Z by vector</t></is></c><c r="B2"><v>-1.5</v></c></row></sheetData>)" +
             tail);
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 

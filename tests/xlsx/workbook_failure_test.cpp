@@ -66,7 +66,7 @@ TEST(LoadFailure, OperatingSystemErrorsKeepTheSystemText) {
         xlsx::Workbook::load(missing);
         FAIL() << "no exception";
     } catch (const xlsx::IoError& e) {
-        EXPECT_EQ(e.system_text(), std::error_code(ENOENT, std::generic_category()).message());
+        EXPECT_EQ(e.system_text(), testsupport::file_not_found_text());
         EXPECT_NE(std::string(e.what()).find(path_text(missing)), std::string::npos) << e.what();
     }
     std::filesystem::create_directory(dir.file("folder.xlsx"));
@@ -180,6 +180,7 @@ TEST_F(SaveFailure, AFailedReplaceLeavesThePreviousFileAndNoTemporaryFile) {
 
     xlsx::fs::set_fault_hook({});
     book.save(out);
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_EQ(checks::read_with_openpyxl(out).sheet_names, book.sheet_names());
 }
 

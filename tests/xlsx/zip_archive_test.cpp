@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/format.h"
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
+#include "xlsx/file_system.h"
 
 namespace {
 
@@ -38,6 +40,33 @@ TEST(ZipWriter, RefusesAPackageWithoutEntriesAndLeavesTheTarget) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+TEST(ZipWriter, AFolderThatRefusesNewFilesIsReportedByTheFileTheUserChose) {
+    const testsupport::TempDir dir;
+    const auto folder = dir.path() / u8"Ergebnisse \u00fc";
+    const auto target = folder / u8"out put.xlsx";
+    std::filesystem::create_directory(folder);
+    // As a read-only folder refuses the temporary file beside the target.
+    xlsx::fs::set_fault_hook([&](xlsx::fs::Operation op, const std::filesystem::path& path) {
+        if (op == xlsx::fs::Operation::open_for_writing && path.parent_path() == folder) {
+            throw xlsx::IoError(
+                "Cannot create " + corvenna::path_text(path) + ": Permission denied",
+                "Permission denied");
+        }
+    });
+    std::string message = "no failure";
+    try {
+        xlsx::ZipWriter writer(target);
+    } catch (const xlsx::IoError& error) {
+        message = error.what();
+        EXPECT_EQ(error.system_text(), "Permission denied");
+    }
+    xlsx::fs::set_fault_hook({});
+    EXPECT_EQ(message, "Cannot write " + corvenna::path_text(target) +
+                           ": cannot create a file in its folder " + corvenna::path_text(folder) +
+                           ": Permission denied");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

@@ -1,0 +1,478 @@
+#!/usr/bin/env bash
+# Cross-builds the core (corvenna_core), corvenna-cli and the core's test suites for Windows x64
+# into build-windows/, runs the tests under Wine, and checks that corvenna-cli.exe converts the
+# bundled example pair into the very workbook that the Linux build writes.
+#
+#   scripts/windows.sh            everything: dependencies (once), build, tests, comparison
+#   JOBS=1 scripts/windows.sh     fewer parallel jobs (default: all cores)
+#
+# Toolchain: Debian's MinGW-w64 in its posix-threads variant (x86_64-w64-mingw32-g++-posix, the
+# one with std::thread), through cmake/mingw-w64-x86_64.cmake. Every executable is linked
+# statically (-static: libstdc++, winpthread and the libraries below inside), so
+# build-windows/bin/corvenna-cli.exe is the one file a Windows user needs.
+#
+# Dependencies, all from Debian:
+#   - zlib: the MinGW package libz-mingw-w64-dev, through a folder in the cache that holds its
+#     static libz.a alone (MinGW's own folder also holds the import library of zlib1.dll);
+#   - libzip (AES through Windows' bcrypt), expat, pugixml, ISA-L, GoogleTest and libxlsxwriter
+#     (which the tests use to write input workbooks as another program would): Debian's own
+#     source packages, fetched with `apt-get source` and built as static libraries without their
+#     tools, tests and documentation. ISA-L is assembled with nasm through its Makefile.unx for
+#     MinGW, and only its deflate and CRC units; Debian's expat source needs XML_DTD defined as 1
+#     in the CMake build (see build_expat);
+#   - CLI11 and nlohmann-json: header-only; the files of their Debian packages (libcli11-dev,
+#     nlohmann-json3-dev) are copied into the cache, so that the cross build never sees the rest
+#     of the machine's /usr/include.
+# `apt-get source` needs deb-src entries. The script derives them from the machine's own apt
+# sources: it reads /etc/apt/sources.list and /etc/apt/sources.list.d/*.sources, keeps the
+# entries of this Debian release (suites named after its codename), and writes the same entries
+# as deb-src into files of its own in the cache (apt/). apt reads those files, and keeps the
+# source indexes it downloads, only in the calls of this script (-o Dir::Etc::SourceList=...);
+# the system's apt configuration and package lists stay as they are. Nothing is downloaded from
+# anywhere else.
+#
+# Cache: ~/.cache/corvenna-windows/ (CORVENNA_WINDOWS_CACHE overrides it), outside the clone.
+# Each library built from source lands in <source package>-<Debian version>/ with a stamp of the
+# recipe that built it (its function below, the CMake options and the toolchain file); the header
+# copies in <package>-<version>/; zlib's static view in libz-mingw-w64/; the Wine prefix in
+# wine-prefix/, created once. A later run, and CI on the same machine, finds them there and builds
+# only the project; a library whose recipe changed is built again. The source index is downloaded
+# on the first run and again only when a package must be built and the archive no longer serves
+# the versions it lists. `rm -rf ~/.cache/corvenna-windows` starts from scratch.
+#
+# The executable: -static links libstdc++, winpthread and every library into corvenna-cli.exe; the
+# script checks that it imports nothing but Windows' own DLLs.
+#
+# Tests: ctest runs each case under Debian's wine64 (CMAKE_CROSSCOMPILING_EMULATOR, with
+# WINEDEBUG=-all). The suites that need python3/openpyxl, the schema validator, LibreOffice or the
+# window are left out of the Windows build (tests/CMakeLists.txt says which); within the other
+# suites a case that reaches for those readers runs its own assertions first and then ends as
+# skipped. The comparison test windows_example_matches_linux runs the Linux corvenna-cli (built
+# in build/ when it is not there yet) and the Windows one on examples/Tower_SAF.xlsx and
+# examples/Tower_MemberForces.xlsx and compares the two workbooks part by part.
+# To run the tests again by hand, start Wine's server and its background programs first, with no
+# output, as prepare_wine below does; otherwise the first test starts them and they keep its
+# output open until ctest's time-out:
+#   export WINEPREFIX=~/.cache/corvenna-windows/wine-prefix
+#   /usr/lib/wine/wineserver -p; /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+#   ctest --test-dir build-windows
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+TRIPLE=x86_64-w64-mingw32
+MINGW_ROOT=/usr/$TRIPLE
+TOOLCHAIN=$ROOT/cmake/mingw-w64-x86_64.cmake
+BUILD=$ROOT/build-windows
+CACHE=${CORVENNA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvenna-windows}
+JOBS=${JOBS:-$(nproc)}
+WINE64=/usr/lib/wine/wine64
+export WINEPREFIX=$CACHE/wine-prefix
+export WINEDEBUG=-all
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# Progress lines go to stderr: some steps run inside $(...), whose output is a result.
+step() { printf '\n== [%ss] %s\n' "$SECONDS" "$*" >&2; }
+
+# --- Packages -------------------------------------------------------------------------------
+
+install_packages() {
+  # The Linux build (the reference of the comparison) and the headers shared by both builds.
+  ./scripts/install-deps.sh
+  local wanted=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    wine64 nasm dpkg-dev make)
+  local missing=()
+  for pkg in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    step "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# --- Debian source packages ----------------------------------------------------------------
+
+APT_DIR=$CACHE/apt
+APT_OPTIONS=(
+  -o "Dir::Etc::SourceList=$APT_DIR/deb-src.sources"
+  -o "Dir::Etc::SourceParts=/dev/null"
+  -o "Dir::State::Lists=$APT_DIR/lists"
+  -o "Dir::Cache=$APT_DIR/cache"
+  -o "APT::Get::List-Cleanup=0"
+  -o "APT::Sandbox::User=root"
+)
+
+# Writes the deb-src twins of this release's entries in the machine's apt sources: one-line
+# entries of /etc/apt/sources.list and deb822 paragraphs of /etc/apt/sources.list.d/*.sources.
+write_source_entries() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  if [ -z "$codename" ]; then
+    echo "windows.sh: /etc/os-release names no release codename" >&2
+    exit 1
+  fi
+  mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial"
+  local out=$APT_DIR/deb-src.sources
+  : >"$out"
+  local parts=()
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && parts+=("$file")
+  done
+  if [ ${#parts[@]} -gt 0 ]; then
+    awk -v codename="$codename" '
+      function flush() {
+        if (text != "" && is_deb && ours && !disabled) printf "%s\n", text
+        text = ""; is_deb = 0; ours = 0; disabled = 0
+      }
+      /^[[:space:]]*$/ { flush(); next }
+      /^#/ { next }
+      $1 == "Types:" {
+        for (i = 2; i <= NF; i++) if ($i == "deb") is_deb = 1
+        text = text "Types: deb-src\n"; next
+      }
+      $1 == "Enabled:" && tolower($2) == "no" { disabled = 1 }
+      $1 == "Suites:" {
+        for (i = 2; i <= NF; i++) if ($i == codename || index($i, codename "-") == 1) ours = 1
+      }
+      { text = text $0 "\n" }
+      END { flush() }' "${parts[@]}" >>"$out"
+  fi
+  if [ -f /etc/apt/sources.list ]; then
+    # deb [options] uri suite components...
+    awk -v codename="$codename" '
+      $1 != "deb" { next }
+      {
+        i = 2
+        if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+        suite = $(i + 1)
+        if (suite == codename || index(suite, codename "-") == 1) {
+          sub(/^deb/, "deb-src"); print
+        }
+      }' /etc/apt/sources.list >"$APT_DIR/deb-src.list.tmp"
+    if [ -s "$APT_DIR/deb-src.list.tmp" ]; then
+      # One file per format: apt reads a .list file line by line and a .sources file as deb822.
+      mv "$APT_DIR/deb-src.list.tmp" "$APT_DIR/deb-src.list"
+    else
+      rm -f "$APT_DIR/deb-src.list.tmp" "$APT_DIR/deb-src.list"
+    fi
+  fi
+  if [ ! -s "$out" ] && [ ! -f "$APT_DIR/deb-src.list" ]; then
+    echo "windows.sh: no apt source of Debian $codename found to derive deb-src entries from" >&2
+    exit 1
+  fi
+}
+
+SOURCES_READY=0
+update_source_indexes() {
+  write_source_entries
+  local options=("${APT_OPTIONS[@]}")
+  if [ -f "$APT_DIR/deb-src.list" ]; then
+    options+=(-o "Dir::Etc::SourceParts=$APT_DIR/parts")
+    mkdir -p "$APT_DIR/parts"
+    cp "$APT_DIR/deb-src.list" "$APT_DIR/parts/deb-src.list"
+  fi
+  step "Downloading the index of Debian's source packages"
+  apt-get "${options[@]}" update -qq >&2
+  SOURCES_READY=1
+}
+
+apt_sources() {
+  local options=("${APT_OPTIONS[@]}")
+  [ -d "$APT_DIR/parts" ] && options+=(-o "Dir::Etc::SourceParts=$APT_DIR/parts")
+  "$@" "${options[@]}"
+}
+
+# Prints the versions of a source package that the index holds, newest first.
+source_versions() {
+  apt_sources apt-cache showsrc --only-source "$1" 2>/dev/null |
+    awk '$1 == "Version:" { print $2 }' | sort -r -V -u
+}
+
+# The version to build: the newest in the index, looked up once the index is there.
+source_version() {
+  local package=$1 versions
+  if [ ! -d "$APT_DIR/lists" ] || [ -z "$(ls "$APT_DIR/lists" 2>/dev/null | grep -v -e lock -e partial)" ]; then
+    update_source_indexes
+  fi
+  versions=$(source_versions "$package")
+  if [ -z "$versions" ] && [ "$SOURCES_READY" = 0 ]; then
+    update_source_indexes
+    versions=$(source_versions "$package")
+  fi
+  if [ -z "$versions" ]; then
+    echo "windows.sh: Debian's source index has no package $package" >&2
+    exit 1
+  fi
+  echo "$versions"
+}
+
+# Unpacks the newest source of $1 that the archive serves (a version the index lists may be gone
+# from a mirror) into $2/; prints the version it fetched.
+fetch_source() {
+  local package=$1 into=$2 version
+  rm -rf "$into"
+  mkdir -p "$into"
+  local attempt
+  for attempt in cached fresh; do
+    for version in $(source_version "$package"); do
+      if (cd "$into" && apt_sources apt-get source -qq "$package=$version" >/dev/null 2>&1); then
+        echo "$version"
+        return
+      fi
+      rm -rf "${into:?}"/*
+    done
+    # The archive serves none of the versions the cached index lists: look them up again.
+    [ "$attempt" = cached ] && [ "$SOURCES_READY" = 0 ] && update_source_indexes >&2
+  done
+  echo "windows.sh: cannot download the source package $package" >&2
+  exit 1
+}
+
+# --- Dependencies ---------------------------------------------------------------------------
+
+# zlib: Debian's MinGW package, seen through a folder that holds its static library alone (MinGW's
+# lib folder also holds the import library of zlib1.dll, which CMake would prefer). The folder
+# notes the package version it was copied from.
+ZLIB_PREFIX=$CACHE/libz-mingw-w64
+static_zlib() {
+  local version
+  version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
+  if [ "$(cat "$ZLIB_PREFIX/.corvenna-version" 2>/dev/null)" != "$version" ]; then
+    rm -rf "$ZLIB_PREFIX"
+    mkdir -p "$ZLIB_PREFIX/lib" "$ZLIB_PREFIX/include"
+    cp "$MINGW_ROOT/lib/libz.a" "$ZLIB_PREFIX/lib/"
+    cp "$MINGW_ROOT/include/zlib.h" "$MINGW_ROOT/include/zconf.h" "$ZLIB_PREFIX/include/"
+    echo "$version" >"$ZLIB_PREFIX/.corvenna-version"
+  fi
+  DEP_PREFIXES+=("$ZLIB_PREFIX")
+}
+
+COMMON_CMAKE=(
+  -G Ninja
+  -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN"
+  -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_SHARED_LIBS=OFF
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+  -DZLIB_LIBRARY="$ZLIB_PREFIX/lib/libz.a"
+  -DZLIB_INCLUDE_DIR="$ZLIB_PREFIX/include"
+)
+
+# cmake_dependency SOURCE_SUBDIR PREFIX ARGS...: configures, builds and installs a CMake project.
+cmake_dependency() {
+  local source=$1 prefix=$2
+  shift 2
+  cmake -S "$source" -B "$WORK/build" --no-warn-unused-cli "${COMMON_CMAKE[@]}" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -Wno-dev "$@" >"$WORK/configure.log" 2>&1 || { cat "$WORK/configure.log"; return 1; }
+  cmake --build "$WORK/build" -j"$JOBS" >"$WORK/build.log" || { tail -50 "$WORK/build.log"; return 1; }
+  cmake --install "$WORK/build" >/dev/null
+}
+
+# Makes the pkg-config file of a static library name everything that linking it needs: its
+# private libraries move into Libs, zlib among them from the folder of its static library.
+static_pkg_config() {
+  local pc=$1 private
+  private=$(sed -n 's/^Libs\.private: *//p' "$pc")
+  sed -i -e "s|^Libs: \(.*\)|Libs: \1 $private|" -e '/^Libs\.private:/d' "$pc"
+  sed -i -e '/^Libs:/s/ -lz\b//g' -e "/^Libs:/s|\$| -L$ZLIB_PREFIX/lib -lz|" "$pc"
+}
+
+build_pugixml() {
+  cmake_dependency "$1" "$2" -DPUGIXML_BUILD_TESTS=OFF
+}
+
+build_expat() {
+  # A fix Debian carries tests `#if XML_DTD == 1`, as its autotools build defines the macro; the
+  # CMake template defines it empty.
+  sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$1/expat/expat_config.h.cmake"
+  cmake_dependency "$1/expat" "$2" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF \
+    -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_PKGCONFIG=ON
+}
+
+# AES through Windows' own bcrypt, as the tests write password-protected packages.
+build_libzip() {
+  cmake_dependency "$1" "$2" -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_DOC=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
+  # A static library only: a user of the pkg-config file links what libzip needs itself, and its
+  # header must not declare the functions as imported from a DLL.
+  static_pkg_config "$2/lib/pkgconfig/libzip.pc"
+  sed -i -e 's|^Cflags: \(.*\)|Cflags: \1 -DZIP_STATIC|' "$2/lib/pkgconfig/libzip.pc"
+}
+
+build_googletest() {
+  cmake_dependency "$1" "$2" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+build_libxlsxwriter() {
+  cmake_dependency "$1" "$2" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF
+  static_pkg_config "$2/lib/pkgconfig/xlsxwriter.pc"
+}
+
+# ISA-L: its Makefile.unx for MinGW, with nasm in place of the yasm it names (nasm assembles the
+# same Windows x64 objects), and only the deflate and CRC units the core uses.
+build_libisal() {
+  make -C "$1" -f Makefile.unx -j"$JOBS" arch=mingw AS=nasm DEBUG= DEBUG_nasm= \
+    CC="$TRIPLE-gcc-posix" AR="$TRIPLE-ar" have_threads=n units=igzip lib >"$WORK/build.log" ||
+    { tail -50 "$WORK/build.log"; return 1; }
+  local version=${3%%-*}
+  mkdir -p "$2/lib/pkgconfig" "$2/include/isa-l"
+  cp "$1/bin/isa-l.a" "$2/lib/libisal.a"
+  cp "$1"/include/*.h "$2/include/isa-l/"
+  cat >"$2/lib/pkgconfig/libisal.pc" <<EOF
+prefix=$2
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libisal
+Description: Intel(R) Intelligent Storage Acceleration Library
+Version: $version
+Libs: -L\${libdir} -lisal
+Cflags: -I\${includedir}
+EOF
+}
+
+# The recipe of a dependency: its build function and the toolchain file. A change to either
+# builds it again.
+recipe_stamp() {
+  # Without the clone's own folder: CI builds in a fresh clone wherever it is.
+  { declare -f "build_$1" cmake_dependency; echo "${COMMON_CMAKE[*]//$ROOT/}"; cat "$TOOLCHAIN"; } |
+    sha256sum | cut -d' ' -f1
+}
+
+DEP_PREFIXES=()
+DEPENDENCY_BUILT=0
+
+# dependency SOURCE_PACKAGE: the cached build of the newest version, built first when missing.
+dependency() {
+  local package=$1 stamp prefix version
+  stamp=$(recipe_stamp "$package")
+  # The cached build of the version the index names, when there is one of this recipe.
+  for version in $(source_version "$package"); do
+    prefix=$CACHE/$package-$version
+    if [ "$(cat "$prefix/.corvenna-recipe" 2>/dev/null)" = "$stamp" ]; then
+      DEP_PREFIXES+=("$prefix")
+      return
+    fi
+  done
+  WORK=$CACHE/work/$package
+  step "Building $package for Windows from Debian's source package"
+  version=$(fetch_source "$package" "$WORK/source")
+  prefix=$CACHE/$package-$version
+  local source
+  source=$(find "$WORK/source" -mindepth 1 -maxdepth 1 -type d | head -1)
+  rm -rf "$prefix"
+  "build_$package" "$source" "$prefix" "$version"
+  echo "$stamp" >"$prefix/.corvenna-recipe"
+  rm -rf "$WORK"
+  DEPENDENCY_BUILT=1
+  echo "$package $version: $prefix"
+  DEP_PREFIXES+=("$prefix")
+}
+
+# header_only DEBIAN_PACKAGE: a copy of a header-only library's Debian package (its headers and
+# CMake package files, which find their headers relative to themselves), so that the cross build
+# sees these headers and never the rest of the machine's /usr/include.
+header_only() {
+  local package=$1 version prefix
+  version=$(dpkg-query -W -f='${Version}' "$package")
+  prefix=$CACHE/$package-$version
+  if [ ! -f "$prefix/.corvenna-copied" ]; then
+    rm -rf "$prefix"
+    dpkg-query -L "$package" | while read -r file; do
+      case $file in
+        /usr/include/* | /usr/share/cmake/*)
+          if [ -f "$file" ]; then
+            mkdir -p "$prefix/$(dirname "${file#/usr/}")"
+            cp "$file" "$prefix/${file#/usr/}"
+          fi
+          ;;
+      esac
+    done
+    touch "$prefix/.corvenna-copied"
+  fi
+  DEP_PREFIXES+=("$prefix")
+}
+
+# --- Wine -----------------------------------------------------------------------------------
+
+prepare_wine() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    step "Creating the Wine prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    # No Mono or Gecko: nothing here needs .NET or a browser engine.
+    WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 "$WINE64" wineboot --init >/dev/null 2>&1
+  fi
+  # One Wine server for the whole run instead of one started and stopped per test, and Wine's
+  # own background programs (services.exe and the like) started now, with no output: started by
+  # the first test instead, they would hold its output pipe open, and ctest or GoogleTest's
+  # discovery would wait for that pipe to close until their time-out.
+  /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
+  "$WINE64" cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+
+stop_wine() { /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; }
+
+# --- Main -----------------------------------------------------------------------------------
+
+install_packages
+mkdir -p "$CACHE"
+static_zlib
+
+for package in pugixml expat libzip libisal googletest libxlsxwriter; do
+  dependency "$package"
+done
+header_only libcli11-dev
+header_only nlohmann-json3-dev
+
+# The Linux corvenna-cli, the reference of the comparison: the project's usual build folder.
+step "Linux corvenna-cli (build/)"
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build -j"$JOBS" --target corvenna-cli
+
+# The Linux build's optimisation without its debug information: linking a dozen static test
+# programs with it takes longer than compiling them, and corvenna-cli.exe stays small.
+step "Windows build (build-windows/)"
+find_roots=$(IFS=';'; echo "${DEP_PREFIXES[*]}")
+pkg_dirs=$(printf '%s/lib/pkgconfig:' "${DEP_PREFIXES[@]}")$MINGW_ROOT/lib/pkgconfig
+prepare_wine
+trap stop_wine EXIT
+# CMake keeps what pkg-config said in its cache: a library built anew is looked up afresh.
+if [ "$DEPENDENCY_BUILT" = 1 ]; then rm -f "$BUILD/CMakeCache.txt"; fi
+PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= \
+  cmake -S . -B "$BUILD" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DCMAKE_FIND_ROOT_PATH="$find_roots" \
+  -DCORVENNA_WINEPREFIX="$WINEPREFIX" \
+  -DZLIB_LIBRARY="$ZLIB_PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$ZLIB_PREFIX/include" \
+  -DCORVENNA_BUILD_UI=OFF \
+  -DCORVENNA_LINUX_CLI="$ROOT/build/bin/corvenna-cli"
+PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= cmake --build "$BUILD" -j"$JOBS"
+
+# One program to copy: nothing but Windows' own DLLs may be imported.
+imports=$("$TRIPLE-objdump" -p "$BUILD/bin/corvenna-cli.exe" | awk '/DLL Name:/ { print $3 }')
+foreign=$(echo "$imports" | grep -v -i -x -E \
+  '(kernel32|msvcrt|advapi32|shell32|user32|ws2_32|bcrypt|ntdll|ole32|shlwapi)\.dll' || true)
+if [ -n "$foreign" ]; then
+  echo "windows.sh: corvenna-cli.exe needs DLLs beside it: $foreign" >&2
+  exit 1
+fi
+
+step "Tests under Wine"
+# A case that fails is run once more before it counts: on a loaded machine Wine now and then fails
+# to start a program at all (seen once in some thousand starts, with no output). ctest's summary
+# stays the last output, for whoever reads the end of the log.
+ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --repeat until-pass:2
