@@ -12,26 +12,27 @@ namespace check::detail {
 
 namespace {
 
-constexpr std::size_t COLUMN_COUNT = saf::RESULT_HEADERS.size();
+constexpr std::size_t COLUMN_COUNT = std::tuple_size_v<decltype(saf::RESULT_HEADERS)>;
 
-constexpr std::size_t header_index(std::string_view header) {
+std::size_t header_index(std::string_view header) {
     for (std::size_t i = 0; i < COLUMN_COUNT; ++i) {
         if (header == saf::RESULT_HEADERS[i]) return i;
     }
     throw std::logic_error("no such result header");
 }
 
-constexpr std::size_t RESULT_ON = header_index("Result on");
-constexpr std::size_t MEMBER = header_index("Member");
-constexpr std::size_t RESULT_FOR = header_index("Result for");
-constexpr std::size_t LOAD_CASE = header_index("Load case");
-constexpr std::size_t LOAD_COMBINATION = header_index("Load combination");
-constexpr std::size_t SECTION_AT = header_index("Section at [m]");
-constexpr std::size_t INDEX = header_index("Index");
+// The headers' texts are defined once, in the result sheet's translation unit, so their columns
+// are found when the program starts.
+const std::size_t RESULT_ON = header_index("Result on");
+const std::size_t MEMBER = header_index("Member");
+const std::size_t RESULT_FOR = header_index("Result for");
+const std::size_t LOAD_CASE = header_index("Load case");
+const std::size_t LOAD_COMBINATION = header_index("Load combination");
+const std::size_t SECTION_AT = header_index("Section at [m]");
+const std::size_t INDEX = header_index("Index");
 // The six forces follow one another: N, Vy, Vz [kN], Mx, My, Mz [kNm].
-constexpr std::size_t FIRST_FORCE = header_index("N [kN]");
+const std::size_t FIRST_FORCE = header_index("N [kN]");
 constexpr std::size_t FORCE_COUNT = 6;
-static_assert(FIRST_FORCE + FORCE_COUNT == header_index("Mz [kNm]") + 1);
 
 constexpr std::uint8_t NO_SLOT = 0xFF;
 // A double holds every whole number up to 2^53 exactly.

@@ -16,6 +16,12 @@
 #include "xlsx/cell_xml.h"
 
 namespace saf {
+
+const std::array<const char*, 15> RESULT_HEADERS = {
+    "Result on",        "Member",          "Member rib",     "Result for", "Load case",
+    "Load combination", "Combination key", "Section at [m]", "Index",      "N [kN]",
+    "Vy [kN]",          "Vz [kN]",         "Mx [kNm]",       "My [kNm]",   "Mz [kNm]"};
+
 namespace {
 
 /// Fraction of the member length at which section `sec` of `count` sections lies, if any.

@@ -20,10 +20,10 @@
 namespace saf {
 
 inline constexpr std::int64_t DEFAULT_SECTION_COUNT = 5;
-inline constexpr std::array<const char*, 15> RESULT_HEADERS = {
-    "Result on",        "Member",          "Member rib",     "Result for", "Load case",
-    "Load combination", "Combination key", "Section at [m]", "Index",      "N [kN]",
-    "Vy [kN]",          "Vz [kN]",         "Mx [kNm]",       "My [kNm]",   "Mz [kNm]"};
+/// The headers of ResultInternalForce1D, in column order. Defined in one translation unit, not
+/// inline: g++ for Windows takes an inline array's texts to be the literals of each unit, which
+/// the linker does not merge there, and then read one header from the start of another.
+extern const std::array<const char*, 15> RESULT_HEADERS;
 inline constexpr const char* RESULT_SHEET_NAME = "ResultInternalForce1D";
 inline constexpr const char* RESULT_TABLE_NAME = "tblResultInternalForce1D";
 

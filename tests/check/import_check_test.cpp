@@ -370,9 +370,10 @@ TEST_F(ImportCheck, TheConversionKeepsTheVersionAndTheCheckWarns) {
     const fs::path out = dir_->file("out 2.0.0.xlsx");
     fixtures::write_workbook(saf, spec);
     pipeline::run_pipeline(saf, dir_->file("forces.xlsx"), out, [](const std::string&) {});
+    EXPECT_EQ(checks::import_findings(out), Strings{"saf-version Model B2"});
+    SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_EQ(checks::read_with_openpyxl(out).sheets.at("Model")[1],
               (Strings{"SAF Version", "2.0.0"}));
-    EXPECT_EQ(checks::import_findings(out), Strings{"saf-version Model B2"});
 }
 
 }  // namespace

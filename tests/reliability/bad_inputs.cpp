@@ -129,7 +129,7 @@ Writer with_damaged_data(Writer good, std::string entry) {
     return [=](const fs::path& path) {
         good(path);
         int error = 0;
-        zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        zip_t* archive = zip_open(corvenna::path_text(path).c_str(), ZIP_RDONLY, &error);
         zip_stat_t stat;
         zip_stat_init(&stat);
         const bool deflated = archive != nullptr &&

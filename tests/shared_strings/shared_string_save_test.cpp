@@ -283,6 +283,7 @@ TEST_F(SaveInSharedStringForm, WorksheetsAreFoundThroughTheRelationshipsWhatever
                          R"(<c r="B1" s="0" t="s"><v>2</v></c></row>)"));
     EXPECT_TRUE(checks::all_text_cells_shared(out_));
     EXPECT_TRUE(checks::package_consistent(out_));
+    SKIP_WITHOUT_OUTSIDE_READERS();
     const checks::OpenpyxlView view = checks::read_with_openpyxl(out_);
     EXPECT_EQ(view.sheets.at("Members"), (checks::SheetValues{{"M1", "Rich"}}));
     EXPECT_EQ(view.sheets.at("Cases"), (checks::SheetValues{{"LC1", "M1"}}));

@@ -77,8 +77,10 @@ TEST(WorksheetLook, WidthsAndFrozenHeaderStandWhereTheSchemaWantsThem) {
         EXPECT_EQ(part_head(xml), c.after);
         EXPECT_EQ(xml.substr(xml.find("<sheetData")),
                   std::string("<sheetData>") + ROWS + "</sheetData></worksheet>");
-        EXPECT_TRUE(checks::validates_against_schemas(out));
         EXPECT_TRUE(checks::package_consistent(out));
+        if (checks::outside_readers_available()) {
+            EXPECT_TRUE(checks::validates_against_schemas(out));
+        }
     }
 }
 
@@ -111,8 +113,9 @@ TEST(WorksheetLook, ANewSheetAndAPrefixedOneGetTheSameLook) {
                          WIDTHS + "<sheetData>"),
         std::string::npos)
         << created_xml;
-    EXPECT_TRUE(checks::validates_against_schemas(out));
     EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
     const auto view = checks::read_with_openpyxl(out);
     EXPECT_EQ(view.sheets.at("New"), (checks::SheetValues{{"Name", "Length [m]"}}));
 }
