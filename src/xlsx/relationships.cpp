@@ -1,5 +1,8 @@
 #include "xlsx/relationships.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <set>
 
 #include "xlsx/errors.h"
@@ -57,10 +60,21 @@ Relationship Relationships::find(std::string_view id) const {
 }
 
 std::string Relationships::add(const std::string& type, const std::string& target) {
+    // One more than the highest number of an id "rId{digits}", so that a new id never takes the
+    // place of one that was removed; an id of another form, or one whose digits run past any
+    // number, is still never reused.
     std::set<std::string> used;
-    for (const Relationship& rel : list()) used.insert(rel.id);
+    std::uint64_t highest = 0;
+    for (const Relationship& rel : list()) {
+        used.insert(rel.id);
+        const std::string_view id = rel.id;
+        if (!id.starts_with("rId")) continue;
+        std::uint64_t n = 0;
+        const auto [end, error] = std::from_chars(id.data() + 3, id.data() + id.size(), n);
+        if (error == std::errc() && end != id.data() + 3) highest = std::max(highest, n);
+    }
     std::string id;
-    for (std::size_t n = 1;; ++n) {
+    for (std::uint64_t n = highest + 1;; ++n) {
         id = "rId" + std::to_string(n);
         if (used.count(id) == 0) break;
     }

@@ -39,7 +39,8 @@ public:
     /// The relationship with that id, or an empty one (id "") when absent.
     Relationship find(std::string_view id) const;
 
-    /// Adds a relationship with the id "rId{n}" of the lowest n not in use, and returns the id.
+    /// Adds a relationship and returns its id: "rId{n}", n one more than the highest number of the
+    /// ids of that form ("rId2" and "rId10" give "rId11"; none gives "rId1").
     std::string add(const std::string& type, const std::string& target);
     /// Removes the relationship with that id; false when there is none.
     bool remove(std::string_view id);

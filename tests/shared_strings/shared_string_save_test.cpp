@@ -234,8 +234,8 @@ TEST_F(SaveInSharedStringForm, NumbersTextsInSheetPartOrderAndRegistersThePart) 
               sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) + R"(</row><row r="2">)" +
                          shared_cell("A2", 2) + R"(</row><row r="3">)" + shared_cell("A3", 3) +
                          "</row>"));
-    // Registered through the content types and the workbook's relationships, the id the lowest
-    // one free.
+    // Registered through the content types and the workbook's relationships, the id one more
+    // than the highest.
     EXPECT_EQ(entry(output, "[Content_Types].xml"),
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
     EXPECT_EQ(
@@ -316,7 +316,7 @@ TEST_F(SaveInSharedStringForm, WithoutTextCellsThePackageStillGetsAnEmptyPart) {
               with_inserted(book.content_types(), "</Types>", SST_OVERRIDE));
     EXPECT_EQ(
         entry(output, "xl/_rels/workbook.xml.rels"),
-        with_inserted(book.workbook_relationships(), "</Relationships>", sst_relationship("rId2")));
+        with_inserted(book.workbook_relationships(), "</Relationships>", sst_relationship("rId8")));
     // A sheet without text cells goes back as it was read.
     EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"), entry(input, "xl/worksheets/sheet1.xml"));
     EXPECT_EQ(entry(output, "xl/styles.xml"), book.extra_parts[0].second);
@@ -352,7 +352,7 @@ TEST_F(SaveInSharedStringForm, AnExistingTableIsNumberedAgainFromTheCells) {
     EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"),
               sheet_part(R"(<row r="1">)" + shared_cell("A1", 0) + shared_cell("B1", 1) +
                          shared_cell("C1", 1) + shared_cell("D1", 2) + "</row>"));
-    // The old registration went with the old part; the new one takes the lowest free id.
+    // The old registration went with the old part; the new one follows the highest id left.
     EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
               with_inserted(MinimalWorkbook{book.sheets, {}, {}, {}}.workbook_relationships(),
                             "</Relationships>", sst_relationship("rId2")));

@@ -2,6 +2,9 @@
 // exact XML they write back.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "xlsx/cell_ref.h"
 #include "xlsx/content_types.h"
 #include "xlsx/errors.h"
@@ -12,22 +15,47 @@ namespace {
 
 constexpr const char* DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 
-TEST(Relationships, AddsWithAFreeIdAndRemovesKeepingTheRest) {
+TEST(Relationships, AddsAfterTheHighestIdAndRemovesKeepingTheRest) {
     xlsx::Relationships rels(std::string(DECL) + R"(
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/a?b&amp;c" TargetMode="External"/></Relationships>)",
                              "xl/_rels/workbook.xml.rels");
     EXPECT_FALSE(rels.changed());
     EXPECT_TRUE(rels.list()[1].external);
     EXPECT_EQ(rels.list()[1].target, "https://example.com/a?b&c");
-    EXPECT_EQ(rels.add(xlsx::REL_TYPE_TABLE, "../tables/table1.xml"), "rId2");
-    EXPECT_EQ(rels.add(xlsx::REL_TYPE_TABLE, "../tables/table2.xml"), "rId4");
+    EXPECT_EQ(rels.add(xlsx::REL_TYPE_TABLE, "../tables/table1.xml"), "rId4");
+    EXPECT_EQ(rels.add(xlsx::REL_TYPE_TABLE, "../tables/table2.xml"), "rId5");
     EXPECT_TRUE(rels.remove("rId1"));
     EXPECT_FALSE(rels.remove("rId1"));
     EXPECT_TRUE(rels.changed());
     EXPECT_EQ(
         rels.serialize(),
         std::string(DECL) +
-            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/a?b&amp;c" TargetMode="External"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/><Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table2.xml"/></Relationships>)");
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/a?b&amp;c" TargetMode="External"/><Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/><Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table2.xml"/></Relationships>)");
+}
+
+TEST(Relationships, ANewIdComesAfterTheHighestNumberedOne) {
+    const struct {
+        std::vector<std::string> ids;
+        std::string added;
+    } cases[] = {
+        {{}, "rId1"},
+        {{"rId1", "rId2", "rId3", "rId4", "rId5"}, "rId6"},
+        {{"rId2", "rId10"}, "rId11"},                      // by number, not by text
+        {{"R7", "rId3"}, "rId4"},                          // ids of another form count as used only
+        {{"rId99999999999999999999999", "rId1"}, "rId2"},  // too long for a number
+        {{"rId4x", "rId5"}, "rId6"},
+    };
+    for (const auto& c : cases) {
+        std::string xml =
+            "<Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        for (const std::string& id : c.ids)
+            xml += "<Relationship Id=\"" + id + "\" Type=\"http://t\" Target=\"a.xml\"/>";
+        xml += "</Relationships>";
+        xlsx::Relationships rels(xml, "xl/_rels/workbook.xml.rels");
+        EXPECT_EQ(rels.add(xlsx::REL_TYPE_SHARED_STRINGS, "sharedStrings.xml"), c.added)
+            << testing::PrintToString(c.ids);
+    }
 }
 
 TEST(Relationships, KindMatchesTheLastSegmentOfTransitionalAndStrictTypes) {
