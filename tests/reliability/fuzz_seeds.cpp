@@ -135,6 +135,18 @@ void write_seeds(const fs::path& folder, const fs::path& found_faults) {
     fixtures::write_workbook(tiny_forces, fixtures::forces_workbook(tiny));
     add_both_forms(forces, "good-tiny-forces", tiny_forces);
     parts.split(tiny_forces, "good-tiny-forces");
+    // The same package in the other forms of ZIP that writers use: the checksum and sizes in
+    // data descriptors after the data, and ZIP64 records.
+    std::vector<fuzzing::ZipPart> entries;
+    for (const std::string& name : checks::entry_names(tiny_forces))
+        entries.push_back({name, checks::entry_text(tiny_forces, name), {}, {}});
+    for (const auto& [stem, layout] :
+         {std::pair{"good-tiny-forces-data-descriptors", fuzzing::ZipLayout::data_descriptors},
+          std::pair{"good-tiny-forces-zip64", fuzzing::ZipLayout::zip64}}) {
+        const fs::path file = forces / (std::string(stem) + ".xlsx");
+        testsupport::write_bytes(file, fuzzing::zip_bytes(entries, layout));
+        parts.split(file, stem);
+    }
     const fs::path forces_file = work.file("forces.xlsx");
     badinput::write_good_forces(forces_file);
     add_both_forms(forces, "good-forces", forces_file);
