@@ -4,6 +4,7 @@ include_guard(GLOBAL)
 
 add_library(corvenna_fuzz_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/harness.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sheet_targets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/part_targets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zip_target.cpp

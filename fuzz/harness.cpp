@@ -31,11 +31,6 @@ constexpr std::string_view ZIP_SIGNATURE = "PK";
 // Sheets larger than this are not read cell by cell: the dense grid would only measure memory.
 constexpr std::uint64_t MAX_CELLS_READ = 1 << 20;
 
-std::string path_text(const fs::path& path) {
-    const auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
 // One folder per process for the files an input becomes; its name has a blank and non-ASCII
 // letters like the users' folders.
 class Scratch {
@@ -58,15 +53,6 @@ private:
 const Scratch& scratch() {
     static const Scratch instance;
     return instance;
-}
-
-fs::path write_input(std::string_view input, const std::string& name) {
-    const fs::path path = scratch().file(name);
-    const std::string bytes = package_from_input(input);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write the scratch file " + path_text(path));
-    return path;
 }
 
 // Numbers compare by value, a NaN equal to a NaN.
@@ -119,6 +105,34 @@ void expect_same(const std::vector<SheetDigest>& before, const std::vector<Sheet
 }
 
 }  // namespace
+
+std::string path_text(const fs::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+fs::path scratch_file(const std::string& name) { return scratch().file(name); }
+
+fs::path write_input(std::string_view input, const std::string& name) {
+    const fs::path path = scratch().file(name);
+    const std::string bytes = package_from_input(input);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write the scratch file " + path_text(path));
+    return path;
+}
+
+void expect_no_inline_strings(const fs::path& package) {
+    const xlsx::ZipReader zip(package);
+    for (const xlsx::SheetEntry& sheet : xlsx::read_package_map(zip).sheets) {
+        if (!sheet.is_worksheet) continue;
+        const std::string xml = zip.read(sheet.part);
+        if (xml.find(R"( t="inlineStr")") != std::string::npos ||
+            xml.find(" t='inlineStr'") != std::string::npos) {
+            throw Finding("the worksheet " + sheet.part + " keeps an inline string");
+        }
+    }
+}
 
 bool succeeds_or_fails_clearly(std::string_view file, const std::function<void()>& action) {
     try {
@@ -269,14 +283,7 @@ void convert_shared_strings(std::string_view input) {
             throw Finding("the shared-string part is not the last entry");
         // No worksheet keeps an inline string, and saved again, every text cell of the copy is
         // still there.
-        for (const xlsx::SheetEntry& sheet : map.sheets) {
-            if (!sheet.is_worksheet) continue;
-            const std::string xml = zip.read(sheet.part);
-            if (xml.find(R"( t="inlineStr")") != std::string::npos ||
-                xml.find(" t='inlineStr'") != std::string::npos) {
-                throw Finding("the worksheet " + sheet.part + " keeps an inline string");
-            }
-        }
+        expect_no_inline_strings(saved);
         const xlsx::Workbook copy = xlsx::Workbook::load(saved);
         if (shared_strings::save_in_shared_string_form(copy, scratch().file("again.xlsx")) != cells)
             throw Finding("a second save writes another number of text cells than the first");
@@ -292,6 +299,7 @@ const std::vector<Target>& targets() {
         {"load_workbook", load_workbook},
         {"read_member_forces", read_member_forces},
         {"convert_shared_strings", convert_shared_strings},
+        {"convert", convert},
         {"sheet_data", sheet_data},
         {"sheet_rows", sheet_rows},
         {"sheet_shared_strings", sheet_shared_strings},

@@ -13,7 +13,7 @@ shift || true
 TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(sheet_data sheet_rows sheet_shared_strings shared_strings
   relationships content_types workbook_part table member_force_rows zip
-  load_workbook read_member_forces convert_shared_strings)
+  load_workbook read_member_forces convert_shared_strings convert)
 BUILD=${FUZZ_BUILD:-build-fuzz}
 RUNS_OPTION=()
 [ -z "${RUNS:-}" ] || RUNS_OPTION=(-runs="$RUNS")
@@ -30,7 +30,7 @@ nice -n 19 cmake --build "$BUILD" -j"${JOBS:-2}" --target make_fuzz_seeds "${TAR
 # The dictionary of the tokens a target's reader meets, and the largest input worth its time.
 settings() {
   case "$1" in
-    load_workbook | read_member_forces | convert_shared_strings) echo "package 131072 20" ;;
+    load_workbook | read_member_forces | convert_shared_strings | convert) echo "package 131072 20" ;;
     sheet_data | sheet_rows | sheet_shared_strings) echo "worksheet 16384 10" ;;
     member_force_rows) echo "member_force_rows 16384 10" ;;
     zip) echo "zip 65536 10" ;;

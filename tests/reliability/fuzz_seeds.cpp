@@ -125,6 +125,9 @@ void write_seeds(const fs::path& folder, const fs::path& found_faults) {
     add_both_forms(load, "good-saf", saf);
     parts.split(saf, "good-saf");
     add_both_forms(shared, "shared-strings-already", tiny_saf);
+    const fs::path convert = folder / "convert";
+    add_both_forms(convert, "good-tiny-saf", tiny_saf);
+    add_both_forms(convert, "good-saf", saf);
 
     const fs::path tiny_forces = work.file("tiny forces.xlsx");
     fixtures::ForcesModel tiny;
@@ -156,6 +159,7 @@ void write_seeds(const fs::path& folder, const fs::path& found_faults) {
     const fs::path examples = fs::path(CORVENNA_SOURCE_DIR) / "examples";
     for (const auto& [target, stem, file] :
          {std::tuple{load, "example-saf", "Tower_SAF.xlsx"},
+          std::tuple{convert, "example-saf", "Tower_SAF.xlsx"},
           std::tuple{forces, "example-forces", "Tower_MemberForces.xlsx"}}) {
         add_both_forms(target, stem, examples / file);
         parts.split(examples / file, stem);

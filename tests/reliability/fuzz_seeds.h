@@ -15,7 +15,7 @@ std::vector<std::string> target_names();
 
 /// The targets that read whole packages; the others read one part, or the rows of a sheet.
 inline const std::vector<std::string> PACKAGE_TARGETS = {"load_workbook", "read_member_forces",
-                                                         "convert_shared_strings"};
+                                                         "convert_shared_strings", "convert"};
 
 /// Writes the seeds into `folder`/{target}/, creating the folders; `found_faults` is the folder
 /// of the faults that fuzzing found (tests/data/bad or a copy), one folder per target.
