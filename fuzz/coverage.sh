@@ -28,6 +28,8 @@ nice -n 19 cmake --build "$BUILD" -j"${JOBS:-2}"
 OUT="$PWD/$BUILD/coverage"
 rm -rf "$OUT"
 mkdir -p "$OUT/raw-corpora" "$OUT/raw-tests"
+# The programs run to prepare the figures count in neither.
+export LLVM_PROFILE_FILE="$OUT/raw-other/%4m.profraw"
 "$BUILD/bin/make_fuzz_seeds" "$OUT/seeds" >/dev/null
 [ -d /dev/shm ] && export TMPDIR=/dev/shm
 
@@ -75,3 +77,20 @@ LLVM_PROFILE_FILE="$OUT/raw-tests/%4m.profraw" nice -n 19 \
 echo "== coverage"
 report corpora "$OUT/raw-corpora"
 report corpora-and-tests "$OUT/raw-corpora" "$OUT/raw-tests"
+
+# Every branch outcome that neither the corpora nor the tests reach, one a line:
+# {file}:{line}:{column} never {true|false}: {the source line}
+"$COV" show -instr-profile="$OUT/corpora-and-tests.profdata" "${objects[@]}" -show-branches=count \
+  "${FOLDERS[@]/#/$PWD/}" 2>/dev/null | awk -v root="$PWD/" '
+  /^\/.*:$/ { file = substr($0, 1, length($0) - 1); sub(root, "", file); next }
+  /^ *[0-9]+\|/ {
+    split($0, cells, "|"); code = $0; sub(/^[^|]*\|[^|]*\|/, "", code); gsub(/^ +/, "", code)
+    source[cells[1] + 0] = code; next }
+  /Branch \(/ {
+    split(substr($0, index($0, "(") + 1), at, /[:)]/)
+    where = file ":" at[1] ":" at[2]
+    if ($0 ~ /True: 0,/) printf "%s never true: %s\n", where, source[at[1] + 0]
+    if ($0 ~ /False: 0\]/) printf "%s never false: %s\n", where, source[at[1] + 0]
+  }' >"$OUT/uncovered-branches.txt"
+echo "$(wc -l <"$OUT/uncovered-branches.txt") branch outcomes reached by neither:" \
+  "$OUT/uncovered-branches.txt"
