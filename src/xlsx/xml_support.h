@@ -59,8 +59,9 @@ pugi::xml_attribute prefixed_attribute(pugi::xml_node element, std::string_view 
 pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& local,
                                    std::initializer_list<std::string_view> before);
 
-/// ASCII case-insensitive equality, the way Excel compares sheet names, table names and part
-/// names for the letters that matter in practice.
+/// Case-insensitive equality, the way Excel compares sheet names, table names and part names, for
+/// the letters of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic (bytes that are no UTF-8
+/// compare as themselves).
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace xlsx::detail
