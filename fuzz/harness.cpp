@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "forces/member_forces_reader.h"
 #include "shared_strings/shared_string_save.h"
+#include "target_support.h"
 #include "xlsx/errors.h"
 #include "xlsx/package_map.h"
 #include "xlsx/row_reader.h"
@@ -29,11 +30,6 @@ constexpr std::string_view PART_MARK = "@@ ";
 constexpr std::string_view ZIP_SIGNATURE = "PK";
 // Sheets larger than this are not read cell by cell: the dense grid would only measure memory.
 constexpr std::uint64_t MAX_CELLS_READ = 1 << 20;
-
-std::string path_text(const fs::path& path) {
-    const auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
 
 // One folder per process for the files an input becomes; its name has a blank and non-ASCII
 // letters like the users' folders.
@@ -57,39 +53,6 @@ private:
 const Scratch& scratch() {
     static const Scratch instance;
     return instance;
-}
-
-fs::path write_input(std::string_view input, const std::string& name) {
-    const fs::path path = scratch().file(name);
-    const std::string bytes = package_from_input(input);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write the scratch file " + path_text(path));
-    return path;
-}
-
-// Runs `action`; returns whether it succeeded. A failure is fine when it is one of the program's
-// own failures and its message names `file` (a missing-data sentence names no file by design);
-// anything else is a finding.
-bool succeeds_or_fails_clearly(const fs::path& file, const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const corvenna::MissingDataError&) {
-        return false;
-    } catch (const std::runtime_error& error) {
-        const std::string message = error.what();
-        if (message.find(path_text(file)) == std::string::npos) {
-            throw Finding("the message does not name the file: " + message);
-        }
-        return false;
-    } catch (const Finding&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw Finding("out of memory");
-    } catch (const std::exception& error) {
-        throw Finding(std::string("unexpected ") + typeid(error).name() + ": " + error.what());
-    }
 }
 
 // Numbers compare by value, a NaN equal to a NaN.
@@ -143,6 +106,59 @@ void expect_same(const std::vector<SheetDigest>& before, const std::vector<Sheet
 
 }  // namespace
 
+std::string path_text(const fs::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+fs::path scratch_file(const std::string& name) { return scratch().file(name); }
+
+fs::path write_input(std::string_view input, const std::string& name) {
+    const fs::path path = scratch().file(name);
+    const std::string bytes = package_from_input(input);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write the scratch file " + path_text(path));
+    return path;
+}
+
+void expect_no_inline_strings(const fs::path& package) {
+    const xlsx::ZipReader zip(package);
+    for (const xlsx::SheetEntry& sheet : xlsx::read_package_map(zip).sheets) {
+        if (!sheet.is_worksheet) continue;
+        const std::string xml = zip.read(sheet.part);
+        if (xml.find(R"( t="inlineStr")") != std::string::npos ||
+            xml.find(" t='inlineStr'") != std::string::npos) {
+            throw Finding("the worksheet " + sheet.part + " keeps an inline string");
+        }
+    }
+}
+
+bool succeeds_or_fails_clearly(std::string_view file, const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const corvenna::MissingDataError&) {
+        return false;
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        if (message.find(file) == std::string::npos) {
+            throw Finding("the message does not name the file: " + message);
+        }
+        return false;
+    } catch (const Finding&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw Finding("out of memory");
+    } catch (const std::exception& error) {
+        throw Finding(std::string("unexpected ") + typeid(error).name() + ": " + error.what());
+    }
+}
+
+void expect(bool holds, const std::string& what) {
+    if (!holds) throw Finding(what);
+}
+
 std::vector<ZipPart> parse_parts_text(std::string_view text) {
     const std::string separator = "\n" + std::string(PART_MARK);
     std::vector<ZipPart> parts;
@@ -183,7 +199,7 @@ void load_workbook(std::string_view input) {
     const fs::path saved = scratch().file("saved copy.xlsx");
     std::vector<SheetDigest> before;
     std::vector<std::string> sheet_names;
-    const bool loaded = succeeds_or_fails_clearly(file, [&] {
+    const bool loaded = succeeds_or_fails_clearly(path_text(file), [&] {
         xlsx::Workbook book = xlsx::Workbook::load(file);
         before = digest(book);
         sheet_names = book.sheet_names();
@@ -233,7 +249,7 @@ std::string sheet_reading(const fs::path& file, const xlsx::detail::SegmentTunin
 
 void read_member_forces(std::string_view input) {
     const fs::path file = write_input(input, "member forces.xlsx");
-    succeeds_or_fails_clearly(file, [&] {
+    succeeds_or_fails_clearly(path_text(file), [&] {
         const forces::MemberForceTable table = forces::load_and_transform_member_forces(file);
         for (const forces::ForceRow& row : table.rows) {
             if (row.member >= table.member_labels.size())
@@ -255,7 +271,7 @@ void convert_shared_strings(std::string_view input) {
     const fs::path file = write_input(input, "workbook.xlsx");
     const fs::path saved = scratch().file("combined.xlsx");
     std::size_t cells = 0;
-    const bool converted = succeeds_or_fails_clearly(file, [&] {
+    const bool converted = succeeds_or_fails_clearly(path_text(file), [&] {
         const xlsx::Workbook book = xlsx::Workbook::load(file);
         cells = shared_strings::save_in_shared_string_form(book, saved);
     });
@@ -267,14 +283,7 @@ void convert_shared_strings(std::string_view input) {
             throw Finding("the shared-string part is not the last entry");
         // No worksheet keeps an inline string, and saved again, every text cell of the copy is
         // still there.
-        for (const xlsx::SheetEntry& sheet : map.sheets) {
-            if (!sheet.is_worksheet) continue;
-            const std::string xml = zip.read(sheet.part);
-            if (xml.find(R"( t="inlineStr")") != std::string::npos ||
-                xml.find(" t='inlineStr'") != std::string::npos) {
-                throw Finding("the worksheet " + sheet.part + " keeps an inline string");
-            }
-        }
+        expect_no_inline_strings(saved);
         const xlsx::Workbook copy = xlsx::Workbook::load(saved);
         if (shared_strings::save_in_shared_string_form(copy, scratch().file("again.xlsx")) != cells)
             throw Finding("a second save writes another number of text cells than the first");
@@ -283,6 +292,26 @@ void convert_shared_strings(std::string_view input) {
     } catch (const std::exception& error) {
         throw Finding(std::string("the converted package cannot be read again: ") + error.what());
     }
+}
+
+const std::vector<Target>& targets() {
+    static const std::vector<Target> all = {
+        {"load_workbook", load_workbook},
+        {"read_member_forces", read_member_forces},
+        {"convert_shared_strings", convert_shared_strings},
+        {"convert", convert},
+        {"sheet_data", sheet_data},
+        {"sheet_rows", sheet_rows},
+        {"sheet_shared_strings", sheet_shared_strings},
+        {"shared_strings", shared_strings},
+        {"relationships", relationships},
+        {"content_types", content_types},
+        {"workbook_part", workbook_part},
+        {"table", table},
+        {"member_force_rows", member_force_rows},
+        {"zip", zip},
+    };
+    return all;
 }
 
 }  // namespace fuzzing

@@ -448,10 +448,18 @@ private:
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
                                                   std::stop_token stop,
                                                   const corvenna::CountCallback& progress) {
+    return transform_member_force_rows(
+        [&](const xlsx::RowCallback& on_row, const xlsx::SizeHint& on_size) {
+            xlsx::read_sheet_rows(forces_path, SHEET, on_row, on_size);
+        },
+        stop, progress);
+}
+
+MemberForceTable transform_member_force_rows(const SectionsRows& read_rows, std::stop_token stop,
+                                             const corvenna::CountCallback& progress) {
     SectionsReader reader;
     RowProgress rows(progress);
-    xlsx::read_sheet_rows(
-        forces_path, SHEET,
+    read_rows(
         [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
             if (stop.stop_requested()) throw ReadStopped();
             reader.on_row(row, cells);

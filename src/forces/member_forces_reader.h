@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -9,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/cell_value.h"
 #include "common/callbacks.h"
+#include "common/cell_value.h"
 #include "forces/member_force_table.h"
+#include "xlsx/row_reader.h"
 
 namespace forces {
 
@@ -33,6 +35,16 @@ public:
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
                                                   std::stop_token stop = {},
                                                   const corvenna::CountCallback& progress = {});
+
+/// Delivers the rows of a sheet "Sections" to the callback, having told the size hint the size of
+/// its XML, as xlsx::read_sheet_rows does.
+using SectionsRows = std::function<void(const xlsx::RowCallback&, const xlsx::SizeHint&)>;
+
+/// The transformation of load_and_transform_member_forces on rows from elsewhere; fails as it
+/// does, and with whatever `read_rows` throws.
+MemberForceTable transform_member_force_rows(const SectionsRows& read_rows,
+                                             std::stop_token stop = {},
+                                             const corvenna::CountCallback& progress = {});
 
 /// Normalized unit texts that a header row names for each class of forces; the defaults when no
 /// header names one. A force column whose own header names no unit converts by its class's.

@@ -32,7 +32,7 @@ struct ReadingStopped {};
 // One parser over the whole part, on a thread of its own a few batches of rows ahead of the
 // callback, which runs here. The callback sees every row that precedes a failure of the parser
 // before the failure itself, as when one thread did both. The first `skip` rows are passed over.
-void read_rows_in_one_pass(const ZipReader& zip, const std::string& part, const std::string& place,
+void read_rows_in_one_pass(const detail::SheetPartXml& xml, const std::string& place,
                            const std::vector<std::string>& shared, const RowCallback& on_row,
                            std::size_t skip) {
     std::vector<StreamCell> cells;
@@ -51,7 +51,7 @@ void read_rows_in_one_pass(const ZipReader& zip, const std::string& part, const 
                 batch.clear();
             });
             try {
-                zip.stream(part, [&](std::string_view chunk) { streamer.feed(chunk, false); });
+                xml.stream([&](std::string_view chunk) { streamer.feed(chunk, false); });
             } catch (...) {
                 streamer.hand_on_collected_rows();
                 throw;
@@ -88,18 +88,23 @@ void read_sheet_rows_tuned(const std::filesystem::path& path, std::string_view s
             ? std::vector<std::string>()
             : parse_shared_strings(zip.read(map.shared_strings_part),
                                    file + ": " + map.shared_strings_part);
-    const std::uint64_t xml_bytes = zip.declared_size(sheet->part);
-    if (on_size) on_size(xml_bytes);
+    const SheetPartXml xml = sheet_part_xml(zip, sheet->part);
+    if (on_size) on_size(xml.declared_bytes);
+    read_part_rows(xml, file + ": sheet '" + sheet->name + "' (" + sheet->part + ")", shared,
+                   on_row, tuning);
+}
 
-    const std::string place = file + ": sheet '" + sheet->name + "' (" + sheet->part + ")";
+void read_part_rows(const SheetPartXml& xml, const std::string& place,
+                    const std::vector<std::string>& shared, const RowCallback& on_row,
+                    const SegmentTuning& tuning) {
     std::size_t delivered = 0;
-    if (xml_bytes >= tuning.split_from_bytes) {
+    if (xml.declared_bytes >= tuning.split_from_bytes) {
         const std::optional<std::size_t> stopped =
-            read_rows_in_segments(zip, sheet->part, place, shared, on_row, tuning);
+            read_rows_in_segments(xml, place, shared, on_row, tuning);
         if (!stopped) return;
         delivered = *stopped;
     }
-    read_rows_in_one_pass(zip, sheet->part, place, shared, on_row, delivered);
+    read_rows_in_one_pass(xml, place, shared, on_row, delivered);
 }
 
 }  // namespace detail

@@ -15,9 +15,9 @@ namespace xlsx::detail {
 namespace {
 
 constexpr std::string_view ROW_END = "</row>";
-// The other parser reads its segments inside these, as rows of a sheetData element.
-constexpr std::string_view SEGMENT_OPENING = "<segment><sheetData>";
-constexpr std::string_view SEGMENT_CLOSING = "</sheetData></segment>";
+// The other parser reads its segments inside these, as rows of a worksheet's sheetData.
+constexpr std::string_view SEGMENT_OPENING = "<worksheet><sheetData>";
+constexpr std::string_view SEGMENT_CLOSING = "</sheetData></worksheet>";
 // A row this many of the largest segments long is not cut: the reading stops and starts again
 // in one pass.
 constexpr std::size_t LONGEST_SEGMENTS = 4;
@@ -34,7 +34,7 @@ enum class Side { whole, segments };
 struct SegmentRows {
     Side side = Side::whole;
     RowBatch rows;
-    bool complete = false;     ///< parsed without a failure
+    bool complete = false;      ///< parsed without a failure
     bool row_boundary = false;  ///< ends where the other parser can read on
     std::uint32_t first_row = 0;
     std::uint32_t last_row = 0;
@@ -61,7 +61,8 @@ public:
     }
     void give(T item) {
         std::lock_guard lock(mutex_);
-        if (items_.size() < SEGMENTS_AHEAD + SEGMENTS_WAITING + 2) items_.push_back(std::move(item));
+        if (items_.size() < SEGMENTS_AHEAD + SEGMENTS_WAITING + 2)
+            items_.push_back(std::move(item));
     }
 
 private:
@@ -77,15 +78,14 @@ std::size_t cut_after_row(std::string_view xml, std::size_t from) {
 
 class SegmentedReading {
 public:
-    SegmentedReading(const ZipReader& zip, const std::string& part, const std::string& place,
+    SegmentedReading(const SheetPartXml& xml, const std::string& place,
                      const std::vector<std::string>& shared, const SegmentTuning& tuning)
-        : zip_(zip),
-          part_(part),
+        : xml_(xml),
           place_(place),
           shared_(shared),
           tuning_(tuning),
           segment_bytes_(std::clamp<std::size_t>(
-              static_cast<std::size_t>(zip.declared_size(part) / SEGMENTS_PER_PART),
+              static_cast<std::size_t>(xml.declared_bytes / SEGMENTS_PER_PART),
               std::min(tuning.smallest_segment_bytes, tuning.segment_bytes),
               tuning.segment_bytes)) {}
 
@@ -180,7 +180,7 @@ private:
             };
             // The first segment is short: the other parser waits until it has been read.
             std::size_t wanted = std::min(segment_bytes_, FIRST_SEGMENT_BYTES);
-            zip_.stream(part_, [&](std::string_view chunk) {
+            xml_.stream([&](std::string_view chunk) {
                 pending.append(chunk);
                 while (pending.size() >= wanted) {
                     const std::size_t cut = cut_after_row(pending, wanted);
@@ -257,8 +257,7 @@ private:
         }
     }
 
-    const ZipReader& zip_;
-    const std::string& part_;
+    const SheetPartXml& xml_;
     const std::string& place_;
     const std::vector<std::string>& shared_;
     const SegmentTuning& tuning_;
@@ -273,12 +272,18 @@ private:
 
 }  // namespace
 
-std::optional<std::size_t> read_rows_in_segments(const ZipReader& zip, const std::string& part,
-                                                 const std::string& place,
+SheetPartXml sheet_part_xml(const ZipReader& zip, const std::string& part) {
+    return {zip.declared_size(part),
+            [&zip, part](const std::function<void(std::string_view)>& sink) {
+                zip.stream(part, sink);
+            }};
+}
+
+std::optional<std::size_t> read_rows_in_segments(const SheetPartXml& xml, const std::string& place,
                                                  const std::vector<std::string>& shared,
                                                  const RowCallback& on_row,
                                                  const SegmentTuning& tuning) {
-    SegmentedReading reading(zip, part, place, shared, tuning);
+    SegmentedReading reading(xml, place, shared, tuning);
     return reading.run(on_row);
 }
 

@@ -6,17 +6,19 @@
 // whole; the other reads each segment it gets as the content of a sheetData element of its own.
 // The first and the last segment are always the first parser's.
 // A segment's rows reach the callback, in order, only once both sides agree that the cuts around
-// it lie between rows; anything else (a cut inside a comment, a document type declaration, an
-// encoding other than UTF-8, a row without its number opening a segment, rows out of order at a
-// cut, any failure) stops the reading, and the caller reads the part again with one parser,
+// it lie between rows; anything else (a cut inside a comment or a CDATA section, a row without
+// its number opening a segment, rows out of order at a cut, any failure) stops the reading, and
+// the caller reads the part again with one parser,
 // skipping the rows already delivered, so that rows and failures are exactly those of one parser.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xlsx/row_reader.h"
@@ -41,14 +43,31 @@ struct SegmentTuning {
     std::size_t smallest_segment_bytes = 128u << 10;
 };
 
-/// Reads the rows of the sheet part `part` of `zip` in segments, calling `on_row` on this thread.
-/// Returns nothing when every row has been delivered, or the number of rows delivered before it
-/// had to stop. A failure of `on_row` passes on.
-std::optional<std::size_t> read_rows_in_segments(const ZipReader& zip, const std::string& part,
-                                                 const std::string& place,
+/// The XML of one sheet part: its size as the package declares it (which a damaged package may
+/// get wrong) and its bytes, fed to a sink in chunks (as ZipReader::stream does) and failing as
+/// the reading of a part fails.
+struct SheetPartXml {
+    std::uint64_t declared_bytes = 0;
+    std::function<void(const std::function<void(std::string_view)>& sink)> stream;
+};
+
+/// The sheet part `part` of `zip`.
+SheetPartXml sheet_part_xml(const ZipReader& zip, const std::string& part);
+
+/// Reads the rows of a sheet part in segments, calling `on_row` on this thread. Returns nothing
+/// when every row has been delivered, or the number of rows delivered before it had to stop. A
+/// failure of `on_row` passes on.
+std::optional<std::size_t> read_rows_in_segments(const SheetPartXml& xml, const std::string& place,
                                                  const std::vector<std::string>& shared,
                                                  const RowCallback& on_row,
                                                  const SegmentTuning& tuning);
+
+/// Reads every row of a sheet part as read_sheet_rows does, its failures naming `place`: in
+/// segments from `tuning.split_from_bytes` declared bytes on, and with one parser otherwise or
+/// from where the segments could not be used.
+void read_part_rows(const SheetPartXml& xml, const std::string& place,
+                    const std::vector<std::string>& shared, const RowCallback& on_row,
+                    const SegmentTuning& tuning);
 
 /// read_sheet_rows with the segments tuned (tests use small ones).
 void read_sheet_rows_tuned(const std::filesystem::path& path, std::string_view sheet_name,

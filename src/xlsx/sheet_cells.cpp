@@ -5,6 +5,7 @@
 #include "common/cell_forms.h"
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
+#include "xlsx/xml_support.h"
 
 namespace xlsx::detail {
 
@@ -44,6 +45,77 @@ void SheetCursor::fail(const std::string& problem) const {
 
 void SheetCursor::fail_xml(std::uint64_t offset, const std::string& problem) const {
     fail("malformed XML at byte " + std::to_string(offset) + ": " + problem);
+}
+
+void SheetCursor::declared_encoding(const char* encoding) const {
+    if (encoding != nullptr) check_declared_encoding(encoding, place_);
+}
+
+void SheetCursor::document_type(std::uint64_t offset) const {
+    fail_xml(offset, "a document type declaration");
+}
+
+SheetPlace SheetCursor::open_element(std::string_view local_name) {
+    const SheetPlace parent = place();
+    SheetPlace place = SheetPlace::other;
+    if (places_.empty()) {
+        if (local_name != "worksheet") fail("not a worksheet part");
+        place = SheetPlace::outside;
+    } else if (local_name == "sheetData") {
+        // Rows of a second sheetData would be taken by some readers and left by others.
+        if (sheet_data_ || (places_.size() == 1 && nested_sheet_data_))
+            fail("the worksheet has more than one sheetData element");
+        if (places_.size() == 1) {
+            sheet_data_ = true;
+            place = SheetPlace::sheet_data;
+        } else {
+            nested_sheet_data_ = true;
+            place = parent == SheetPlace::outside ? SheetPlace::outside : SheetPlace::other;
+        }
+    } else {
+        switch (parent) {
+            case SheetPlace::outside:
+                place = SheetPlace::outside;
+                break;
+            case SheetPlace::sheet_data:
+            case SheetPlace::row:
+                if (local_name == "row") {
+                    place = SheetPlace::row;
+                } else if (local_name == "c") {
+                    place = SheetPlace::cell;
+                }
+                break;
+            case SheetPlace::cell:
+                if (local_name == "v") {
+                    place = SheetPlace::value;
+                } else if (local_name == "is") {
+                    place = SheetPlace::inline_text;
+                } else if (local_name == "f") {
+                    place = SheetPlace::formula;
+                }
+                break;
+            case SheetPlace::inline_text:
+                if (local_name == "r") {
+                    place = SheetPlace::run;
+                } else if (local_name == "t") {
+                    place = SheetPlace::text;
+                }
+                break;
+            case SheetPlace::run:
+                if (local_name == "t") place = SheetPlace::text;
+                break;
+            default:
+                break;
+        }
+    }
+    places_.push_back(place);
+    return place;
+}
+
+void SheetCursor::close_element() noexcept { places_.pop_back(); }
+
+void SheetCursor::end_document() const {
+    if (!sheet_data_) fail("the worksheet has no sheetData element");
 }
 
 void SheetCursor::open_row(const char* r) {

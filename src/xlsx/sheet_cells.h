@@ -1,6 +1,16 @@
 // What every reader of a worksheet's `<sheetData>` agrees on, so that the workbook loader and the
-// streaming row reader read a sheet alike: where each row and cell stands, the order in which
-// they may come, what a cell's type and stored value mean, and how a fault is worded.
+// streaming row reader read a sheet alike: which elements of the part hold the rows, where each
+// row and cell stands, the order in which they may come, what a cell's type and stored value
+// mean, and how a fault is worded.
+//
+// The rows are the `<row>` children of the one `<sheetData>` child of the part's `<worksheet>`
+// root, their cells the `<c>` children of a row, a cell's value its `<v>` or `<is>` child (an
+// inline string's text the `<t>` children of `<is>` and of its runs `<r>`, phonetic runs left
+// out), and a value's text its own character data. Elements anywhere else are no part of the
+// rows, whatever their names (the workbook loader keeps them as they were). Both readers parse
+// the whole part in one pass, so that a fault is the first in document order for both. A part
+// that is no worksheet, has no sheetData or more than one, declares an encoding other than
+// UTF-8 or holds a document type declaration is refused, as the other parts of a package are.
 //
 // Rows must come in ascending order, each once. ECMA-376 sets no order, but Excel requires
 // ascending rows (it repairs a file without them, dropping cells), so no workbook that Excel
@@ -32,6 +42,20 @@ enum class CellType : std::uint8_t {
     date
 };
 
+/// What an element of a worksheet part is to the readers of its rows, by where it stands.
+enum class SheetPlace : std::uint8_t {
+    outside,      ///< the root, and every element not inside sheetData
+    sheet_data,   ///< the sheetData whose rows are read
+    row,          ///< a child of sheetData named row (or of a row: a fault)
+    cell,         ///< a child of a row named c (or of sheetData: a fault)
+    value,        ///< a cell's `<v>`
+    formula,      ///< a cell's `<f>`
+    inline_text,  ///< a cell's `<is>`
+    run,          ///< a rich-text run `<r>` of an `<is>`
+    text,         ///< a `<t>` of an `<is>` or of its run
+    other,        ///< any other element inside sheetData: no part of the rows
+};
+
 /// What a cell holds once its stored content is decoded by its type.
 enum class ValueKind : std::uint8_t { none, number, text, boolean, error, date };
 
@@ -49,6 +73,25 @@ struct StoredValue {
 class SheetCursor {
 public:
     SheetCursor(std::string place, const std::vector<std::string>& shared_strings);
+
+    /// The XML declaration names `encoding` (nullptr: none); fails unless it is UTF-8.
+    void declared_encoding(const char* encoding) const;
+    /// A document type declaration starts at byte `offset` of the part: fails.
+    [[noreturn]] void document_type(std::uint64_t offset) const;
+
+    /// An element named `local_name` (without prefix) opens: its place. Fails for a root that is
+    /// no worksheet and for a second sheetData. The reader opens rows and cells itself.
+    SheetPlace open_element(std::string_view local_name);
+    /// The element opened last closes.
+    void close_element() noexcept;
+    /// The place of the element opened last and not closed (outside before the root).
+    SheetPlace place() const noexcept {
+        return places_.empty() ? SheetPlace::outside : places_.back();
+    }
+    /// How many elements are open.
+    std::size_t depth() const noexcept { return places_.size(); }
+    /// The document ended: fails when it held no sheetData.
+    void end_document() const;
 
     /// A `<row>` opens; `r` is its r attribute, nullptr when it has none. A row without a number
     /// follows the row before, unless its first cell's reference names its row.
@@ -92,6 +135,9 @@ private:
 
     std::string place_;
     const std::vector<std::string>& shared_strings_;
+    std::vector<SheetPlace> places_;  ///< of the open elements, the root first
+    bool sheet_data_ = false;         ///< the sheetData has opened
+    bool nested_sheet_data_ = false;  ///< a sheetData stood below the root's children
     bool in_row_ = false;
     bool row_numbered_ = false;  ///< the open row's number is its own or its first cell's
     bool numbered_row_required_ = false;

@@ -10,6 +10,7 @@
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
 #include "xlsx/sheet_cells.h"
+#include "xlsx/xml_local_name.h"
 #include "xlsx/xml_support.h"
 
 namespace xlsx::detail {
@@ -94,9 +95,9 @@ struct ParserDeleter {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
 
-// Reads `<sheetData>` with expat, straight into rows and cells: no document tree of a sheet
-// with hundreds of thousands of cells is ever built. Elements the store has no field for
-// (extension lists) are kept as raw XML.
+// Reads a worksheet part with expat, its rows straight into rows and cells: no document tree of
+// a sheet with hundreds of thousands of cells is ever built. Elements inside sheetData that the
+// store has no field for (extension lists) are kept as raw XML.
 class SheetDataParser {
 public:
     SheetDataParser(const std::vector<std::string>& shared_strings, const std::string& context)
@@ -105,18 +106,20 @@ public:
     std::vector<Row> rows;
     std::vector<CellExtra> extras;
     bool repaired = false;  ///< cells stood out of order or twice
-    /// A cell referred to the shared strings. Such a cell is rewritten even when it holds
-    /// nothing: the saved package has no table for it to refer to.
-    bool saw_shared_strings = false;
+    /// Where sheetData's content stands, and whether a cell referred to the shared strings. Such
+    /// a cell is rewritten even when it holds nothing: the saved package has no table for it to
+    /// refer to.
+    SheetDataSpan span;
 
-    // `offset`: where `xml` begins in its part, for the byte offsets of messages.
-    void parse(std::string_view xml, std::size_t offset) {
-        const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
+    void parse(std::string_view xml) {
+        const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
         if (!parser) throw std::bad_alloc();
         parser_ = parser.get();
         XML_SetUserData(parser_, this);
         XML_SetElementHandler(parser_, &SheetDataParser::on_start, &SheetDataParser::on_end);
         XML_SetCharacterDataHandler(parser_, &SheetDataParser::on_text);
+        XML_SetXmlDeclHandler(parser_, &SheetDataParser::on_declaration);
+        XML_SetStartDoctypeDeclHandler(parser_, &SheetDataParser::on_doctype);
         // Fed in pieces: expat copies its input into a buffer of its own.
         constexpr std::size_t PIECE = 1 << 16;
         for (std::size_t at = 0; at < xml.size() || at == 0; at += PIECE) {
@@ -125,12 +128,15 @@ public:
             if (XML_Parse(parser_, xml.data() + at, static_cast<int>(size), last) !=
                 XML_STATUS_OK) {
                 if (failure_) std::rethrow_exception(failure_);
-                cursor_.fail_xml(
-                    offset + static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)),
-                    XML_ErrorString(XML_GetErrorCode(parser_)));
+                // Without a position (a part that ends before its root element) the fault lies
+                // at the end.
+                const XML_Index fault = XML_GetCurrentByteIndex(parser_);
+                cursor_.fail_xml(static_cast<std::uint64_t>(fault < 0 ? at + size : fault),
+                                 XML_ErrorString(XML_GetErrorCode(parser_)));
             }
             if (last) break;
         }
+        cursor_.end_document();
     }
 
 private:
@@ -144,6 +150,16 @@ private:
     static void XMLCALL on_text(void* self, const XML_Char* text, int length) {
         static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) {
             p.text(std::string_view(text, static_cast<std::size_t>(length)));
+        });
+    }
+    static void XMLCALL on_declaration(void* self, const XML_Char*, const XML_Char* encoding, int) {
+        static_cast<SheetDataParser*>(self)->guarded(
+            [&](SheetDataParser& p) { p.cursor_.declared_encoding(encoding); });
+    }
+    static void XMLCALL on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
+                                   int) {
+        static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) {
+            p.cursor_.document_type(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(p.parser_)));
         });
     }
 
@@ -161,7 +177,7 @@ private:
 
     void capture_raw(std::string& target, const XML_Char* name, const XML_Char** attributes) {
         raw_ = &target;
-        raw_depth_ = depth_;
+        raw_depth_ = cursor_.depth();
         append_open_start_tag(target, name, attributes);
         raw_tag_open_ = true;
     }
@@ -172,54 +188,62 @@ private:
     }
 
     void start(const XML_Char* name, const XML_Char** attributes) {
-        ++depth_;
+        const SheetPlace parent = cursor_.place();
+        const SheetPlace place = cursor_.open_element(local_name(name));
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_open_start_tag(*raw_, name, attributes);
             raw_tag_open_ = true;
             return;
         }
-        const std::string_view local = local_name(name);
-        switch (depth_) {
-            case 1:  // sheetData
+        switch (place) {
+            case SheetPlace::outside:
                 return;
-            case 2:
-                if (local == "row") return start_row(attributes);
-                if (local == "c") cursor_.open_cell(nullptr);  // fails: no row is open
-                return capture_raw(discarded_, name, attributes);
-            case 3:
-                if (local == "c") return start_cell(attributes);
-                if (local == "row") cursor_.open_row(nullptr);  // fails: a row is open
+            case SheetPlace::sheet_data:
+                span.content_begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_) +
+                                                              XML_GetCurrentByteCount(parser_));
+                return;
+            case SheetPlace::row:
+                return start_row(attributes);
+            case SheetPlace::cell:
+                return start_cell(attributes);
+            case SheetPlace::value:
+                src_.has_value = true;
+                src_.value_text.clear();  // a repeated <v> replaces the earlier one
+                text_ = &src_.value_text;
+                return;
+            case SheetPlace::inline_text:
+                src_.has_inline = true;
+                src_.inline_text.clear();  // and so does a repeated <is>
+                return;
+            case SheetPlace::formula:
+                src_.has_formula = true;
+                formula_text_ = &src_.formula_text;
+                return capture_raw(src_.formula_xml, name, attributes);
+            case SheetPlace::run:
+                return;
+            case SheetPlace::text:
+                text_ = &src_.inline_text;
+                return;
+            case SheetPlace::other:
+                break;
+        }
+        // Kept with the row or cell it stands in, to be written back; anything else (inside a
+        // value, an inline string, or directly in sheetData) is no part of the store.
+        switch (parent) {
+            case SheetPlace::row:
                 return capture_raw(row_.tail_xml, name, attributes);
-            case 4:
-                if (local == "v") {
-                    src_.has_value = true;
-                    src_.value_text.clear();  // a repeated <v> replaces the earlier one
-                    text_ = &src_.value_text;
-                } else if (local == "is") {
-                    src_.has_inline = true;
-                } else if (local == "f") {
-                    src_.has_formula = true;
-                    formula_text_ = &src_.formula_text;
-                    capture_raw(src_.formula_xml, name, attributes);
-                } else {
-                    capture_raw(src_.tail_xml, name, attributes);
-                }
-                return;
+            case SheetPlace::cell:
+                return capture_raw(src_.tail_xml, name, attributes);
             default:
-                // Inside `<is>`: its own `<t>` (depth 5) or a run's `<t>` (depth 6) hold the
-                // text; run properties and phonetic runs are no part of it.
-                if (local == "t" && (depth_ == 5 || (depth_ == 6 && in_run_))) {
-                    text_ = &src_.inline_text;
-                } else if (local == "r" && depth_ == 5) {
-                    in_run_ = true;
-                } else {
-                    capture_raw(discarded_, name, attributes);
-                }
+                return capture_raw(discarded_, name, attributes);
         }
     }
 
     void end(const XML_Char* name) {
+        const SheetPlace place = cursor_.place();
+        const std::size_t depth = cursor_.depth();
+        cursor_.close_element();
         if (raw_ != nullptr) {
             if (raw_tag_open_) {
                 *raw_ += "/>";
@@ -229,34 +253,41 @@ private:
                 *raw_ += name;
                 *raw_ += '>';
             }
-            if (depth_ == raw_depth_) {
+            if (depth == raw_depth_) {
                 raw_ = nullptr;
                 formula_text_ = nullptr;
                 discarded_.clear();
             }
-        } else if (depth_ == 3) {
-            finish_cell();
-        } else if (depth_ == 2) {
-            cursor_.close_row();
-            row_.number = cursor_.row();
-            if (cursor_.cells_out_of_order()) {
-                put_cells_in_order(row_.cells);
-                repaired = true;
-            }
-            last_row_width_ = row_.cells.size();
-            rows.push_back(std::move(row_));
-        } else if (depth_ == 5) {
-            in_run_ = false;
+            return;
         }
-        text_ = nullptr;
-        --depth_;
+        switch (place) {
+            case SheetPlace::sheet_data:
+                // An empty element's end tag is its start tag, which takes no bytes of its own.
+                span.content_end = XML_GetCurrentByteCount(parser_) == 0
+                                       ? span.content_begin
+                                       : static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_));
+                break;
+            case SheetPlace::row:
+                end_row();
+                break;
+            case SheetPlace::cell:
+                finish_cell();
+                break;
+            case SheetPlace::value:
+            case SheetPlace::text:
+                text_ = nullptr;
+                break;
+            default:
+                break;
+        }
     }
 
     void text(std::string_view chunk) {
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_xml_escaped(*raw_, chunk);
-            if (formula_text_ != nullptr && depth_ == raw_depth_) formula_text_->append(chunk);
+            if (formula_text_ != nullptr && cursor_.depth() == raw_depth_)
+                formula_text_->append(chunk);
         } else if (text_ != nullptr) {
             text_->append(chunk);
         }
@@ -275,6 +306,17 @@ private:
         }
         cursor_.open_row(number);
         row_.number = cursor_.row();
+    }
+
+    void end_row() {
+        cursor_.close_row();
+        row_.number = cursor_.row();
+        if (cursor_.cells_out_of_order()) {
+            put_cells_in_order(row_.cells);
+            repaired = true;
+        }
+        last_row_width_ = row_.cells.size();
+        rows.push_back(std::move(row_));
     }
 
     void start_cell(const XML_Char** attributes) {
@@ -300,7 +342,8 @@ private:
         cell_.column = cursor_.open_cell(reference);
         row_.number = cursor_.row();
         src_.type = cursor_.type_of(type);
-        saw_shared_strings = saw_shared_strings || src_.type == CellType::shared_string;
+        span.refers_to_shared_strings =
+            span.refers_to_shared_strings || src_.type == CellType::shared_string;
     }
 
     void finish_cell() {
@@ -326,15 +369,13 @@ private:
     SheetCursor cursor_;
     XML_Parser parser_ = nullptr;
     std::exception_ptr failure_;
-    int depth_ = 0;
     std::size_t last_row_width_ = 0;
     Row row_;
     Cell cell_;
     CellSource src_;
-    bool in_run_ = false;
     std::string* text_ = nullptr;  // where character data goes, if anywhere
     std::string* raw_ = nullptr;   // where an element kept as raw XML is written
-    int raw_depth_ = 0;
+    std::size_t raw_depth_ = 0;
     bool raw_tag_open_ = false;            // the last raw start tag still lacks its '>'
     std::string* formula_text_ = nullptr;  // the formula's own text, besides its raw XML
     std::string discarded_;
@@ -348,15 +389,15 @@ bool holds_value(const corvenna::CellValue& value) {
     return text == nullptr || !text->empty();
 }
 
-bool SheetData::load(std::string_view xml, std::size_t offset,
-                     const std::vector<std::string>& shared_strings, const std::string& context) {
+SheetDataSpan SheetData::load(std::string_view xml, const std::vector<std::string>& shared_strings,
+                              const std::string& context) {
     SheetDataParser parser(shared_strings, context);
-    parser.parse(xml, offset);
+    parser.parse(xml);
     rows_ = std::move(parser.rows);
     extras_ = std::move(parser.extras);
     repaired_ = parser.repaired;
     extent_.reset();
-    return parser.saw_shared_strings;
+    return parser.span;
 }
 
 std::size_t SheetData::lower_bound(std::uint32_t row) const {

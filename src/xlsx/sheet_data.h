@@ -52,14 +52,21 @@ struct Row {
 /// True when a value counts toward the extent: not empty and not an empty text.
 bool holds_value(const corvenna::CellValue& value);
 
+/// What SheetData::load found in a worksheet part besides its rows.
+struct SheetDataSpan {
+    std::size_t content_begin = 0;  ///< where the sheetData element's content starts in the part
+    std::size_t content_end = 0;    ///< and where it ends (equal for `<sheetData/>`)
+    bool refers_to_shared_strings = false;  ///< some cell referred to the shared strings
+};
+
 class SheetData {
 public:
-    /// Reads the rows of `xml`, a whole `<sheetData>` element that starts at byte `offset` of
-    /// its part, placed and decoded as SheetCursor does for every sheet reader. Shared-string
-    /// cells are resolved through `shared_strings`. Throws FormatError naming `context` and the
-    /// row or cell. Returns true when some cell referred to the shared strings.
-    bool load(std::string_view xml, std::size_t offset,
-              const std::vector<std::string>& shared_strings, const std::string& context);
+    /// Reads the rows of the worksheet part `xml` in one pass, its elements placed and its cells
+    /// decoded as SheetCursor does for every sheet reader. Shared-string cells are resolved
+    /// through `shared_strings`. Throws FormatError naming `context` (and the row or cell), also
+    /// for a part that SheetCursor refuses as a whole.
+    SheetDataSpan load(std::string_view xml, const std::vector<std::string>& shared_strings,
+                       const std::string& context);
 
     /// True when the cells of some row stood out of order or twice and were put right.
     bool repaired() const noexcept { return repaired_; }

@@ -31,16 +31,6 @@ StreamCellKind kind_of(ValueKind kind) {
     }
 }
 
-bool names_utf8(const char* encoding) {
-    const std::string_view name(encoding);
-    if (name.size() != 5) return false;
-    for (std::size_t i = 0; i < 5; ++i) {
-        const char c = static_cast<char>(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 32 : name[i]);
-        if (c != "UTF-8"[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<StreamCell>& cells) {
@@ -67,40 +57,43 @@ struct SheetStreamer::Handlers {
         XML_StopParser(self.parser_, XML_FALSE);
     }
 
+    // Runs a handler's work, parking what it throws.
+    template <typename F>
+    static void guarded(void* data, F&& action) {
+        SheetStreamer& self = of(data);
+        if (self.failure_) return;
+        try {
+            action(self);
+        } catch (...) {
+            park(self, std::current_exception());
+        }
+    }
+
     static void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
-        SheetStreamer& self = of(data);
-        if (self.failure_) return;
-        try {
-            ++self.depth_;
-            self.start(local_name(name), attributes);
-        } catch (...) {
-            park(self, std::current_exception());
-        }
+        guarded(data, [&](SheetStreamer& self) { self.start(local_name(name), attributes); });
     }
 
-    static void XMLCALL on_end(void* data, const XML_Char* name) {
-        SheetStreamer& self = of(data);
-        if (self.failure_) return;
-        try {
-            self.end(local_name(name));
-            --self.depth_;
-        } catch (...) {
-            park(self, std::current_exception());
-        }
+    static void XMLCALL on_end(void* data, const XML_Char*) {
+        guarded(data, [](SheetStreamer& self) { self.end(); });
     }
 
+    // A value's text is its own character data, not that of elements inside it.
     static void XMLCALL on_text(void* data, const XML_Char* text, int length) {
-        of(data).batch_.text.append(text, static_cast<std::size_t>(length));
+        SheetStreamer& self = of(data);
+        if (self.cursor_.depth() == self.text_depth_)
+            self.batch_.text.append(text, static_cast<std::size_t>(length));
     }
 
-    static void XMLCALL on_declaration(void* data, const XML_Char*, const XML_Char* encoding,
-                                       int) {
-        if (encoding != nullptr && !names_utf8(encoding)) of(data).foreign_encoding_ = true;
+    static void XMLCALL on_declaration(void* data, const XML_Char*, const XML_Char* encoding, int) {
+        guarded(data, [&](SheetStreamer& self) { self.cursor_.declared_encoding(encoding); });
     }
 
     static void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
                                    int) {
-        of(data).doctype_ = true;
+        guarded(data, [](SheetStreamer& self) {
+            self.cursor_.document_type(
+                static_cast<std::uint64_t>(XML_GetCurrentByteIndex(self.parser_)));
+        });
     }
 };
 
@@ -134,69 +127,70 @@ void SheetStreamer::parse(std::string_view bite, bool last) {
     if (failure_ || status != XML_STATUS_OK) {
         hand_on_batch();  // the rows before the failure reach the callback before it
         if (failure_) std::rethrow_exception(failure_);
-        cursor_.fail_xml(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)),
+        // Without a position (a part that ends before its root element) the fault lies at the end.
+        const XML_Index at = XML_GetCurrentByteIndex(parser_);
+        cursor_.fail_xml(at < 0 ? fed_ : static_cast<std::uint64_t>(at),
                          XML_ErrorString(XML_GetErrorCode(parser_)));
     }
-    if (last) hand_on_batch();
+    if (last) {
+        hand_on_batch();
+        cursor_.end_document();
+    }
 }
 
 void SheetStreamer::begin_segment() { cursor_.begin_segment(); }
 
 bool SheetStreamer::at_row_boundary() const noexcept {
-    return in_sheet_data_ && !cursor_.in_row() && depth_ + 1 == rows_depth_ &&
-           last_row_end_ == fed_ && !foreign_encoding_ && !doctype_;
+    return cursor_.place() == SheetPlace::sheet_data && !cursor_.in_row() && last_row_end_ == fed_;
 }
 
 void SheetStreamer::collect_text(bool on) {
+    text_depth_ = on ? cursor_.depth() : 0;
     XML_SetCharacterDataHandler(parser_, on ? Handlers::on_text : nullptr);
 }
 
 void SheetStreamer::start(std::string_view name, const XML_Char** attributes) {
-    if (name == "sheetData") {
-        in_sheet_data_ = true;
-        rows_depth_ = depth_ + 1;
-    } else if (!in_sheet_data_) {
-        return;
-    } else if (name == "row") {
-        start_row(attributes);
-    } else if (name == "c") {
-        start_cell(attributes);
-    } else if (!in_cell_) {
-        return;
-    } else if (name == "v") {
-        // An inline string's text is its `<is>`; a `<v>` stands in for it only without one.
-        if (!has_inline_) {
-            has_value_ = true;
-            batch_.text.resize(value_offset_);  // a repeated <v> replaces the earlier one
-            collect_text(true);
-        }
-    } else if (name == "is") {
-        if (type_ == CellType::inline_string && !has_inline_) {
-            has_value_ = has_inline_ = in_inline_ = true;
-            batch_.text.resize(value_offset_);
-        }
-    } else if (name == "rPh") {
-        ++phonetic_depth_;
-    } else if (name == "t") {
-        if (in_inline_ && phonetic_depth_ == 0) collect_text(true);
+    switch (cursor_.open_element(name)) {
+        case SheetPlace::row:
+            return start_row(attributes);
+        case SheetPlace::cell:
+            return start_cell(attributes);
+        case SheetPlace::value:
+            // An inline string's text is its `<is>`; a `<v>` stands in for it only without one.
+            if (!has_inline_) {
+                has_value_ = true;
+                batch_.text.resize(value_offset_);  // a repeated <v> replaces the earlier one
+                collect_text(true);
+            }
+            return;
+        case SheetPlace::inline_text:
+            if (type_ == CellType::inline_string) {
+                has_value_ = has_inline_ = in_inline_ = true;
+                batch_.text.resize(value_offset_);  // and so does a repeated <is>
+            }
+            return;
+        case SheetPlace::text:
+            if (in_inline_) collect_text(true);
+            return;
+        default:
+            return;
     }
 }
 
-void SheetStreamer::end(std::string_view name) {
-    if (name == "sheetData") {
-        in_sheet_data_ = false;
-    } else if (!in_sheet_data_) {
-        return;
-    } else if (name == "row") {
-        end_row();
-    } else if (name == "c") {
-        end_cell();
-    } else if (name == "v" || name == "t") {
-        collect_text(false);
-    } else if (name == "is") {
-        in_inline_ = false;
-    } else if (name == "rPh") {
-        --phonetic_depth_;
+void SheetStreamer::end() {
+    const SheetPlace place = cursor_.place();
+    if (place == SheetPlace::value || place == SheetPlace::text) collect_text(false);
+    cursor_.close_element();
+    switch (place) {
+        case SheetPlace::row:
+            return end_row();
+        case SheetPlace::cell:
+            return end_cell();
+        case SheetPlace::inline_text:
+            in_inline_ = false;
+            return;
+        default:
+            return;
     }
 }
 
@@ -222,17 +216,13 @@ void SheetStreamer::start_cell(const XML_Char** attributes) {
     }
     cursor_.open_cell(reference);
     type_ = cursor_.type_of(type);
-    in_cell_ = true;
     has_value_ = false;
     has_inline_ = false;
     in_inline_ = false;
-    phonetic_depth_ = 0;
     value_offset_ = batch_.text.size();
 }
 
 void SheetStreamer::end_cell() {
-    in_cell_ = false;
-    collect_text(false);
     std::string& text = batch_.text;
     const StoredValue value =
         has_value_ ? cursor_.decode(type_, std::string_view(text).substr(value_offset_))
@@ -259,10 +249,8 @@ void SheetStreamer::end_cell() {
 
 void SheetStreamer::end_row() {
     cursor_.close_row();
-    last_row_end_ = depth_ == rows_depth_ ? static_cast<std::uint64_t>(
-                                                XML_GetCurrentByteIndex(parser_) +
-                                                XML_GetCurrentByteCount(parser_))
-                                          : 0;
+    last_row_end_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_) +
+                                               XML_GetCurrentByteCount(parser_));
     if (batch_.cells.size() == row_first_cell_) {
         batch_.text.resize(row_text_start_);
         return;

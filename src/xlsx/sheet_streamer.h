@@ -52,9 +52,9 @@ struct RowBatch {
 void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<StreamCell>& cells);
 
 /// Parses the XML of a worksheet part fed to it in pieces and collects its rows, as SheetCursor
-/// places and decodes them (cells of a row put in column order). Failures (malformed XML, a bad
-/// reference, rows out of order) are thrown by feed() as FormatError naming `place`, after the
-/// rows before them have been collected.
+/// places and decodes them (cells of a row put in column order). Failures (malformed XML, a part
+/// that is no worksheet, a bad reference, rows out of order) are thrown by feed() as FormatError
+/// naming `place`, after the rows before them have been collected.
 class SheetStreamer {
 public:
     /// `hand_on` takes the batch when it is full and at the end, and leaves it empty for the rows
@@ -81,9 +81,8 @@ public:
     std::uint32_t first_row() const noexcept { return cursor_.first_row(); }
     std::uint32_t last_row() const noexcept { return cursor_.last_row(); }
 
-    /// Whether everything fed so far ends with the end tag of a row that stands directly inside
-    /// sheetData, in a UTF-8 document without a document type declaration: a place where another
-    /// parser, knowing nothing of what came before, can read on as this one would.
+    /// Whether everything fed so far ends with the end tag of a row of sheetData: a place where
+    /// another parser, knowing nothing of what came before, can read on as this one would.
     bool at_row_boundary() const noexcept;
 
 private:
@@ -95,7 +94,7 @@ private:
     void parse(std::string_view bite, bool last);
     void collect_text(bool on);
     void start(std::string_view name, const char** attributes);
-    void end(std::string_view name);
+    void end();
     void start_row(const char** attributes);
     void start_cell(const char** attributes);
     void end_cell();
@@ -108,25 +107,18 @@ private:
     XML_ParserStruct* parser_;
     std::exception_ptr failure_;
 
-    bool in_sheet_data_ = false;
-
-    bool in_cell_ = false;
     bool has_value_ = false;   ///< a `<v>` or, in an inline string, an `<is>` was met
     bool has_inline_ = false;  ///< an inline string's `<is>` was met
-    bool in_inline_ = false;
-    int phonetic_depth_ = 0;
+    bool in_inline_ = false;   ///< inside that `<is>`
     CellType type_ = CellType::number;
     std::size_t value_offset_ = 0;
     std::size_t row_text_start_ = 0;
     std::size_t row_first_cell_ = 0;
+    std::size_t text_depth_ = 0;  ///< the depth of the element whose text is collected
 
     // Where the parser stands, for segments.
-    int depth_ = 0;
-    int rows_depth_ = -1;  ///< the depth of the elements directly inside sheetData
     std::uint64_t fed_ = 0;
     std::uint64_t last_row_end_ = 0;
-    bool foreign_encoding_ = false;
-    bool doctype_ = false;
 
     RowBatch batch_;
 };

@@ -225,6 +225,14 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
     if (name.empty()) name = display_name;
 }
 
+void TableImpl::set_ref(const std::string& range_ref) {
+    const auto range = parse_range(range_ref);
+    if (!range)
+        throw FormatError(sheet->context + ": '" + range_ref + "' is no valid range for table '" +
+                          name + "'");
+    apply_range(*this, *range);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Table
 
@@ -237,13 +245,7 @@ const std::string& Table::name() const { return impl_->name; }
 const std::string& Table::display_name() const { return impl_->display_name; }
 const std::string& Table::ref() const { return impl_->ref; }
 
-void Table::set_ref(const std::string& ref) {
-    const auto range = parse_range(ref);
-    if (!range)
-        throw FormatError(impl_->sheet->context + ": '" + ref + "' is no valid range for table '" +
-                          impl_->name + "'");
-    apply_range(*impl_, *range);
-}
+void Table::set_ref(const std::string& ref) { impl_->set_ref(ref); }
 
 // ---------------------------------------------------------------------------------------------
 // New tables

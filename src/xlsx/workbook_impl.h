@@ -54,6 +54,9 @@ struct TableImpl {
     /// Parses a table part; throws FormatError naming `context`.
     TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship,
               std::string_view xml, const std::string& context);
+
+    /// Table::set_ref: the range, and the definition made to fit it.
+    void set_ref(const std::string& range);
 };
 
 struct WorksheetImpl {

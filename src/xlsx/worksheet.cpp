@@ -1,8 +1,6 @@
 // Worksheet parts: parsing into the compact cell store, the cell operations, and the streamed
 // serialisation that splices the rows back into the rest of the part.
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -16,67 +14,6 @@ namespace xlsx {
 namespace {
 
 const corvenna::CellValue EMPTY_VALUE{};
-
-// Where an element stands in a part's text: its start tag, its content and its end.
-struct ElementSpan {
-    std::size_t begin = 0;
-    std::size_t content_begin = 0;
-    std::size_t content_end = 0;
-    std::size_t end = 0;
-};
-
-bool is_name_character(char ch) {
-    return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '-' ||
-           ch == '.' || static_cast<unsigned char>(ch) >= 0x80;
-}
-
-// Finds the `<sheetData>` element (with any prefix) by its tags. A worksheet holds one, and its
-// name cannot occur elsewhere as a tag before it.
-std::optional<ElementSpan> find_sheet_data(std::string_view xml) {
-    constexpr std::string_view NAME = "sheetData";
-    for (std::size_t at = xml.find(NAME); at != std::string_view::npos;
-         at = xml.find(NAME, at + 1)) {
-        std::size_t name_begin = at;
-        if (name_begin > 0 && xml[name_begin - 1] == ':') {
-            --name_begin;
-            while (name_begin > 0 && is_name_character(xml[name_begin - 1])) --name_begin;
-        }
-        const std::size_t after = at + NAME.size();
-        if (name_begin == 0 || xml[name_begin - 1] != '<' || after >= xml.size() ||
-            !(xml[after] == '>' || xml[after] == '/' ||
-              std::isspace(static_cast<unsigned char>(xml[after])))) {
-            continue;
-        }
-        ElementSpan span;
-        span.begin = name_begin - 1;
-        // The end of the start tag, stepping over quoted attribute values.
-        std::size_t i = after;
-        char quote = 0;
-        for (; i < xml.size(); ++i) {
-            if (quote != 0) {
-                if (xml[i] == quote) quote = 0;
-            } else if (xml[i] == '"' || xml[i] == '\'') {
-                quote = xml[i];
-            } else if (xml[i] == '>') {
-                break;
-            }
-        }
-        if (i == xml.size()) return std::nullopt;
-        span.content_begin = i + 1;
-        if (xml[i - 1] == '/') {
-            span.content_end = span.end = span.content_begin;
-            return span;
-        }
-        const std::string closing = "</" + std::string(xml.substr(name_begin, after - name_begin));
-        span.content_end = xml.find(closing, span.content_begin);
-        if (span.content_end == std::string_view::npos) return std::nullopt;
-        span.end = xml.find('>', span.content_end);
-        if (span.end == std::string_view::npos) return std::nullopt;
-        ++span.end;
-        return span;
-    }
-    return std::nullopt;
-}
 
 void check_position(const WorksheetImpl& sheet, std::uint32_t row, std::uint32_t column) {
     if (row == 0 || row > MAX_ROWS || column == 0 || column > MAX_COLUMNS) {
@@ -99,38 +36,16 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
     sheet->part = entry.part;
     sheet->context = file + ": sheet '" + entry.name + "'";
     const std::string part_context = sheet->context + " (" + entry.part + ")";
-    // The rows are read by a streaming parser straight from the part's text; only the rest of
-    // the part becomes a document.
-    const std::optional<ElementSpan> span = find_sheet_data(xml);
-    if (span) {
-        std::string skeleton(xml.substr(0, span->content_begin));
-        skeleton.append(xml.substr(span->content_end));
-        detail::parse_xml(sheet->doc, skeleton, part_context);
-    } else {
-        detail::parse_xml(sheet->doc, xml, part_context);
-    }
+    // The rows are read by a streaming parser straight from the part's text, which refuses a part
+    // whose outline is no worksheet's; only the rest of the part becomes a document.
+    const detail::SheetDataSpan span = sheet->data.load(xml, shared_strings, part_context);
+    sheet->holds_shared_strings = span.refers_to_shared_strings;
+    std::string skeleton(xml.substr(0, span.content_begin));
+    skeleton.append(xml.substr(span.content_end));
+    detail::parse_xml(sheet->doc, skeleton, part_context);
     const pugi::xml_node root = sheet->doc.document_element();
-    if (!detail::has_local_name(root, "worksheet"))
-        throw FormatError(part_context + ": not a worksheet part");
     pugi::xml_node sheet_data = detail::child_named(root, "sheetData");
     if (!sheet_data) throw FormatError(part_context + ": the worksheet has no sheetData element");
-    // Rows of a second sheetData would be written back unread, and other readers take them.
-    if (root.find_node([&](pugi::xml_node node) {
-            return node != sheet_data && detail::has_local_name(node, "sheetData");
-        })) {
-        throw FormatError(part_context + ": the worksheet has more than one sheetData element");
-    }
-    if (span) {
-        sheet->holds_shared_strings =
-            sheet->data.load(xml.substr(span->begin, span->end - span->begin), span->begin,
-                             shared_strings, part_context);
-    } else {
-        // Markup the text search did not recognise: read the rows from the document instead.
-        std::string rows;
-        detail::append_node_xml(rows, sheet_data);
-        sheet->holds_shared_strings = sheet->data.load(rows, 0, shared_strings, part_context);
-        while (sheet_data.first_child()) sheet_data.remove_child(sheet_data.first_child());
-    }
     // Cells put in order are written back in order, as every reader expects them.
     if (sheet->data.repaired()) sheet->edited = true;
     // The placeholder of the rows takes a name the part does not hold, so that no processing

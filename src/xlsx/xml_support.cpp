@@ -101,8 +101,12 @@ void check_well_formed(std::string_view xml, const std::string& context) {
             const XML_Error code = XML_GetErrorCode(expat.parser);
             const std::string what =
                 code == XML_ERROR_ABORTED ? "a document type declaration" : XML_ErrorString(code);
+            // Without a position (a part that ends before its root element) the fault lies at
+            // the end.
+            const XML_Index at = XML_GetCurrentByteIndex(expat.parser);
             throw FormatError(context + ": malformed XML at byte " +
-                              std::to_string(XML_GetCurrentByteIndex(expat.parser)) + ": " + what);
+                              std::to_string(at < 0 ? static_cast<XML_Index>(xml.size()) : at) +
+                              ": " + what);
         }
         if (last) return;
     }
@@ -110,12 +114,15 @@ void check_well_formed(std::string_view xml, const std::string& context) {
 
 }  // namespace
 
-void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string& context) {
-    const auto encoding = declared_encoding(xml);
-    if (encoding && !equals_ignoring_case(*encoding, "UTF-8")) {
+void check_declared_encoding(std::string_view encoding, const std::string& context) {
+    if (!equals_ignoring_case(encoding, "UTF-8")) {
         throw FormatError(context + ": the XML declaration names the encoding '" +
-                          std::string(encoding->substr(0, 40)) + "', where UTF-8 text is expected");
+                          std::string(encoding.substr(0, 40)) + "', where UTF-8 text is expected");
     }
+}
+
+void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string& context) {
+    if (const auto encoding = declared_encoding(xml)) check_declared_encoding(*encoding, context);
     check_well_formed(xml, context);
     const pugi::xml_parse_result result =
         doc.load_buffer(xml.data(), xml.size(), PARSE_OPTIONS, pugi::encoding_auto);

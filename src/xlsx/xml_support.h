@@ -16,8 +16,13 @@ inline constexpr const char* NS_RELATIONSHIPS =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 /// Parses `xml` keeping whitespace text, comments, processing instructions and the declaration.
-/// Throws FormatError "{context}: malformed XML at byte {offset}: {description}".
+/// Throws FormatError "{context}: malformed XML at byte {offset}: {description}"; also for a
+/// document type declaration, and check_declared_encoding's.
 void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string& context);
+
+/// Every part of a package is read as UTF-8: throws FormatError naming `context` when the XML
+/// declaration names another encoding (`encoding`, as the declaration writes it).
+void check_declared_encoding(std::string_view encoding, const std::string& context);
 
 /// The document as written bytes, unindented, its own declaration kept (none added).
 std::string serialize_xml(const pugi::xml_document& doc);
@@ -54,8 +59,9 @@ pugi::xml_attribute prefixed_attribute(pugi::xml_node element, std::string_view 
 pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& local,
                                    std::initializer_list<std::string_view> before);
 
-/// ASCII case-insensitive equality, the way Excel compares sheet names, table names and part
-/// names for the letters that matter in practice.
+/// Case-insensitive equality, the way Excel compares sheet names, table names and part names, for
+/// the letters of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic (bytes that are no UTF-8
+/// compare as themselves).
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace xlsx::detail

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <unordered_set>
 
@@ -32,6 +33,26 @@ std::string archive_message(zip_t* za) { return zip_error_strerror(zip_get_error
 std::string utf8_path(const std::filesystem::path& path) {
     const auto u8 = path.u8string();
     return std::string(u8.begin(), u8.end());
+}
+
+// Opens the archive that `source` reads (the archive takes the source over; on failure it is
+// freed here). `error` comes initialised and is finished here. Failures name `path`.
+zip_t* open_archive(zip_source_t* source, zip_error_t& error, const std::filesystem::path& path) {
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        const int code = zip_error_code_zip(&error);
+        const int sys = zip_error_code_system(&error);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        zip_source_free(source);
+        if (code == ZIP_ER_READ || code == ZIP_ER_OPEN || code == ZIP_ER_SEEK) {
+            const std::string sys_text = std::system_category().message(sys);
+            throw IoError("Cannot read " + utf8_path(path) + ": " + sys_text, sys_text);
+        }
+        throw NotZipError(utf8_path(path) + " is not a ZIP package: " + text);
+    }
+    zip_error_fini(&error);
+    return archive;
 }
 
 }  // namespace
@@ -60,20 +81,24 @@ ZipReader::ZipReader(const std::filesystem::path& path)
         zip_error_fini(&error);
         throw IoError("Cannot read " + utf8_path(path) + ": " + text, text);
     }
-    handle_->archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (handle_->archive == nullptr) {
-        const int code = zip_error_code_zip(&error);
-        const int sys = zip_error_code_system(&error);
-        std::string text = zip_error_strerror(&error);
+    handle_->archive = open_archive(source, error, path);
+    read_entry_names();
+}
+
+ZipReader::ZipReader(std::string_view bytes, const std::filesystem::path& name)
+    : handle_(std::make_unique<Handle>()), path_(name) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {  // only when memory runs out
         zip_error_fini(&error);
-        zip_source_free(source);
-        if (code == ZIP_ER_READ || code == ZIP_ER_OPEN || code == ZIP_ER_SEEK) {
-            const std::string sys_text = std::system_category().message(sys);
-            throw IoError("Cannot read " + utf8_path(path) + ": " + sys_text, sys_text);
-        }
-        throw NotZipError(utf8_path(path) + " is not a ZIP package: " + text);
+        throw std::bad_alloc();
     }
-    zip_error_fini(&error);
+    handle_->archive = open_archive(source, error, name);
+    read_entry_names();
+}
+
+void ZipReader::read_entry_names() {
     const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
     names_.reserve(static_cast<std::size_t>(count));
     std::unordered_set<std::string_view> seen;
@@ -81,12 +106,13 @@ ZipReader::ZipReader(const std::filesystem::path& path)
         const char* name =
             zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (name == nullptr) {
-            throw FormatError(utf8_path(path) +
+            throw FormatError(utf8_path(path_) +
                               ": unreadable entry name: " + archive_message(handle_->archive));
         }
         // Readers would see different parts under one name; no writer produces such a package.
         if (!seen.insert(name).second) {
-            throw FormatError(utf8_path(path) + ": the package holds the entry " + name + " twice");
+            throw FormatError(utf8_path(path_) + ": the package holds the entry " + name +
+                              " twice");
         }
         names_.emplace_back(name);
     }
@@ -129,8 +155,7 @@ struct EntryFile {
 // other methods, encrypted) go through libzip.
 class EntryReader {
 public:
-    EntryReader(zip_t* archive, zip_uint64_t index, std::string place)
-        : place_(std::move(place)) {
+    EntryReader(zip_t* archive, zip_uint64_t index, std::string place) : place_(std::move(place)) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         const bool known = zip_stat_index(archive, index, 0, &stat) == 0;
@@ -476,7 +501,8 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
                 return target->failed(ZIP_ER_WRITE);
             return static_cast<zip_int64_t>(len);
         case ZIP_SOURCE_SEEK_WRITE: {
-            const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &target->error);
+            const auto* args =
+                ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &target->error);
             if (args == nullptr) return -1;
             if (!fs::seek(target->file, args->offset, args->whence))
                 return target->failed(ZIP_ER_SEEK);

@@ -19,6 +19,9 @@ class ZipReader {
 public:
     /// Opens `path`; throws NotZipError (not a ZIP, empty, truncated) or IoError (OS failure).
     explicit ZipReader(const std::filesystem::path& path);
+    /// Opens a package held in memory, which must outlive the reader; messages name it `name`.
+    /// Throws NotZipError or FormatError as the other constructor does.
+    ZipReader(std::string_view bytes, const std::filesystem::path& name);
     ZipReader(ZipReader&&) noexcept;
     ZipReader& operator=(ZipReader&&) noexcept;
     ~ZipReader();
@@ -47,6 +50,8 @@ public:
 
 private:
     struct Handle;
+    void read_entry_names();
+
     std::unique_ptr<Handle> handle_;
     std::filesystem::path path_;
     std::vector<std::string> names_;

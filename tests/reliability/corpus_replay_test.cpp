@@ -3,8 +3,9 @@
 // Under ./test.sh's sanitizer build this is the fuzzers' smoke run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
-#include <map>
+#include <stdexcept>
 
 #include "fuzz_seeds.h"
 #include "harness.h"
@@ -14,13 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::map<std::string, std::function<void(std::string_view)>>& targets() {
-    static const std::map<std::string, std::function<void(std::string_view)>> all = {
-        {"load_workbook", fuzzing::load_workbook},
-        {"read_member_forces", fuzzing::read_member_forces},
-        {"convert_shared_strings", fuzzing::convert_shared_strings},
-    };
-    return all;
+std::function<void(std::string_view)> target_named(const std::string& name) {
+    for (const fuzzing::Target& target : fuzzing::targets()) {
+        if (target.name == name) return target.run;
+    }
+    throw std::invalid_argument("no fuzz target " + name);
+}
+
+bool reads_whole_packages(const std::string& name) {
+    return std::find(fuzzseeds::PACKAGE_TARGETS.begin(), fuzzseeds::PACKAGE_TARGETS.end(), name) !=
+           fuzzseeds::PACKAGE_TARGETS.end();
 }
 
 std::size_t replay_folder(const fs::path& folder,
@@ -43,14 +47,16 @@ std::size_t replay_folder(const fs::path& folder,
 class CorpusReplay : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusReplay, EveryInputFailsClearlyOrSucceedsWithASoundResult) {
-    const auto& target = targets().at(GetParam());
+    const auto target = target_named(GetParam());
     testsupport::TempDir dir;
-    fuzzseeds::write_seeds(dir.path());
-    EXPECT_GT(replay_folder(dir.path() / GetParam(), target), 40u);
+    fuzzseeds::write_seeds(dir.path(), CORVENNA_BAD_CORPUS);
+    // Whole packages: the fixtures and the whole bad-input catalogue; parts: a few of each kind.
+    EXPECT_GT(replay_folder(dir.path() / GetParam(), target),
+              reads_whole_packages(GetParam()) ? 40u : 2u);
     replay_folder(fs::path(CORVENNA_BAD_CORPUS) / GetParam(), target);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(fuzzseeds::TARGETS),
+INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(fuzzseeds::target_names()),
                          [](const auto& info) { return info.param; });
 
 TEST(PartsText, ReadsBackWhatItWrites) {

@@ -1,5 +1,6 @@
 // Writes the seed inputs of the fuzz targets: make_fuzz_seeds FOLDER (one subfolder per target).
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 #include "fuzz_seeds.h"
@@ -10,7 +11,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        fuzzseeds::write_seeds(argv[1]);
+        fuzzseeds::write_seeds(argv[1],
+                               std::filesystem::path(CORVENNA_SOURCE_DIR) / "tests/data/bad");
     } catch (const std::exception& error) {
         std::cerr << "make_fuzz_seeds: " << error.what() << '\n';
         return 1;

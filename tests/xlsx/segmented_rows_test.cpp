@@ -90,7 +90,7 @@ TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
         // The segments alone delivered every row: nothing was read a second time.
         std::size_t rows = 0;
         const auto stopped = xlsx::detail::read_rows_in_segments(
-            zip, "xl/worksheets/sheet1.xml", "sheet", shared,
+            xlsx::detail::sheet_part_xml(zip, "xl/worksheets/sheet1.xml"), "sheet", shared,
             [&](std::uint32_t, std::span<const xlsx::StreamCell>) { ++rows; }, split);
         EXPECT_FALSE(stopped.has_value());
         EXPECT_EQ(rows, one_parser.rows.size());
@@ -167,19 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
                            std::string(300, 'x') + "</row>" + std::string(300, 'y') +
                            "]]></t></is></c></row>",
                        tail_rows(50, 30))},
-        Case{
-            "document type declaring default attributes",
-            R"(<?xml version="1.0" encoding="UTF-8"?><!DOCTYPE worksheet [<!ATTLIST c t CDATA "inlineStr">]>)"
-            R"(<worksheet><sheetData>)" +
-                tail_rows(1, 40) +
-                "<row r=\"60\"><c r=\"A60\"><is><t>inline by default</t></is></c></row>" +
-                tail_rows(61, 30) + "</sheetData></worksheet>"},
-        Case{"encoding other than UTF-8",
-             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData>" +
-                 tail_rows(1, 40) +
-                 "<row r=\"41\"><c r=\"A41\" t=\"inlineStr\"><is><t>\xC3\xA9t\xE9</t></is></c>"
-                 "</row>" +
-                 tail_rows(42, 30) + "</sheetData></worksheet>"},
         Case{"rows without their numbers",
              literal::worksheet(HEAD + "<row><c><v>1</v></c></row><row><c><v>2</v></c></row>" +
                                 std::string(300, ' ') +

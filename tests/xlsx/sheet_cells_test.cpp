@@ -67,10 +67,10 @@ Reading stream(const std::filesystem::path& path) {
     return reading;
 }
 
-// Reads `rows` (the content of sheetData) with both readers.
-std::pair<Reading, Reading> read_both(const std::string& rows, testsupport::TempDir& dir) {
+// Reads the worksheet part `sheet_xml` with both readers.
+std::pair<Reading, Reading> read_both(const std::string& sheet_xml, testsupport::TempDir& dir) {
     const auto path = dir.file("forces.xlsx");
-    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(rows), SHARED_STRINGS);
+    literal::write_one_sheet_workbook(path, "Sections", sheet_xml, SHARED_STRINGS);
     return {load(path), stream(path)};
 }
 
@@ -113,11 +113,19 @@ TEST(SheetReaders, ReadTheSameValues) {
           {{1, 9}, std::int64_t{7}},
           {{1, 10}, -1500.0},
           {{1, 14}, std::int64_t{2}}}},
+        {"rows, cells and values only where they belong; a value's text its own",
+         R"(<group><row r="1"><c r="A1"><v>9</v></c></row></group><row r="2"><x><c r="B2"><v>8)"
+         R"(</v></c></x><c r="A2"><v>1<x>2</x>3</v></c><c r="C2" t="inlineStr"><is><t>a</t>)"
+         R"(<x><t>b</t></x><r><rPr><t>c</t></rPr><t>d</t></r></is></c></row>)",
+         {{{2, 1}, std::int64_t{13}}, {{2, 3}, std::string("ad")}}},
+        {"a repeated inline string replaces the earlier one, as a repeated value does",
+         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>old</t></is><is><t>new</t></is></c></row>)",
+         {{{1, 1}, std::string("new")}}},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
-        const auto [loaded, streamed] = read_both(c.rows, dir);
+        const auto [loaded, streamed] = read_both(literal::worksheet(c.rows), dir);
         EXPECT_EQ(loaded.failure, "");
         EXPECT_EQ(streamed.failure, "");
         EXPECT_EQ(loaded.cells, c.expected);
@@ -127,10 +135,13 @@ TEST(SheetReaders, ReadTheSameValues) {
 
 TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
     const std::string BROKEN = R"(<row r="1"><c r="A1"><v>1</c></row>)";
+    const std::string BROKEN_AFTER = literal::worksheet(
+        R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "<pageMargins></pageMargin>");
     const struct {
         const char* what;
         std::string rows;
-        std::string message;  ///< what follows "{file}: sheet 'Sections' ({part}): "
+        std::string message;    ///< what follows "{file}: sheet 'Sections' ({part}): "
+        std::string part = {};  ///< the whole worksheet part, where the rows are not enough
     } CASES[] = {
         {"row out of order", R"(<row r="5"/><row r="3"/>)",
          "row 3 follows row 5 (rows out of order or repeated)"},
@@ -171,11 +182,39 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
          // expat points at the name of the end tag that does not match.
          "malformed XML at byte " + std::to_string(literal::worksheet(BROKEN).find("</c>") + 2) +
              ": mismatched tag"},
+        // The byte is the part's, after the rows as before them.
+        {"malformed XML after the rows", "",
+         "malformed XML at byte " + std::to_string(BROKEN_AFTER.find("</pageMargin>") + 2) +
+             ": mismatched tag",
+         BROKEN_AFTER},
+        {"a fault in the rows before malformed XML after them: the first one",
+         R"(<row r="2"><c r="B2"><v>x</v></c></row>)", "cell B2 holds no valid number: 'x'",
+         literal::worksheet(R"(<row r="2"><c r="B2"><v>x</v></c></row>)", "<a></b>")},
+        {"part of blanks alone: the fault at its end", "",
+         "malformed XML at byte 2: no element found", "\n "},
+        {"part that is no worksheet", "", "not a worksheet part",
+         "<chartsheet><sheetData/></chartsheet>"},
+        {"worksheet without sheetData", "", "the worksheet has no sheetData element",
+         R"(<worksheet><dimension ref="A1"/></worksheet>)"},
+        {"sheetData only inside another element", "", "the worksheet has no sheetData element",
+         "<worksheet><x><sheetData/></x></worksheet>"},
+        {"two sheetData elements", "", "the worksheet has more than one sheetData element",
+         "<worksheet><sheetData/><sheetData/></worksheet>"},
+        {"sheetData inside a value", R"(<row r="1"><c r="A1"><v>1<sheetData/></v></c></row>)",
+         "the worksheet has more than one sheetData element"},
+        // expat names the byte where the declaration's internal subset begins.
+        {"document type declaration", "", "malformed XML at byte 41: a document type declaration",
+         R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY e "1">]><worksheet><sheetData/>)"
+         R"(</worksheet>)"},
+        {"encoding other than UTF-8", "",
+         "the XML declaration names the encoding 'ISO-8859-1', where UTF-8 text is expected",
+         R"(<?xml version="1.0" encoding="ISO-8859-1"?><worksheet><sheetData/></worksheet>)"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
-        const auto [loaded, streamed] = read_both(c.rows, dir);
+        const auto [loaded, streamed] =
+            read_both(c.part.empty() ? literal::worksheet(c.rows) : c.part, dir);
         const std::string place = corvenna::path_text(dir.file("forces.xlsx")) +
                                   ": sheet 'Sections' (xl/worksheets/sheet1.xml): ";
         EXPECT_EQ(loaded.failure, place + c.message);

@@ -12,11 +12,11 @@ using xlsx::detail::SheetData;
 
 const std::vector<std::string> SHARED = {"Name", "  padded ", "R&D"};
 
-// Loads the rows of `<sheetData>` + `rows` + `</sheetData>`.
+// Loads the rows of a worksheet whose sheetData holds `rows`.
 SheetData load(const std::string& rows, bool* saw_shared = nullptr) {
-    const std::string xml = "<sheetData>" + rows + "</sheetData>";
+    const std::string xml = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
     SheetData data;
-    const bool shared = data.load(xml, 0, SHARED, "book.xlsx: sheet 'S'");
+    const bool shared = data.load(xml, SHARED, "book.xlsx: sheet 'S'").refers_to_shared_strings;
     if (saw_shared != nullptr) *saw_shared = shared;
     return data;
 }

@@ -1,0 +1,85 @@
+#include "rows_script.h"
+
+#include "common/cell_forms.h"
+#include "xlsx/cell_ref.h"
+
+namespace fuzzing {
+
+namespace {
+
+xlsx::StreamCell script_cell(std::uint32_t column, std::string_view field) {
+    switch (field.front()) {
+        case '"':
+            return {column, xlsx::StreamCellKind::text, field.substr(1), false};
+        case '#':
+            return {column, xlsx::StreamCellKind::error, field, false};
+        case '?':
+            return {column, xlsx::StreamCellKind::boolean, field == "?1" ? "1" : "0", false};
+        default:
+            break;
+    }
+    const bool number = corvenna::decimal_syntax(field).has_value();
+    return {column, number ? xlsx::StreamCellKind::number : xlsx::StreamCellKind::text, field,
+            false};
+}
+
+}  // namespace
+
+ScriptRows parse_rows_script(std::string_view script) {
+    ScriptRows rows;
+    for (std::uint32_t number = 1; number <= xlsx::MAX_ROWS && !script.empty(); ++number) {
+        const std::size_t line_end = script.find('\n');
+        std::string_view line = script.substr(0, line_end);
+        script.remove_prefix(line_end == std::string_view::npos ? script.size() : line_end + 1);
+        ScriptRow row{number, {}};
+        for (std::uint32_t column = 1; column <= xlsx::MAX_COLUMNS; ++column) {
+            const std::size_t field_end = line.find('\t');
+            const std::string_view field = line.substr(0, field_end);
+            if (!field.empty()) row.cells.push_back(script_cell(column, field));
+            if (field_end == std::string_view::npos) break;
+            line.remove_prefix(field_end + 1);
+        }
+        if (!row.cells.empty()) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void deliver_rows(const ScriptRows& rows, const xlsx::RowCallback& on_row) {
+    for (const ScriptRow& row : rows) on_row(row.number, row.cells);
+}
+
+void append_script_row(std::string& script, std::uint32_t& lines, std::uint32_t row,
+                       std::span<const xlsx::StreamCell> cells) {
+    for (; lines + 1 < row; ++lines) script += '\n';
+    std::uint32_t column = 1;
+    for (const xlsx::StreamCell& cell : cells) {
+        for (; column < cell.column; ++column) script += '\t';
+        std::string field;
+        switch (cell.kind) {
+            case xlsx::StreamCellKind::number:
+                field = cell.text;
+                break;
+            case xlsx::StreamCellKind::boolean:
+                field = cell.text == "1" ? "?1" : "?0";
+                break;
+            case xlsx::StreamCellKind::error:
+                field = cell.text.starts_with('#') ? std::string(cell.text)
+                                                   : "#" + std::string(cell.text);
+                break;
+            case xlsx::StreamCellKind::text:
+                field = cell.text;
+                if (field.empty() || script_cell(1, field).kind != xlsx::StreamCellKind::text ||
+                    field.front() == '"')
+                    field.insert(0, 1, '"');
+                break;
+        }
+        for (char& ch : field) {
+            if (ch == '\t' || ch == '\n') ch = ' ';
+        }
+        script += field;
+    }
+    script += '\n';
+    lines = row;
+}
+
+}  // namespace fuzzing
