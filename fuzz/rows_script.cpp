@@ -48,31 +48,38 @@ void deliver_rows(const ScriptRows& rows, const xlsx::RowCallback& on_row) {
     for (const ScriptRow& row : rows) on_row(row.number, row.cells);
 }
 
+namespace {
+
+// A cell as the script writes it: numbers as they are, booleans "?1"/"?0", errors with their
+// "#", texts quoted where they would otherwise read as another kind.
+std::string script_field(const xlsx::StreamCell& cell) {
+    switch (cell.kind) {
+        case xlsx::StreamCellKind::number:
+            return std::string(cell.text);
+        case xlsx::StreamCellKind::boolean:
+            return std::string(cell.text == "1" ? "?1" : "?0");
+        case xlsx::StreamCellKind::error:
+            return cell.text.starts_with('#') ? std::string(cell.text)
+                                              : "#" + std::string(cell.text);
+        case xlsx::StreamCellKind::text:
+            break;
+    }
+    std::string field(cell.text);
+    if (field.empty() || script_cell(1, field).kind != xlsx::StreamCellKind::text ||
+        field.front() == '"')
+        field.insert(0, 1, '"');
+    return field;
+}
+
+}  // namespace
+
 void append_script_row(std::string& script, std::uint32_t& lines, std::uint32_t row,
                        std::span<const xlsx::StreamCell> cells) {
     for (; lines + 1 < row; ++lines) script += '\n';
     std::uint32_t column = 1;
     for (const xlsx::StreamCell& cell : cells) {
         for (; column < cell.column; ++column) script += '\t';
-        std::string field;
-        switch (cell.kind) {
-            case xlsx::StreamCellKind::number:
-                field = cell.text;
-                break;
-            case xlsx::StreamCellKind::boolean:
-                field = cell.text == "1" ? "?1" : "?0";
-                break;
-            case xlsx::StreamCellKind::error:
-                field = cell.text.starts_with('#') ? std::string(cell.text)
-                                                   : "#" + std::string(cell.text);
-                break;
-            case xlsx::StreamCellKind::text:
-                field = cell.text;
-                if (field.empty() || script_cell(1, field).kind != xlsx::StreamCellKind::text ||
-                    field.front() == '"')
-                    field.insert(0, 1, '"');
-                break;
-        }
+        std::string field = script_field(cell);
         for (char& ch : field) {
             if (ch == '\t' || ch == '\n') ch = ' ';
         }
