@@ -123,7 +123,7 @@ std::vector<pugi::xml_node> children_named(pugi::xml_node parent, std::string_vi
 void apply_range(TableImpl& table, const Range& range) {
     pugi::xml_node root = table.doc.document_element();
     const std::string ref = range_text(range);
-    root.attribute("ref").set_value(ref.c_str());
+    detail::set_attribute(root, "ref", ref);
     const unsigned header_rows = root.attribute("headerRowCount").as_uint(1);
     const unsigned totals_rows = root.attribute("totalsRowCount").as_uint(0);
     const std::uint32_t width = range.last.column - range.first.column + 1;
@@ -133,7 +133,7 @@ void apply_range(TableImpl& table, const Range& range) {
 
     pugi::xml_node auto_filter = detail::child_named(root, "autoFilter");
     if (auto_filter) {
-        auto_filter.attribute("ref").set_value(range_text(filter).c_str());
+        detail::set_attribute(auto_filter, "ref", range_text(filter));
         for (pugi::xml_node column : children_named(auto_filter, "filterColumn")) {
             if (column.attribute("colId").as_uint() >= width) auto_filter.remove_child(column);
         }
@@ -153,7 +153,7 @@ void apply_range(TableImpl& table, const Range& range) {
             continue;
         }
         const Range data{{range.first.row + header_rows, range.first.column}, filter.last};
-        sort.attribute("ref").set_value(range_text(data).c_str());
+        detail::set_attribute(sort, "ref", range_text(data));
         for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
             auto sorted = *parse_range(condition.attribute("ref").value());
             sorted.first.row = data.first.row;

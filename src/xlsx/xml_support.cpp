@@ -210,6 +210,12 @@ pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& loc
     return parent.append_child(name.c_str());
 }
 
+void set_attribute(pugi::xml_node element, const char* name, const std::string& value) {
+    pugi::xml_attribute attribute = element.attribute(name);
+    if (!attribute) attribute = element.append_attribute(name);
+    attribute.set_value(value.c_str());
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;

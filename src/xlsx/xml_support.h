@@ -54,6 +54,9 @@ std::string qualified_attribute(pugi::xml_node root, std::string_view uri,
 /// (such as r:id, whatever the relationships prefix is).
 pugi::xml_attribute prefixed_attribute(pugi::xml_node element, std::string_view local);
 
+/// Sets the attribute `name` of `element` to `value`, adding the attribute when it is missing.
+void set_attribute(pugi::xml_node element, const char* name, const std::string& value);
+
 /// Inserts a new element named `prefix + local` as a child of `parent`, before the first child
 /// element whose local name is one of `before` (appended when none is there).
 pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& local,
