@@ -216,6 +216,12 @@ void set_attribute(pugi::xml_node element, const char* name, const std::string& 
     attribute.set_value(value.c_str());
 }
 
+std::u32string case_key(std::string_view name) {
+    std::u32string key;
+    for (std::size_t i = 0; i < name.size();) key += static_cast<char32_t>(next_folded(name, i));
+    return key;
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;

@@ -67,4 +67,8 @@ pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& loc
 /// compare as themselves).
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
+/// The key under which equals_ignoring_case compares a name: two names are equal ignoring case
+/// exactly when their keys are equal.
+std::u32string case_key(std::string_view name);
+
 }  // namespace xlsx::detail

@@ -532,6 +532,26 @@ TEST(SetRef, WritesTheRangesThatTheDefinitionLeftOut) {
     }
 }
 
+// Column names stay apart however many header cells repeat one text, across the whole width of
+// a sheet: h, h2, h3, ... (with a column for every header cell).
+TEST(SetRef, RepeatedHeadersAcrossEverySheetColumnTakeNumberedNames) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    write_table_book(
+        in,
+        R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="tbl" displayName="tbl" ref="A1:B2"><autoFilter ref="A1:B2"/><tableColumns count="2"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/></tableColumns></table>)");
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& sheet = book.sheet("Data");
+    for (std::uint32_t column = 3; column <= xlsx::MAX_COLUMNS; ++column)
+        sheet.set_value(1, column, std::string("h"));
+    sheet.tables().at(0)->set_ref("A1:XFD2");
+    book.save(out);
+    const std::string table = checks::entry_text(out, "xl/tables/table1.xml");
+    EXPECT_TRUE(holds(table, R"(<tableColumn id="3" name="h"/><tableColumn id="4" name="h2"/>)"));
+    EXPECT_TRUE(holds(table, R"(<tableColumn id="16384" name="h16382"/></tableColumns>)"));
+}
+
 // Rows written at save time from a compact store, as the result sheet does: row i holds the
 // text "M{i mod 7}", i and i / 8.
 class CountingStream : public xlsx::RowStream {
