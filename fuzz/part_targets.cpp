@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <pugixml.hpp>
+#include <unordered_set>
 
 #include "harness.h"
 #include "target_support.h"
@@ -189,10 +190,9 @@ void check_table_range(std::string_view input, const Range& range) {
     const std::uint32_t width = range.last.column - range.first.column + 1;
     if (kept_names.size() > width) kept_names.resize(width);
     const auto unique = [](const std::vector<std::string>& names) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                if (xlsx::detail::equals_ignoring_case(names[i], names[j])) return false;
-            }
+        std::unordered_set<std::u32string> keys;
+        for (const std::string& name : names) {
+            if (!keys.insert(xlsx::detail::case_key(name)).second) return false;
         }
         return true;
     };

@@ -293,7 +293,9 @@ void sheet_shared_strings(std::string_view input) {
     };
     std::string strings_part;
     const auto [saved, text_cells] = save(*sheet, strings_part);
-    expect(saved.find("inlineStr") == std::string::npos, "the saved part keeps an inline string");
+    expect(saved.find(R"( t="inlineStr")") == std::string::npos &&
+               saved.find(" t='inlineStr'") == std::string::npos,
+           "the saved part keeps an inline string");
     // Read through the table it was written with, every cell holds what went in.
     try {
         const auto again = book_with(xlsx::parse_shared_strings(strings_part, "sharedStrings"))

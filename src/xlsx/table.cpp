@@ -2,6 +2,9 @@
 // Excel, and new tables with their registration in the package.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
@@ -62,17 +65,35 @@ std::string column_name_for(std::string_view header) {
     return name;
 }
 
-bool name_taken(const std::vector<std::string>& taken, std::string_view name) {
-    return std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& t) { return detail::equals_ignoring_case(t, name); });
-}
+// Names kept apart without regard to case, as Excel keeps the names of a table's columns and
+// the names of tables.
+class NameSet {
+public:
+    explicit NameSet(const std::vector<std::string>& names) {
+        for (const std::string& name : names) keys_.insert(detail::case_key(name));
+    }
 
-// `base` or, when taken, base2, base3, ...: Excel's way of keeping names apart.
-std::string unique_name(const std::string& base, const std::vector<std::string>& taken) {
-    std::string candidate = base;
-    for (int n = 2; name_taken(taken, candidate); ++n) candidate = base + std::to_string(n);
-    return candidate;
-}
+    // `base` or, when taken, base2, base3, ...: Excel's way of keeping names apart. The name is
+    // taken from then on.
+    std::string take_unique(const std::string& base) {
+        std::string candidate = base;
+        std::u32string key = detail::case_key(candidate);
+        if (keys_.contains(key)) {
+            // Names are never given back: the suffixes tried for this base before stay taken.
+            std::uint64_t& n = next_suffix_[key];
+            for (n = std::max<std::uint64_t>(n, 2); keys_.contains(key); ++n) {
+                candidate = base + std::to_string(n);
+                key = detail::case_key(candidate);
+            }
+        }
+        keys_.insert(std::move(key));
+        return candidate;
+    }
+
+private:
+    std::unordered_set<std::u32string> keys_;
+    std::unordered_map<std::u32string, std::uint64_t> next_suffix_;
+};
 
 // Excel's rule for table names: a letter, '_' or '\' first, then letters, digits, '_', '.', '\';
 // nothing that reads as a cell reference (A1, R1C1, R, C); at most 255 characters.
@@ -123,7 +144,7 @@ std::vector<pugi::xml_node> children_named(pugi::xml_node parent, std::string_vi
 void apply_range(TableImpl& table, const Range& range) {
     pugi::xml_node root = table.doc.document_element();
     const std::string ref = range_text(range);
-    root.attribute("ref").set_value(ref.c_str());
+    detail::set_attribute(root, "ref", ref);
     const unsigned header_rows = root.attribute("headerRowCount").as_uint(1);
     const unsigned totals_rows = root.attribute("totalsRowCount").as_uint(0);
     const std::uint32_t width = range.last.column - range.first.column + 1;
@@ -133,7 +154,7 @@ void apply_range(TableImpl& table, const Range& range) {
 
     pugi::xml_node auto_filter = detail::child_named(root, "autoFilter");
     if (auto_filter) {
-        auto_filter.attribute("ref").set_value(range_text(filter).c_str());
+        detail::set_attribute(auto_filter, "ref", range_text(filter));
         for (pugi::xml_node column : children_named(auto_filter, "filterColumn")) {
             if (column.attribute("colId").as_uint() >= width) auto_filter.remove_child(column);
         }
@@ -153,7 +174,7 @@ void apply_range(TableImpl& table, const Range& range) {
             continue;
         }
         const Range data{{range.first.row + header_rows, range.first.column}, filter.last};
-        sort.attribute("ref").set_value(range_text(data).c_str());
+        detail::set_attribute(sort, "ref", range_text(data));
         for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
             auto sorted = *parse_range(condition.attribute("ref").value());
             sorted.first.row = data.first.row;
@@ -171,12 +192,13 @@ void apply_range(TableImpl& table, const Range& range) {
         columns_node.remove_child(columns.back());
         columns.pop_back();
     }
-    std::vector<std::string> names;
+    std::vector<std::string> kept_names;
     std::uint32_t next_id = 1;
     for (pugi::xml_node column : columns) {
-        names.emplace_back(column.attribute("name").value());
+        kept_names.emplace_back(column.attribute("name").value());
         next_id = std::max(next_id, column.attribute("id").as_uint() + 1);
     }
+    NameSet names(kept_names);
     WorksheetImpl& sheet = *table.sheet;
     for (auto index = static_cast<std::uint32_t>(columns.size()); index < width; ++index) {
         const std::uint32_t sheet_column = range.first.column + index;
@@ -185,8 +207,7 @@ void apply_range(TableImpl& table, const Range& range) {
         std::string text = cell ? header_text(cell->value) : std::string();
         if (text.empty()) text = "Column" + std::to_string(index + 1);
         const std::string base = column_name_for(text);
-        const std::string name = unique_name(base, names);
-        names.push_back(name);
+        const std::string name = names.take_unique(base);
         pugi::xml_node column =
             columns_node.append_child((detail::prefix_of(columns_node) + "tableColumn").c_str());
         column.append_attribute("id").set_value(next_id++);
@@ -267,7 +288,7 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref,
         taken.push_back(table.name);
         id = std::max(id, table.id + 1);
     }
-    const std::string unique = unique_name(name, taken);
+    const std::string unique = NameSet(taken).take_unique(name);
 
     const std::string folder =
         book.workbook_part_name.substr(0, book.workbook_part_name.rfind('/') + 1);

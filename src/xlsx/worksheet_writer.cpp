@@ -207,9 +207,7 @@ ZipWriter::ChunkProducer WorksheetImpl::producer(SharedStringNumbering* numberin
                                                  SaveProgress& progress) {
     const pugi::xml_node root = doc.document_element();
     if (pugi::xml_node dimension = detail::child_named(root, "dimension")) {
-        pugi::xml_attribute ref = dimension.attribute("ref");
-        if (!ref) ref = dimension.append_attribute("ref");
-        ref.set_value(dimension_ref(extent()).c_str());
+        detail::set_attribute(dimension, "ref", dimension_ref(extent()));
     }
     std::string text = detail::serialize_xml(doc);
     const std::string placeholder = "<?" + rows_placeholder + "?>";

@@ -21,13 +21,48 @@ constexpr unsigned PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata |
 // The declaration is printed as the node it is; none is invented for a part that had none.
 constexpr unsigned FORMAT_OPTIONS = pugi::format_raw | pugi::format_no_declaration;
 
+// pugixml writes a carriage return of text as it is, which the next reader takes for a line end
+// and turns into a line feed; written as a character reference it stays what it was. Comments and
+// CDATA sections hold none once read, and processing instructions none once read by parse_xml:
+// every carriage return written is one of text.
 struct StringWriter : pugi::xml_writer {
     std::string& out;
     explicit StringWriter(std::string& target) : out(target) {}
     void write(const void* data, std::size_t size) override {
-        out.append(static_cast<const char*>(data), size);
+        const std::string_view bytes(static_cast<const char*>(data), size);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t cr = std::min(bytes.find('\r', at), bytes.size());
+            out.append(bytes.substr(at, cr - at));
+            if (cr < bytes.size()) out += "&#13;";
+            at = cr + 1;
+        }
     }
 };
+
+// Line ends in processing instructions as every XML reader sees them (pugixml leaves them raw).
+// The document is walked without recursion: parts may nest elements deeply.
+void normalize_line_ends_of_instructions(pugi::xml_document& doc) {
+    for (pugi::xml_node node = doc.first_child(); node;) {
+        const std::string_view value = node.value();
+        if (node.type() == pugi::node_pi && value.find('\r') != std::string_view::npos) {
+            std::string normalized;
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                if (value[i] != '\r') {
+                    normalized += value[i];
+                } else if (i + 1 == value.size() || value[i + 1] != '\n') {
+                    normalized += '\n';
+                }
+            }
+            node.set_value(normalized.c_str());
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+}
 
 // Decodes one UTF-8 character (malformed bytes count as themselves) and folds the cases of the
 // scripts sheet and table names are written in: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic.
@@ -133,6 +168,7 @@ void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string&
         throw FormatError(message.str());
     }
     if (!doc.document_element()) throw FormatError(context + ": the part holds no XML element");
+    normalize_line_ends_of_instructions(doc);
 }
 
 std::string serialize_xml(const pugi::xml_document& doc) {
@@ -208,6 +244,18 @@ pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& loc
         }
     }
     return parent.append_child(name.c_str());
+}
+
+void set_attribute(pugi::xml_node element, const char* name, const std::string& value) {
+    pugi::xml_attribute attribute = element.attribute(name);
+    if (!attribute) attribute = element.append_attribute(name);
+    attribute.set_value(value.c_str());
+}
+
+std::u32string case_key(std::string_view name) {
+    std::u32string key;
+    for (std::size_t i = 0; i < name.size();) key += static_cast<char32_t>(next_folded(name, i));
+    return key;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {

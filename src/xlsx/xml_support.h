@@ -54,6 +54,9 @@ std::string qualified_attribute(pugi::xml_node root, std::string_view uri,
 /// (such as r:id, whatever the relationships prefix is).
 pugi::xml_attribute prefixed_attribute(pugi::xml_node element, std::string_view local);
 
+/// Sets the attribute `name` of `element` to `value`, adding the attribute when it is missing.
+void set_attribute(pugi::xml_node element, const char* name, const std::string& value);
+
 /// Inserts a new element named `prefix + local` as a child of `parent`, before the first child
 /// element whose local name is one of `before` (appended when none is there).
 pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& local,
@@ -63,5 +66,9 @@ pugi::xml_node insert_child_before(pugi::xml_node parent, const std::string& loc
 /// the letters of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic (bytes that are no UTF-8
 /// compare as themselves).
 bool equals_ignoring_case(std::string_view a, std::string_view b);
+
+/// The key under which equals_ignoring_case compares a name: two names are equal ignoring case
+/// exactly when their keys are equal.
+std::u32string case_key(std::string_view name);
 
 }  // namespace xlsx::detail

@@ -161,7 +161,8 @@ public:
         const bool known = zip_stat_index(archive, index, 0, &stat) == 0;
         const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
                                     ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-        if (known && (stat.valid & ZIP_STAT_SIZE) != 0) declared_size_ = stat.size;
+        size_known_ = known && (stat.valid & ZIP_STAT_SIZE) != 0;
+        if (size_known_) declared_size_ = stat.size;
         raw_ = known && (stat.valid & needed) == needed && stat.comp_method == ZIP_CM_DEFLATE &&
                stat.encryption_method == ZIP_EM_NONE && stat.comp_size > 0;
         // A stored entry holds its bytes as they are: sizes that differ cannot both be right.
@@ -198,6 +199,10 @@ public:
         if (!raw_) {
             const zip_int64_t n = zip_fread(file_.file, data, capacity);
             if (n < 0) failed(zip_file_get_error(file_.file));
+            produced_ += static_cast<std::uint64_t>(n);
+            // libzip does not check the size of every entry (a deflated one that declares no
+            // compressed bytes reads as empty): checked here as for the entries inflated here.
+            if (size_known_) check_size(n == 0);
             return static_cast<std::size_t>(n);
         }
         if (finished_) return 0;
@@ -214,18 +219,22 @@ public:
         const std::size_t produced = capacity - state.avail_out;
         crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(data), produced);
         produced_ += produced;
-        // Checked as the bytes come, so that a part far larger than it claims stops early.
-        if (produced_ > declared_size_ || (finished_ && produced_ != declared_size_)) {
-            damaged("it holds " + std::string(finished_ ? "" : "more than ") +
-                    std::to_string(produced_) + " bytes where its directory entry declares " +
-                    std::to_string(declared_size_));
-        }
+        check_size(finished_);
         if (finished_ && crc_ != declared_crc_) damaged("CRC error");
         return produced;
     }
 
 private:
     static constexpr std::size_t INPUT_BYTES = 256 * 1024;
+
+    // Checked as the bytes come, so that a part far larger than it claims stops early.
+    void check_size(bool finished) {
+        if (produced_ > declared_size_ || (finished && produced_ != declared_size_)) {
+            damaged("it holds " + std::string(finished ? "" : "more than ") +
+                    std::to_string(produced_) + " bytes where its directory entry declares " +
+                    std::to_string(declared_size_));
+        }
+    }
 
     void fill_input() {
         const zip_int64_t n = zip_fread(file_.file, input_.get(), input_size_);
@@ -261,6 +270,7 @@ private:
     bool unreadable_ = false;  ///< libzip refused the entry for a reason that is no damage
     EntryFile file_;
     bool raw_ = false;
+    bool size_known_ = false;
     std::uint64_t declared_size_ = 0;
     std::uint32_t declared_crc_ = 0;
     std::unique_ptr<inflate_state> state_;

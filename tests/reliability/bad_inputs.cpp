@@ -160,6 +160,25 @@ Writer with_damaged_data(Writer good, std::string entry) {
     };
 }
 
+// The directory entry of a deflated entry declares no compressed bytes, as a damaged copy may:
+// libzip reads such an entry as empty.
+Writer without_compressed_size(Writer good, std::string entry) {
+    return [=](const fs::path& path) {
+        good(path);
+        std::string bytes = testsupport::read_bytes(path);
+        const std::string record = std::string("PK\x01\x02", 4);
+        for (std::size_t at = bytes.find(record); at != std::string::npos;
+             at = bytes.find(record, at + 1)) {
+            if (bytes.compare(at + 46, entry.size(), entry) == 0) {
+                bytes.replace(at + 20, 4, std::string(4, '\0'));
+                testsupport::write_bytes(path, bytes);
+                return;
+            }
+        }
+        throw std::runtime_error("no directory entry of " + entry);
+    };
+}
+
 // ---- edits of a part's text
 
 // The first shared-string cell refers to an index the table does not have.
@@ -507,6 +526,11 @@ std::vector<BadInput> build_catalogue() {
         {"forces deflated data damaged",
          F,
          with_damaged_data(forces, SECTIONS_SHEET),
+         not_a_workbook,
+         {}},
+        {"deflated entry declaring no compressed bytes",
+         S,
+         without_compressed_size(saf, SAF_MEMBER_SHEET),
          not_a_workbook,
          {}},
         {"entry named twice",

@@ -448,10 +448,9 @@ TEST(SetRef, RangeGrowsAndShrinksWithAValidDefinition) {
     EXPECT_EQ(table.ref(), "A1:A3");
 }
 
-TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
-    TempDir dir;
-    const auto in = dir.file("in.xlsx");
-    const auto out = dir.file("out.xlsx");
+// A workbook whose sheet "Data" holds headers a to d over one data row, and the table part
+// `table_xml` on it.
+void write_table_book(const std::filesystem::path& path, const std::string& table_xml) {
     auto parts = literal::one_sheet_workbook(literal::worksheet(
         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1" t="inlineStr"><is><t>b</t></is></c><c r="C1" t="inlineStr"><is><t>c</t></is></c><c r="D1" t="inlineStr"><is><t>d</t></is></c></row>)"
         R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>2</v></c><c r="C2"><v>3</v></c></row>)",
@@ -459,13 +458,19 @@ TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
     parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
                      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/></Relationships>)"});
-    parts.push_back({"xl/tables/table1.xml",
-                     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="tbl" displayName="tbl" ref="A1:C4" totalsRowCount="1"><autoFilter ref="A1:C3"><filterColumn colId="2"><filters><filter val="3"/></filters></filterColumn></autoFilter><sortState ref="A2:C3"><sortCondition ref="B2:B3"/></sortState><tableColumns count="3"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c" totalsRowFunction="sum"/></tableColumns><tableStyleInfo name="TableStyleMedium2" showFirstColumn="0" showLastColumn="0" showRowStripes="1" showColumnStripes="0"/></table>)"});
+    parts.push_back({"xl/tables/table1.xml", table_xml});
     parts[0].second.replace(
         parts[0].second.find("</Types>"), 8,
         R"(<Override PartName="/xl/tables/table1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>)");
-    literal::write_package(in, parts);
+    literal::write_package(path, parts);
+}
+
+TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    write_table_book(in, R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="tbl" displayName="tbl" ref="A1:C4" totalsRowCount="1"><autoFilter ref="A1:C3"><filterColumn colId="2"><filters><filter val="3"/></filters></filterColumn></autoFilter><sortState ref="A2:C3"><sortCondition ref="B2:B3"/></sortState><tableColumns count="3"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c" totalsRowFunction="sum"/></tableColumns><tableStyleInfo name="TableStyleMedium2" showFirstColumn="0" showLastColumn="0" showRowStripes="1" showColumnStripes="0"/></table>)");
 
     auto book = xlsx::Workbook::load(in);
     xlsx::Table& table = *book.sheet("Data").tables().at(0);
@@ -489,6 +494,62 @@ TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
     book.save(out);
     EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"),
                       R"(<autoFilter ref="A1:D1"/><tableColumns count="4">)"));
+}
+
+// Excel opens no table whose range, filter or sort lacks its ref: setting the range writes each
+// of them, also where the part left one out.
+TEST(SetRef, WritesTheRangesThatTheDefinitionLeftOut) {
+    const struct {
+        const char* what;
+        std::string definition;  ///< between the table's start tag and its tableColumns
+        std::string root_attributes;
+        std::string expected;  ///< after setting A1:B2
+    } CASES[] = {
+        {"table without its ref", R"(<autoFilter ref="A1:C2"/>)", "",
+         R"(ref="A1:B2"><autoFilter ref="A1:B2"/>)"},
+        {"filter without its ref", "<autoFilter/>", R"( ref="A1:C2")",
+         R"(ref="A1:B2"><autoFilter ref="A1:B2"/>)"},
+        {"filter with a misspelt ref", R"(<autoFilter rdf="A1:C2"/>)", R"( ref="A1:C2")",
+         R"(ref="A1:B2"><autoFilter rdf="A1:C2" ref="A1:B2"/>)"},
+        {"sort without its ref", R"(<sortState><sortCondition ref="B2:B2"/></sortState>)",
+         R"( ref="A1:C2")",
+         R"(ref="A1:B2"><sortState ref="A2:B2"><sortCondition ref="B2:B2"/></sortState>)"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto in = dir.file("in.xlsx");
+        const auto out = dir.file("out.xlsx");
+        write_table_book(
+            in,
+            R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="tbl" displayName="tbl")" +
+                c.root_attributes + ">" + c.definition +
+                R"(<tableColumns count="3"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c"/></tableColumns></table>)");
+        auto book = xlsx::Workbook::load(in);
+        book.sheet("Data").tables().at(0)->set_ref("A1:B2");
+        book.save(out);
+        EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"), c.expected));
+    }
+}
+
+// Column names stay apart however many header cells repeat one text, across the whole width of
+// a sheet: h, h2, h3, ... (with a column for every header cell).
+TEST(SetRef, RepeatedHeadersAcrossEverySheetColumnTakeNumberedNames) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    write_table_book(
+        in,
+        R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="tbl" displayName="tbl" ref="A1:B2"><autoFilter ref="A1:B2"/><tableColumns count="2"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/></tableColumns></table>)");
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& sheet = book.sheet("Data");
+    for (std::uint32_t column = 3; column <= xlsx::MAX_COLUMNS; ++column)
+        sheet.set_value(1, column, std::string("h"));
+    sheet.tables().at(0)->set_ref("A1:XFD2");
+    book.save(out);
+    const std::string table = checks::entry_text(out, "xl/tables/table1.xml");
+    EXPECT_TRUE(holds(table, R"(<tableColumn id="3" name="h"/><tableColumn id="4" name="h2"/>)"));
+    EXPECT_TRUE(holds(table, R"(<tableColumn id="16384" name="h16382"/></tableColumns>)"));
 }
 
 // Rows written at save time from a compact store, as the result sheet does: row i holds the

@@ -76,4 +76,29 @@ TEST(XmlSupport, ReadsUtf8PartsOnly) {
     }
 }
 
+TEST(XmlSupport, WritesBackTheTextItRead) {
+    const struct {
+        const char* what;
+        std::string xml;
+        std::string written;  ///< empty: as read
+    } CASES[] = {
+        {"carriage return of text", "<a>x&#13;y<b>&#13;</b></a>", ""},
+        {"carriage return of an attribute", R"(<a b="x&#13;y"/>)", ""},
+        {"line ends of text", "<a>x\r\ny\rz</a>", "<a>x\ny\nz</a>"},
+        {"line ends of a processing instruction", "<a><?p x\r\ny\rz?></a>", "<a><?p x\ny\nz?></a>"},
+        {"line ends of a comment and CDATA", "<a><!--x\r\ny--><![CDATA[x\ry]]></a>",
+         "<a><!--x\ny--><![CDATA[x\ny]]></a>"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        pugi::xml_document doc;
+        xlsx::detail::parse_xml(doc, c.xml, "part");
+        const std::string written = xlsx::detail::serialize_xml(doc);
+        EXPECT_EQ(written, c.written.empty() ? c.xml : c.written);
+        pugi::xml_document again;
+        xlsx::detail::parse_xml(again, written, "part");
+        EXPECT_EQ(xlsx::detail::serialize_xml(again), written);
+    }
+}
+
 }  // namespace
