@@ -10,7 +10,6 @@
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
 #include "xlsx/sheet_cells.h"
-#include "xlsx/xml_local_name.h"
 #include "xlsx/xml_support.h"
 
 namespace xlsx::detail {
@@ -189,7 +188,8 @@ private:
 
     void start(const XML_Char* name, const XML_Char** attributes) {
         const SheetPlace parent = cursor_.place();
-        const SheetPlace place = cursor_.open_element(local_name(name));
+        const SheetPlace place = cursor_.open_element(
+            name, attributes, static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)));
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_open_start_tag(*raw_, name, attributes);
