@@ -17,6 +17,8 @@
 #include "xlsx/package_map.h"
 #include "xlsx/row_reader.h"
 #include "xlsx/segmented_rows.h"
+#include "xlsx/shared_strings.h"
+#include "xlsx/sheet_data.h"
 #include "xlsx/workbook.h"
 #include "xlsx/zip_archive.h"
 
@@ -124,11 +126,25 @@ fs::path write_input(std::string_view input, const std::string& name) {
 
 void expect_no_inline_strings(const fs::path& package) {
     const xlsx::ZipReader zip(package);
-    for (const xlsx::SheetEntry& sheet : xlsx::read_package_map(zip).sheets) {
+    const xlsx::PackageMap map = xlsx::read_package_map(zip);
+    const std::vector<std::string> shared =
+        map.shared_strings_part.empty()
+            ? std::vector<std::string>()
+            : xlsx::parse_shared_strings(zip.read(map.shared_strings_part), "sharedStrings");
+    for (const xlsx::SheetEntry& sheet : map.sheets) {
         if (!sheet.is_worksheet) continue;
+        // Among the rows only: markup outside them may say inlineStr as it likes. A part that
+        // cannot be read was copied as it came, unread: all of it is searched.
         const std::string xml = zip.read(sheet.part);
-        if (xml.find(R"( t="inlineStr")") != std::string::npos ||
-            xml.find(" t='inlineStr'") != std::string::npos) {
+        std::string_view cells = xml;
+        try {
+            const xlsx::detail::SheetDataSpan rows =
+                xlsx::detail::SheetData().load(xml, shared, sheet.part);
+            cells = cells.substr(rows.content_begin, rows.content_end - rows.content_begin);
+        } catch (const xlsx::FormatError&) {
+        }
+        if (cells.find(R"( t="inlineStr")") != std::string_view::npos ||
+            cells.find(" t='inlineStr'") != std::string_view::npos) {
             throw Finding("the worksheet " + sheet.part + " keeps an inline string");
         }
     }
