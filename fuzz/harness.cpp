@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <pugixml.hpp>
 #include <typeinfo>
 
 #include "common/errors.h"
@@ -17,9 +18,8 @@
 #include "xlsx/package_map.h"
 #include "xlsx/row_reader.h"
 #include "xlsx/segmented_rows.h"
-#include "xlsx/shared_strings.h"
-#include "xlsx/sheet_data.h"
 #include "xlsx/workbook.h"
+#include "xlsx/xml_support.h"
 #include "xlsx/zip_archive.h"
 
 namespace fuzzing {
@@ -124,29 +124,34 @@ fs::path write_input(std::string_view input, const std::string& name) {
     return path;
 }
 
+bool holds_inline_string_cell(std::string_view worksheet) {
+    pugi::xml_document doc;
+    xlsx::detail::parse_xml(doc, worksheet, "written");
+    const pugi::xml_node rows = xlsx::detail::child_named(doc.document_element(), "sheetData");
+    for (pugi::xml_node row : rows.children()) {
+        if (!xlsx::detail::has_local_name(row, "row")) continue;
+        for (pugi::xml_node cell : row.children()) {
+            if (xlsx::detail::has_local_name(cell, "c") &&
+                std::string_view(cell.attribute("t").value()) == "inlineStr") {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void expect_no_inline_strings(const fs::path& package) {
     const xlsx::ZipReader zip(package);
-    const xlsx::PackageMap map = xlsx::read_package_map(zip);
-    const std::vector<std::string> shared =
-        map.shared_strings_part.empty()
-            ? std::vector<std::string>()
-            : xlsx::parse_shared_strings(zip.read(map.shared_strings_part), "sharedStrings");
-    for (const xlsx::SheetEntry& sheet : map.sheets) {
+    for (const xlsx::SheetEntry& sheet : xlsx::read_package_map(zip).sheets) {
         if (!sheet.is_worksheet) continue;
-        // Among the rows only: markup outside them may say inlineStr as it likes. A part that
-        // cannot be read was copied as it came, unread: all of it is searched.
+        // A part that cannot be read was copied as it came, unread: it is no cell's business.
         const std::string xml = zip.read(sheet.part);
-        std::string_view cells = xml;
+        bool inline_cell = false;
         try {
-            const xlsx::detail::SheetDataSpan rows =
-                xlsx::detail::SheetData().load(xml, shared, sheet.part);
-            cells = cells.substr(rows.content_begin, rows.content_end - rows.content_begin);
+            inline_cell = holds_inline_string_cell(xml);
         } catch (const xlsx::FormatError&) {
         }
-        if (cells.find(R"( t="inlineStr")") != std::string_view::npos ||
-            cells.find(" t='inlineStr'") != std::string_view::npos) {
-            throw Finding("the worksheet " + sheet.part + " keeps an inline string");
-        }
+        if (inline_cell) throw Finding("the worksheet " + sheet.part + " keeps an inline string");
     }
 }
 

@@ -14,7 +14,6 @@
 #include "xlsx/errors.h"
 #include "xlsx/segmented_rows.h"
 #include "xlsx/shared_strings.h"
-#include "xlsx/sheet_data.h"
 #include "xlsx/sheet_streamer.h"
 #include "xlsx/workbook_impl.h"
 
@@ -297,13 +296,7 @@ void sheet_shared_strings(std::string_view input) {
     // Read through the table it was written with, no cell is an inline string any more and every
     // cell holds what went in (markup outside the rows may say inlineStr as it likes).
     try {
-        const xlsx::detail::SheetDataSpan rows = xlsx::detail::SheetData().load(
-            saved, xlsx::parse_shared_strings(strings_part, "sharedStrings"), "written");
-        const std::string_view cells = std::string_view(saved).substr(
-            rows.content_begin, rows.content_end - rows.content_begin);
-        expect(cells.find(R"( t="inlineStr")") == std::string::npos &&
-                   cells.find(" t='inlineStr'") == std::string::npos,
-               "the saved part keeps an inline string");
+        expect(!holds_inline_string_cell(saved), "the saved part keeps an inline string");
         const auto again = book_with(xlsx::parse_shared_strings(strings_part, "sharedStrings"))
                                ->parse_sheet(SHEET, saved);
         const StoredSheet read_back = stored(*again, false);
