@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <pugixml.hpp>
 #include <typeinfo>
 
 #include "common/errors.h"
@@ -18,6 +19,7 @@
 #include "xlsx/row_reader.h"
 #include "xlsx/segmented_rows.h"
 #include "xlsx/workbook.h"
+#include "xlsx/xml_support.h"
 #include "xlsx/zip_archive.h"
 
 namespace fuzzing {
@@ -122,15 +124,34 @@ fs::path write_input(std::string_view input, const std::string& name) {
     return path;
 }
 
+bool holds_inline_string_cell(std::string_view worksheet) {
+    pugi::xml_document doc;
+    xlsx::detail::parse_xml(doc, worksheet, "written");
+    const pugi::xml_node rows = xlsx::detail::child_named(doc.document_element(), "sheetData");
+    for (pugi::xml_node row : rows.children()) {
+        if (!xlsx::detail::has_local_name(row, "row")) continue;
+        for (pugi::xml_node cell : row.children()) {
+            if (xlsx::detail::has_local_name(cell, "c") &&
+                std::string_view(cell.attribute("t").value()) == "inlineStr") {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void expect_no_inline_strings(const fs::path& package) {
     const xlsx::ZipReader zip(package);
     for (const xlsx::SheetEntry& sheet : xlsx::read_package_map(zip).sheets) {
         if (!sheet.is_worksheet) continue;
+        // A part that cannot be read was copied as it came, unread: it is no cell's business.
         const std::string xml = zip.read(sheet.part);
-        if (xml.find(R"( t="inlineStr")") != std::string::npos ||
-            xml.find(" t='inlineStr'") != std::string::npos) {
-            throw Finding("the worksheet " + sheet.part + " keeps an inline string");
+        bool inline_cell = false;
+        try {
+            inline_cell = holds_inline_string_cell(xml);
+        } catch (const xlsx::FormatError&) {
         }
+        if (inline_cell) throw Finding("the worksheet " + sheet.part + " keeps an inline string");
     }
 }
 

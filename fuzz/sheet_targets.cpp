@@ -293,11 +293,10 @@ void sheet_shared_strings(std::string_view input) {
     };
     std::string strings_part;
     const auto [saved, text_cells] = save(*sheet, strings_part);
-    expect(saved.find(R"( t="inlineStr")") == std::string::npos &&
-               saved.find(" t='inlineStr'") == std::string::npos,
-           "the saved part keeps an inline string");
-    // Read through the table it was written with, every cell holds what went in.
+    // Read through the table it was written with, no cell is an inline string any more and every
+    // cell holds what went in (markup outside the rows may say inlineStr as it likes).
     try {
+        expect(!holds_inline_string_cell(saved), "the saved part keeps an inline string");
         const auto again = book_with(xlsx::parse_shared_strings(strings_part, "sharedStrings"))
                                ->parse_sheet(SHEET, saved);
         const StoredSheet read_back = stored(*again, false);

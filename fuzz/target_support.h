@@ -33,6 +33,10 @@ std::filesystem::path scratch_file(const std::string& name);
 /// file of that name; returns its path.
 std::filesystem::path write_input(std::string_view input, const std::string& name);
 
+/// Whether a cell among the rows of the worksheet part `worksheet` is an inline string; throws
+/// FormatError when the part cannot be parsed.
+bool holds_inline_string_cell(std::string_view worksheet);
+
 /// Throws Finding when a worksheet of the package keeps an inline string.
 void expect_no_inline_strings(const std::filesystem::path& package);
 

@@ -1,10 +1,12 @@
 #include "xlsx/sheet_cells.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/cell_forms.h"
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
+#include "xlsx/xml_local_name.h"
 #include "xlsx/xml_support.h"
 
 namespace xlsx::detail {
@@ -55,7 +57,9 @@ void SheetCursor::document_type(std::uint64_t offset) const {
     fail_xml(offset, "a document type declaration");
 }
 
-SheetPlace SheetCursor::open_element(std::string_view local_name) {
+SheetPlace SheetCursor::open_element(const char* qualified, const char* const* attributes,
+                                     std::uint64_t offset) {
+    const std::string_view local_name = xlsx::local_name(qualified);
     const SheetPlace parent = place();
     SheetPlace place = SheetPlace::other;
     if (places_.empty()) {
@@ -109,10 +113,38 @@ SheetPlace SheetCursor::open_element(std::string_view local_name) {
         }
     }
     places_.push_back(place);
+    if (place == SheetPlace::outside || place == SheetPlace::sheet_data)
+        check_prefixes(qualified, attributes, offset);
     return place;
 }
 
-void SheetCursor::close_element() noexcept { places_.pop_back(); }
+void SheetCursor::check_prefixes(const char* qualified, const char* const* attributes,
+                                 std::uint64_t offset) {
+    constexpr std::string_view DECLARATION = "xmlns:";
+    for (const char* const* attribute = attributes; *attribute != nullptr; attribute += 2) {
+        const std::string_view name = attribute[0];
+        if (!name.starts_with(DECLARATION)) continue;
+        if (*attribute[1] == '\0') fail_xml(offset, "must not undeclare prefix");
+        prefixes_.emplace_back(std::string(name.substr(DECLARATION.size())), places_.size());
+    }
+    const auto bound = [&](std::string_view name) {
+        const std::size_t colon = name.find(':');
+        if (colon == std::string_view::npos) return true;
+        const std::string_view prefix = name.substr(0, colon);
+        return prefix == "xml" || prefix == "xmlns" ||
+               std::any_of(prefixes_.begin(), prefixes_.end(),
+                           [&](const auto& declared) { return declared.first == prefix; });
+    };
+    bool all_bound = bound(qualified);
+    for (const char* const* attribute = attributes; *attribute != nullptr; attribute += 2)
+        all_bound = all_bound && bound(attribute[0]);
+    if (!all_bound) fail_xml(offset, "unbound prefix");
+}
+
+void SheetCursor::close_element() noexcept {
+    places_.pop_back();
+    while (!prefixes_.empty() && prefixes_.back().second > places_.size()) prefixes_.pop_back();
+}
 
 void SheetCursor::end_document() const {
     if (!sheet_data_) fail("the worksheet has no sheetData element");

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/cell_value.h"
@@ -79,9 +80,14 @@ public:
     /// A document type declaration starts at byte `offset` of the part: fails.
     [[noreturn]] void document_type(std::uint64_t offset) const;
 
-    /// An element named `local_name` (without prefix) opens: its place. Fails for a root that is
-    /// no worksheet and for a second sheetData. The reader opens rows and cells itself.
-    SheetPlace open_element(std::string_view local_name);
+    /// An element opens, named `qualified` (with its prefix, if any) with expat's `attributes`,
+    /// its start tag at byte `offset`: its place. Fails for a root that is no worksheet and for a
+    /// second sheetData; and, as a reader that knows namespaces does, for an element or attribute
+    /// outside the rows whose prefix is bound to no namespace, or a declaration that unbinds one
+    /// (the rows themselves are read by their local names). The reader opens rows and cells
+    /// itself.
+    SheetPlace open_element(const char* qualified, const char* const* attributes,
+                            std::uint64_t offset);
     /// The element opened last closes.
     void close_element() noexcept;
     /// The place of the element opened last and not closed (outside before the root).
@@ -135,7 +141,11 @@ private:
 
     std::string place_;
     const std::vector<std::string>& shared_strings_;
+    void check_prefixes(const char* qualified, const char* const* attributes, std::uint64_t offset);
+
     std::vector<SheetPlace> places_;  ///< of the open elements, the root first
+    /// The namespace prefixes declared by open elements outside the rows, with the depth of each.
+    std::vector<std::pair<std::string, std::size_t>> prefixes_;
     bool sheet_data_ = false;         ///< the sheetData has opened
     bool nested_sheet_data_ = false;  ///< a sheetData stood below the root's children
     bool in_row_ = false;

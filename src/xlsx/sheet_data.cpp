@@ -10,7 +10,6 @@
 #include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
 #include "xlsx/sheet_cells.h"
-#include "xlsx/xml_local_name.h"
 #include "xlsx/xml_support.h"
 
 namespace xlsx::detail {
@@ -189,7 +188,8 @@ private:
 
     void start(const XML_Char* name, const XML_Char** attributes) {
         const SheetPlace parent = cursor_.place();
-        const SheetPlace place = cursor_.open_element(local_name(name));
+        const SheetPlace place = cursor_.open_element(
+            name, attributes, static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)));
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_open_start_tag(*raw_, name, attributes);
@@ -504,6 +504,7 @@ void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out
     for (std::size_t i = first; i < last; ++i) {
         const Row& row = rows_[i];
         if (row.cells.empty() && row.attributes.empty() && row.tail_xml.empty()) continue;
+        const std::size_t row_start = out.size();
         out += "<row r=\"";
         append_integer(out, row.number);
         out += '"';
@@ -513,6 +514,7 @@ void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out
             continue;
         }
         out += '>';
+        const std::size_t content_start = out.size();
         for (const Cell& cell : row.cells) {
             const CellExtra* extra = extra_of(cell);
             const std::string_view tail = extra ? std::string_view(extra->tail_xml) : "";
@@ -539,6 +541,17 @@ void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out
             }
         }
         out += row.tail_xml;
+        if (out.size() == content_start) {
+            // No cell wrote anything (empty cells without a style): the row is written as one
+            // read without them would be, so that a second save writes the same.
+            if (row.attributes.empty()) {
+                out.resize(row_start);
+            } else {
+                out.back() = '/';
+                out += '>';
+            }
+            continue;
+        }
         out += "</row>";
     }
 }

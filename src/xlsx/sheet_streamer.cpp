@@ -6,7 +6,6 @@
 #include <new>
 
 #include "xlsx/errors.h"
-#include "xlsx/xml_local_name.h"
 
 namespace xlsx::detail {
 
@@ -70,7 +69,7 @@ struct SheetStreamer::Handlers {
     }
 
     static void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
-        guarded(data, [&](SheetStreamer& self) { self.start(local_name(name), attributes); });
+        guarded(data, [&](SheetStreamer& self) { self.start(name, attributes); });
     }
 
     static void XMLCALL on_end(void* data, const XML_Char*) {
@@ -149,8 +148,9 @@ void SheetStreamer::collect_text(bool on) {
     XML_SetCharacterDataHandler(parser_, on ? Handlers::on_text : nullptr);
 }
 
-void SheetStreamer::start(std::string_view name, const XML_Char** attributes) {
-    switch (cursor_.open_element(name)) {
+void SheetStreamer::start(const char* name, const XML_Char** attributes) {
+    switch (cursor_.open_element(name, attributes,
+                                 static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)))) {
         case SheetPlace::row:
             return start_row(attributes);
         case SheetPlace::cell:

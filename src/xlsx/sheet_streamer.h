@@ -93,7 +93,7 @@ private:
 
     void parse(std::string_view bite, bool last);
     void collect_text(bool on);
-    void start(std::string_view name, const char** attributes);
+    void start(const char* name, const char** attributes);
     void end();
     void start_row(const char** attributes);
     void start_cell(const char** attributes);

@@ -135,6 +135,12 @@ TEST(SheetReaders, ReadTheSameValues) {
 
 TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
     const std::string BROKEN = R"(<row r="1"><c r="A1"><v>1</c></row>)";
+    const std::string UNBOUND_AFTER =
+        R"(<worksheet><sheetData/><tableParts count="1"><tablePart r:id="rId1"/></tableParts>)"
+        R"(</worksheet>)";
+    const std::string GONE = R"(<worksheet><a xmlns:x="urn:x"/><sheetData/><x:b/></worksheet>)";
+    const std::string UNBINDING =
+        R"(<worksheet xmlns:x="urn:x"><x:a xmlns:x=""/><sheetData/></worksheet>)";
     const std::string BROKEN_AFTER = literal::worksheet(
         R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "<pageMargins></pageMargin>");
     const struct {
@@ -202,6 +208,20 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
          "<worksheet><sheetData/><sheetData/></worksheet>"},
         {"sheetData inside a value", R"(<row r="1"><c r="A1"><v>1<sheetData/></v></c></row>)",
          "the worksheet has more than one sheetData element"},
+        // Outside the rows, names are checked as a reader that knows namespaces checks them.
+        {"attribute prefix bound to no namespace after the rows", "",
+         "malformed XML at byte " + std::to_string(UNBOUND_AFTER.find("<tablePart ")) +
+             ": unbound prefix",
+         UNBOUND_AFTER},
+        {"element prefix bound to no namespace before the rows", "",
+         "malformed XML at byte 11: unbound prefix",
+         R"(<worksheet><x:dimension ref="A1"/><sheetData/></worksheet>)"},
+        {"prefix declared on an element that has gone", "",
+         "malformed XML at byte " + std::to_string(GONE.find("<x:b")) + ": unbound prefix", GONE},
+        {"declaration that unbinds a prefix", "",
+         "malformed XML at byte " + std::to_string(UNBINDING.find("<x:a")) +
+             ": must not undeclare prefix",
+         UNBINDING},
         // expat names the byte where the declaration's internal subset begins.
         {"document type declaration", "", "malformed XML at byte 41: a document type declaration",
          R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY e "1">]><worksheet><sheetData/>)"

@@ -97,6 +97,25 @@ TEST(SheetData, PutsCellsOutOfOrderOrTwiceInOrderAndWritesThemSo) {
               R"(<row r="5" ht="30"><c r="A5"><v>1</v></c><c r="C5"><v>3</v></c></row>)");
 }
 
+TEST(SheetData, WritesRowsWhoseCellsWriteNothingAsRowsWithoutCells) {
+    const struct {
+        const char* rows;
+        const char* written;
+    } CASES[] = {
+        {R"(<row r="1" spans="1:2"><c r="A1"/><c r="B1"><v></v></c></row>)",
+         R"(<row r="1" spans="1:2"/>)"},
+        {R"(<row r="1"><c r="A1"/></row><row r="2"><c r="A2"><v>1</v></c></row>)",
+         R"(<row r="2"><c r="A2"><v>1</v></c></row>)"},
+        {R"(<row r="1"><c r="A1"/><extLst/></row>)", R"(<row r="1"><extLst/></row>)"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.rows);
+        const std::string once = written(load(c.rows));
+        EXPECT_EQ(once, c.written);
+        EXPECT_EQ(written(load(once)), once);
+    }
+}
+
 TEST(SheetData, SetValueKeepsTheStyleDropsTheFormulaAndStaleSpans) {
     SheetData data = load(
         R"(<row r="1" spans="1:2"><c r="A1" s="4"><f>1+1</f><v>2</v></c><c r="B1" s="5"/></row>)");
