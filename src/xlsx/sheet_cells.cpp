@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "common/cell_forms.h"
 #include "xlsx/cell_ref.h"
@@ -34,6 +35,15 @@ std::uint32_t positive_number(std::string_view text, std::uint32_t limit) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value > limit) return 0;
     return value;
+}
+
+// A name with a colon is a qualified name only with one colon between a prefix and a local name:
+// a reader that knows namespaces refuses ":", "x:", ":c" and "x:y:c" wherever they stand, the rows
+// included. Cheap for the names of the rows, which have no colon.
+bool misplaced_colon(const char* name) noexcept {
+    const char* colon = std::strchr(name, ':');
+    return colon != nullptr &&
+           (colon == name || colon[1] == '\0' || std::strchr(colon + 1, ':') != nullptr);
 }
 
 }  // namespace
@@ -113,9 +123,16 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
         }
     }
     places_.push_back(place);
+    check_name(qualified, offset);
+    for (const char* const* attribute = attributes; *attribute != nullptr; attribute += 2)
+        check_name(attribute[0], offset);
     if (place == SheetPlace::outside || place == SheetPlace::sheet_data)
         check_prefixes(qualified, attributes, offset);
     return place;
+}
+
+void SheetCursor::check_name(const char* name, std::uint64_t offset) const {
+    if (misplaced_colon(name)) fail_xml(offset, "misplaced colon in the name " + quoted(name));
 }
 
 void SheetCursor::check_prefixes(const char* qualified, const char* const* attributes,
@@ -281,6 +298,11 @@ StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
     }
     const std::string& shared = shared_strings_[index];
     return {ValueKind::text, shared, &shared};
+}
+
+std::size_t piece_end_after_tag(std::string_view xml) noexcept {
+    const std::size_t tag_end = xml.rfind('>');
+    return tag_end == std::string_view::npos ? 0 : tag_end + 1;
 }
 
 corvenna::CellValue number_value(std::string_view text) {

@@ -82,10 +82,10 @@ public:
 
     /// An element opens, named `qualified` (with its prefix, if any) with expat's `attributes`,
     /// its start tag at byte `offset`: its place. Fails for a root that is no worksheet and for a
-    /// second sheetData; and, as a reader that knows namespaces does, for an element or attribute
-    /// outside the rows whose prefix is bound to no namespace, or a declaration that unbinds one
-    /// (the rows themselves are read by their local names). The reader opens rows and cells
-    /// itself.
+    /// second sheetData; and, as a reader that knows namespaces does, for a name with a colon
+    /// that is no qualified name (anywhere), for an element or attribute outside the rows whose
+    /// prefix is bound to no namespace, or a declaration that unbinds one (the rows themselves
+    /// are read by their local names). The reader opens rows and cells itself.
     SheetPlace open_element(const char* qualified, const char* const* attributes,
                             std::uint64_t offset);
     /// The element opened last closes.
@@ -141,6 +141,7 @@ private:
 
     std::string place_;
     const std::vector<std::string>& shared_strings_;
+    void check_name(const char* name, std::uint64_t offset) const;
     void check_prefixes(const char* qualified, const char* const* attributes, std::uint64_t offset);
 
     std::vector<SheetPlace> places_;  ///< of the open elements, the root first
@@ -161,5 +162,14 @@ private:
 /// The value of a number text that SheetCursor::decode accepted: an integer when it has no '.',
 /// 'e' or 'E' and fits in 64 bits, a real otherwise (±infinity beyond the range of a double).
 corvenna::CellValue number_value(std::string_view text);
+
+/// Where a piece of a part fed to expat may end: right after the last '>' of `xml` (0: it has
+/// none). expat names some faults by where its pieces end (the encoding it guesses from a part's
+/// first bytes, a name that a piece's end cuts after the root element); in pieces that end right
+/// after a '>' it names the same fault at the same byte however they are cut, so both readers
+/// feed it so. A stretch of more than PIECE_STRETCH_MAX bytes without a '>' (text or a value,
+/// not a tag) is cut anywhere, so that no part makes a reader hold it whole.
+std::size_t piece_end_after_tag(std::string_view xml) noexcept;
+inline constexpr std::size_t PIECE_STRETCH_MAX = 1 << 20;
 
 }  // namespace xlsx::detail

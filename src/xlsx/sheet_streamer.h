@@ -90,6 +90,8 @@ private:
     friend struct Handlers;
 
     static constexpr std::size_t BITE_BYTES = 64 * 1024;
+    void hold(std::string_view rest);
+    void parse_in_bites(std::string_view piece, bool last);
 
     void parse(std::string_view bite, bool last);
     void collect_text(bool on);
@@ -116,6 +118,7 @@ private:
     std::size_t row_first_cell_ = 0;
     std::size_t text_depth_ = 0;  ///< the depth of the element whose text is collected
 
+    std::string held_;  ///< the end of the last piece, after its last '>'
     // Where the parser stands, for segments.
     std::uint64_t fed_ = 0;
     std::uint64_t last_row_end_ = 0;
