@@ -76,6 +76,8 @@ std::pair<Reading, Reading> read_both(const std::string& sheet_xml, testsupport:
 }
 
 TEST(SheetReaders, ReadTheSameValues) {
+    // Longer than the stretch that a reader holds back while it waits for a '>'.
+    const std::string LONG_TEXT(3 << 20, 'x');
     const struct {
         const char* what;
         std::string rows;
@@ -122,6 +124,9 @@ TEST(SheetReaders, ReadTheSameValues) {
         {"a repeated inline string replaces the earlier one, as a repeated value does",
          R"(<row r="1"><c r="A1" t="inlineStr"><is><t>old</t></is><is><t>new</t></is></c></row>)",
          {{{1, 1}, std::string("new")}}},
+        {"a text of three megabytes without a '>'",
+         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + LONG_TEXT + "</t></is></c></row>",
+         {{{1, 1}, LONG_TEXT}}},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
