@@ -275,6 +275,10 @@ TEST(SheetReaders, NameAFaultAtTheSameByteHoweverThePartArrives) {
         {"a byte that is no UTF-8 in a value",
          literal::worksheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\xff</v></c></row>")},
         {"a part that ends inside a tag", literal::worksheet(R"(<row r="1"><c r="A1")")},
+        // Cut anywhere inside the text, which is longer than the stretch held back for a '>'.
+        {"a byte that is no UTF-8 after a text of 1.5 MB",
+         literal::worksheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + std::string(3 << 19, 'x') +
+                            "\xff</v></c></row>")},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
@@ -291,9 +295,11 @@ TEST(SheetReaders, NameAFaultAtTheSameByteHoweverThePartArrives) {
                 }};
             std::string failure;
             try {
+                // One parser: on a failure, a reading in segments reads again in one pass.
                 xlsx::detail::read_part_rows(
                     xml, place, {"LC", " M1 "},
-                    [](std::uint32_t, std::span<const xlsx::StreamCell>) {}, {});
+                    [](std::uint32_t, std::span<const xlsx::StreamCell>) {},
+                    xlsx::detail::SegmentTuning{.split_from_bytes = UINT64_MAX});
             } catch (const xlsx::FormatError& error) {
                 failure = error.what();
             }
