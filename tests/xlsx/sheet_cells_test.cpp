@@ -234,6 +234,12 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
              std::to_string(
                  literal::worksheet(R"(<row r="2"><c :="B2"><v>1</v></c></row>)").find("<c ")) +
              ": misplaced colon in the name ':'"},
+        {"attribute prefix bound to no namespace on a cell",
+         R"(<row r="2"><c rns:r="B2"><v>1</v></c></row>)",
+         "malformed XML at byte " +
+             std::to_string(
+                 literal::worksheet(R"(<row r="2"><c rns:r="B2"><v>1</v></c></row>)").find("<c ")) +
+             ": unbound prefix"},
         {"row attribute with two colons", R"(<row r="2" x14ac:dy:Descent="1"/>)",
          "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
              ": misplaced colon in the name 'x14ac:dy:Descent'"},
