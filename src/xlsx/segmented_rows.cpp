@@ -42,6 +42,7 @@ struct SegmentRows {
 
 struct SegmentJob {
     std::string xml;
+    SheetCursor::Prefixes prefixes;  ///< declared by the worksheet and sheetData around it
     std::promise<SegmentRows> rows;
 };
 
@@ -162,7 +163,7 @@ private:
             const auto hand_over = [&](std::string_view xml, bool last, bool other) {
                 first = false;
                 if (other) {
-                    SegmentJob job{xml_buffers_.take(), {}};
+                    SegmentJob job{xml_buffers_.take(), whole.prefixes(), {}};
                     job.xml.assign(xml);
                     std::future<SegmentRows> rows = job.rows.get_future();
                     if (!order_.push(std::move(rows)) || !jobs_.push(std::move(job)))
@@ -237,6 +238,7 @@ private:
             segment.side = Side::segments;
             SheetStreamer alone(place_, shared_);
             alone.begin_segment();
+            alone.declare_outer_prefixes(std::move(job.prefixes));
             alone.batch() = batches_.take();
             try {
                 alone.feed(SEGMENT_OPENING, false);

@@ -81,6 +81,12 @@ std::vector<std::string> parse_shared_strings(std::string_view xml, const std::s
     state.parser = parser.get();
     XML_SetUserData(parser.get(), &state);
     XML_SetElementHandler(parser.get(), on_start, on_end);
+    // Workbook parts never hold a document type declaration (one may only define entities, and
+    // Excel opens no part with one): refused, as in every other part.
+    XML_SetStartDoctypeDeclHandler(
+        parser.get(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            XML_StopParser(static_cast<SstState*>(data)->parser, XML_FALSE);
+        });
 
     // expat takes an int length, so a part beyond 2 GB goes in slices.
     constexpr std::size_t SLICE = std::size_t{1} << 30;
@@ -89,11 +95,13 @@ std::vector<std::string> parse_shared_strings(std::string_view xml, const std::s
         const std::size_t take = std::min(xml.size(), SLICE);
         done = take == xml.size();
         if (XML_Parse(parser.get(), xml.data(), static_cast<int>(take), done) != XML_STATUS_OK) {
+            const XML_Error code = XML_GetErrorCode(parser.get());
             throw FormatError("The shared strings part " + part_name +
                               " is not well-formed XML (line " +
                               std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
-                              std::to_string(XML_GetCurrentColumnNumber(parser.get())) +
-                              "): " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+                              std::to_string(XML_GetCurrentColumnNumber(parser.get())) + "): " +
+                              (code == XML_ERROR_ABORTED ? "a document type declaration"
+                                                         : XML_ErrorString(code)));
         }
         xml.remove_prefix(take);
     }

@@ -11,7 +11,7 @@ namespace xlsx {
 
 /// Item texts in order; rich-text runs are joined into plain text, phonetic runs skipped. Texts
 /// stay as stored ("_x000D_" escapes included), so a text written back reads the same.
-/// Throws FormatError naming `part_name` on malformed XML.
+/// Throws FormatError naming `part_name` on malformed XML and on a document type declaration.
 std::vector<std::string> parse_shared_strings(std::string_view xml, const std::string& part_name);
 
 /// The start of a part of `item_count` items: the XML declaration and

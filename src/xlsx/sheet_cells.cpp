@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "common/cell_forms.h"
 #include "xlsx/cell_ref.h"
@@ -34,6 +35,23 @@ std::uint32_t positive_number(std::string_view text, std::uint32_t limit) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value > limit) return 0;
     return value;
+}
+
+// A name with a colon is a qualified name only with one colon between a prefix and a local name:
+// a reader that knows namespaces refuses ":", "x:", ":c" and "x:y:c".
+bool misplaced_colon(const char* name, const char* colon) noexcept {
+    return colon == name || colon[1] == '\0' || std::strchr(colon + 1, ':') != nullptr;
+}
+
+constexpr std::string_view DECLARATION = "xmlns:";
+
+// The first colon of a name, or null. An inline loop: the names of rows, cells and values are a
+// letter or three, for which a library search costs more than the look itself.
+const char* find_colon(const char* name) noexcept {
+    for (; *name != '\0'; ++name) {
+        if (*name == ':') return name;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -113,20 +131,34 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
         }
     }
     places_.push_back(place);
-    if (place == SheetPlace::outside || place == SheetPlace::sheet_data)
-        check_prefixes(qualified, attributes, offset);
+    check_names(qualified, attributes, offset);
     return place;
 }
 
-void SheetCursor::check_prefixes(const char* qualified, const char* const* attributes,
-                                 std::uint64_t offset) {
-    constexpr std::string_view DECLARATION = "xmlns:";
+void SheetCursor::check_names(const char* qualified, const char* const* attributes,
+                              std::uint64_t offset) {
+    // Most names have no colon (those of rows, cells and values among them): one search each.
+    bool prefixed = false;
+    const auto check = [&](const char* name) {
+        const char* colon = find_colon(name);
+        if (colon == nullptr) return false;
+        if (misplaced_colon(name, colon))
+            fail_xml(offset, "misplaced colon in the name " + quoted(name));
+        return true;
+    };
+    if (check(qualified)) prefixed = true;
+    // The element's own declarations bind its name and attributes too.
     for (const char* const* attribute = attributes; *attribute != nullptr; attribute += 2) {
+        if (!check(attribute[0])) continue;
         const std::string_view name = attribute[0];
-        if (!name.starts_with(DECLARATION)) continue;
-        if (*attribute[1] == '\0') fail_xml(offset, "must not undeclare prefix");
-        prefixes_.emplace_back(std::string(name.substr(DECLARATION.size())), places_.size());
+        if (!name.starts_with(DECLARATION)) {
+            prefixed = true;
+        } else {
+            if (*attribute[1] == '\0') fail_xml(offset, "must not undeclare prefix");
+            prefixes_.emplace_back(std::string(name.substr(DECLARATION.size())), places_.size());
+        }
     }
+    if (!prefixed) return;
     const auto bound = [&](std::string_view name) {
         const std::size_t colon = name.find(':');
         if (colon == std::string_view::npos) return true;
@@ -281,6 +313,11 @@ StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
     }
     const std::string& shared = shared_strings_[index];
     return {ValueKind::text, shared, &shared};
+}
+
+std::size_t piece_end_after_tag(std::string_view xml) noexcept {
+    const std::size_t tag_end = xml.rfind('>');
+    return tag_end == std::string_view::npos ? 0 : tag_end + 1;
 }
 
 corvenna::CellValue number_value(std::string_view text) {

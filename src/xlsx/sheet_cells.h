@@ -73,6 +73,9 @@ struct StoredValue {
 /// the place that names the sheet ("{file}: sheet '{name}' ({part})") and names the row or cell.
 class SheetCursor {
 public:
+    /// Namespace prefixes declared by open elements, each with the depth of its element.
+    using Prefixes = std::vector<std::pair<std::string, std::size_t>>;
+
     SheetCursor(std::string place, const std::vector<std::string>& shared_strings);
 
     /// The XML declaration names `encoding` (nullptr: none); fails unless it is UTF-8.
@@ -82,10 +85,10 @@ public:
 
     /// An element opens, named `qualified` (with its prefix, if any) with expat's `attributes`,
     /// its start tag at byte `offset`: its place. Fails for a root that is no worksheet and for a
-    /// second sheetData; and, as a reader that knows namespaces does, for an element or attribute
-    /// outside the rows whose prefix is bound to no namespace, or a declaration that unbinds one
-    /// (the rows themselves are read by their local names). The reader opens rows and cells
-    /// itself.
+    /// second sheetData; and, as a reader that knows namespaces does, for a name with a colon
+    /// that is no qualified name, for an element or attribute whose prefix is bound to no
+    /// namespace, or a declaration that unbinds one. Elements are placed by their local names.
+    /// The reader opens rows and cells itself.
     SheetPlace open_element(const char* qualified, const char* const* attributes,
                             std::uint64_t offset);
     /// The element opened last closes.
@@ -126,6 +129,12 @@ public:
     /// The rows from here on are a segment of their own, cut out of the middle of a sheet: they
     /// are numbered without regard to the rows before, and the first must carry its number.
     void begin_segment() noexcept;
+    /// The prefixes that the open elements declare.
+    const Prefixes& prefixes() const noexcept { return prefixes_; }
+    /// Before the first element: a segment's rows take the prefixes that the worksheet and
+    /// sheetData around them declare (`prefixes()` of the parser that read them), as the
+    /// segment's stand-ins for those two elements open at the same depths.
+    void declare_outer_prefixes(Prefixes prefixes) { prefixes_ = std::move(prefixes); }
     /// The number of the first row since the start or the last begin_segment() (0: none yet).
     std::uint32_t first_row() const noexcept { return first_row_; }
     /// The number of the last row closed (0: none yet).
@@ -141,11 +150,10 @@ private:
 
     std::string place_;
     const std::vector<std::string>& shared_strings_;
-    void check_prefixes(const char* qualified, const char* const* attributes, std::uint64_t offset);
+    void check_names(const char* qualified, const char* const* attributes, std::uint64_t offset);
 
     std::vector<SheetPlace> places_;  ///< of the open elements, the root first
-    /// The namespace prefixes declared by open elements outside the rows, with the depth of each.
-    std::vector<std::pair<std::string, std::size_t>> prefixes_;
+    Prefixes prefixes_;
     bool sheet_data_ = false;         ///< the sheetData has opened
     bool nested_sheet_data_ = false;  ///< a sheetData stood below the root's children
     bool in_row_ = false;
@@ -161,5 +169,14 @@ private:
 /// The value of a number text that SheetCursor::decode accepted: an integer when it has no '.',
 /// 'e' or 'E' and fits in 64 bits, a real otherwise (±infinity beyond the range of a double).
 corvenna::CellValue number_value(std::string_view text);
+
+/// Where a piece of a part fed to expat may end: right after the last '>' of `xml` (0: it has
+/// none). expat names some faults by where its pieces end (the encoding it guesses from a part's
+/// first bytes, a name that a piece's end cuts after the root element); in pieces that end right
+/// after a '>' it names the same fault at the same byte however they are cut, so both readers
+/// feed it so. A stretch of more than PIECE_STRETCH_MAX bytes without a '>' (text or a value,
+/// not a tag) is cut anywhere, so that no part makes a reader hold it whole.
+std::size_t piece_end_after_tag(std::string_view xml) noexcept;
+inline constexpr std::size_t PIECE_STRETCH_MAX = 1 << 20;
 
 }  // namespace xlsx::detail

@@ -119,21 +119,28 @@ public:
         XML_SetCharacterDataHandler(parser_, &SheetDataParser::on_text);
         XML_SetXmlDeclHandler(parser_, &SheetDataParser::on_declaration);
         XML_SetStartDoctypeDeclHandler(parser_, &SheetDataParser::on_doctype);
-        // Fed in pieces: expat copies its input into a buffer of its own.
+        // Fed in pieces, as the row reader feeds it: expat copies its input into a buffer of its
+        // own. Each piece ends right after a '>' (see piece_end_after_tag) or at the part's end.
         constexpr std::size_t PIECE = 1 << 16;
-        for (std::size_t at = 0; at < xml.size() || at == 0; at += PIECE) {
-            const std::size_t size = std::min(PIECE, xml.size() - at);
-            const bool last = at + size >= xml.size();
-            if (XML_Parse(parser_, xml.data() + at, static_cast<int>(size), last) !=
+        std::size_t at = 0;
+        bool last = false;
+        while (!last) {
+            const std::size_t wanted = std::min(at + PIECE - 1, xml.size());
+            const std::size_t tag_end = xml.find('>', wanted);
+            const std::size_t end =
+                std::min({tag_end == std::string_view::npos ? xml.size() : tag_end + 1,
+                          wanted + PIECE_STRETCH_MAX, xml.size()});
+            last = end == xml.size();
+            if (XML_Parse(parser_, xml.data() + at, static_cast<int>(end - at), last) !=
                 XML_STATUS_OK) {
                 if (failure_) std::rethrow_exception(failure_);
                 // Without a position (a part that ends before its root element) the fault lies
                 // at the end.
                 const XML_Index fault = XML_GetCurrentByteIndex(parser_);
-                cursor_.fail_xml(static_cast<std::uint64_t>(fault < 0 ? at + size : fault),
+                cursor_.fail_xml(static_cast<std::uint64_t>(fault < 0 ? end : fault),
                                  XML_ErrorString(XML_GetErrorCode(parser_)));
             }
-            if (last) break;
+            at = end;
         }
         cursor_.end_document();
     }

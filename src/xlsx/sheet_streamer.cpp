@@ -111,6 +111,32 @@ SheetStreamer::SheetStreamer(std::string place, const std::vector<std::string>& 
 SheetStreamer::~SheetStreamer() { XML_ParserFree(parser_); }
 
 void SheetStreamer::feed(std::string_view piece, bool last) {
+    // expat gets pieces that end right after a '>' (see piece_end_after_tag), whatever the
+    // caller's pieces are: what follows the last '>' waits for the next piece.
+    if (!held_.empty()) {
+        const std::size_t tag_end = last ? piece.size() : piece.find('>');
+        if (tag_end == std::string_view::npos) return hold(piece);
+        const std::size_t through = last ? piece.size() : tag_end + 1;
+        held_.append(piece.substr(0, through));
+        piece.remove_prefix(through);
+        parse_in_bites(held_, last && piece.empty());
+        held_.clear();
+        if (piece.empty()) return;
+    }
+    const std::size_t through = last ? piece.size() : piece_end_after_tag(piece);
+    if (through > 0 || last) parse_in_bites(piece.substr(0, through), last);
+    hold(piece.substr(through));
+}
+
+void SheetStreamer::hold(std::string_view rest) {
+    held_.append(rest);
+    if (held_.size() > PIECE_STRETCH_MAX) {
+        parse_in_bites(held_, false);
+        held_.clear();
+    }
+}
+
+void SheetStreamer::parse_in_bites(std::string_view piece, bool last) {
     // expat copies what it is given into a buffer of its own before parsing it: in small bites
     // that buffer stays small and in cache, where a megabyte at once would be fresh memory.
     do {
@@ -140,7 +166,8 @@ void SheetStreamer::parse(std::string_view bite, bool last) {
 void SheetStreamer::begin_segment() { cursor_.begin_segment(); }
 
 bool SheetStreamer::at_row_boundary() const noexcept {
-    return cursor_.place() == SheetPlace::sheet_data && !cursor_.in_row() && last_row_end_ == fed_;
+    return cursor_.place() == SheetPlace::sheet_data && !cursor_.in_row() && held_.empty() &&
+           last_row_end_ == fed_;
 }
 
 void SheetStreamer::collect_text(bool on) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xlsx/row_reader.h"
@@ -77,6 +78,12 @@ public:
     /// The rows that follow are a segment of their own: they are numbered without regard to the
     /// rows before, and the first of them must carry its number (else feed() fails).
     void begin_segment();
+    /// The namespace prefixes declared around the rows fed so far, and the same handed to a
+    /// parser of a later segment before its first piece (see SheetCursor).
+    const SheetCursor::Prefixes& prefixes() const noexcept { return cursor_.prefixes(); }
+    void declare_outer_prefixes(SheetCursor::Prefixes prefixes) {
+        cursor_.declare_outer_prefixes(std::move(prefixes));
+    }
     /// The number of the segment's first row (0: none yet) and of its last one.
     std::uint32_t first_row() const noexcept { return cursor_.first_row(); }
     std::uint32_t last_row() const noexcept { return cursor_.last_row(); }
@@ -90,6 +97,8 @@ private:
     friend struct Handlers;
 
     static constexpr std::size_t BITE_BYTES = 64 * 1024;
+    void hold(std::string_view rest);
+    void parse_in_bites(std::string_view piece, bool last);
 
     void parse(std::string_view bite, bool last);
     void collect_text(bool on);
@@ -116,6 +125,7 @@ private:
     std::size_t row_first_cell_ = 0;
     std::size_t text_depth_ = 0;  ///< the depth of the element whose text is collected
 
+    std::string held_;  ///< the end of the last piece, after its last '>'
     // Where the parser stands, for segments.
     std::uint64_t fed_ = 0;
     std::uint64_t last_row_end_ = 0;

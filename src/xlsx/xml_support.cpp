@@ -93,19 +93,6 @@ std::uint32_t next_folded(std::string_view text, std::size_t& i) {
     return cp;
 }
 
-// The encoding the XML declaration names, if it names one.
-std::optional<std::string_view> declared_encoding(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (!text.starts_with("<?xml")) return std::nullopt;
-    const std::string_view declaration = text.substr(0, text.find("?>"));
-    const std::size_t name = declaration.find("encoding");
-    if (name == std::string_view::npos) return std::nullopt;
-    const std::size_t open = declaration.find_first_of("\"'", name);
-    if (open == std::string_view::npos) return std::nullopt;
-    const std::size_t close = declaration.find(declaration[open], open + 1);
-    return declaration.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
-}
-
 struct ExpatParser {
     XML_Parser parser = nullptr;
     ExpatParser() : parser(XML_ParserCreateNS(nullptr, '\x01')) {
@@ -121,18 +108,34 @@ struct ExpatParser {
 // one that Excel and every strict reader refuse. So each part passes a strict parser first.
 void check_well_formed(std::string_view xml, const std::string& context) {
     ExpatParser expat;
-    // Workbook parts never hold a document type declaration; one may only define entities.
+    // What stops the parser before its end: a document type declaration (workbook parts never
+    // hold one; one may only define entities), or a declaration naming an encoding other than
+    // UTF-8, as expat reads the declaration.
+    struct Stop {
+        XML_Parser parser;
+        std::optional<std::string> other_encoding;
+    } stop{expat.parser, std::nullopt};
+    XML_SetUserData(expat.parser, &stop);
     XML_SetStartDoctypeDeclHandler(
-        expat.parser, [](void* parser, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-            XML_StopParser(static_cast<XML_Parser>(parser), XML_FALSE);
+        expat.parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            XML_StopParser(static_cast<Stop*>(data)->parser, XML_FALSE);
         });
-    XML_SetUserData(expat.parser, expat.parser);
+    XML_SetXmlDeclHandler(expat.parser,
+                          [](void* data, const XML_Char*, const XML_Char* encoding, int) {
+                              Stop& stop = *static_cast<Stop*>(data);
+                              if (encoding != nullptr && !equals_ignoring_case(encoding, "UTF-8")) {
+                                  stop.other_encoding = encoding;
+                                  XML_StopParser(stop.parser, XML_FALSE);
+                              }
+                          });
     constexpr std::size_t PIECE = 1 << 20;  // expat takes an int length
     for (std::size_t at = 0;; at += PIECE) {
         const std::size_t size = std::min(PIECE, xml.size() - std::min(at, xml.size()));
         const bool last = at + size >= xml.size();
         if (XML_Parse(expat.parser, xml.data() + at, static_cast<int>(size), last) !=
             XML_STATUS_OK) {
+            // expat fails on an encoding it does not know after it told of the declaration.
+            if (stop.other_encoding) check_declared_encoding(*stop.other_encoding, context);
             const XML_Error code = XML_GetErrorCode(expat.parser);
             const std::string what =
                 code == XML_ERROR_ABORTED ? "a document type declaration" : XML_ErrorString(code);
@@ -157,7 +160,6 @@ void check_declared_encoding(std::string_view encoding, const std::string& conte
 }
 
 void parse_xml(pugi::xml_document& doc, std::string_view xml, const std::string& context) {
-    if (const auto encoding = declared_encoding(xml)) check_declared_encoding(*encoding, context);
     check_well_formed(xml, context);
     const pugi::xml_parse_result result =
         doc.load_buffer(xml.data(), xml.size(), PARSE_OPTIONS, pugi::encoding_auto);

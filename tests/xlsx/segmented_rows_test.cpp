@@ -74,26 +74,57 @@ std::string many_rows(std::uint32_t count) {
 
 const std::string SST = "<sst><si><t>LC 1</t></si><si><t>LC 2</t></si><si><t>LC 3</t></si></sst>";
 
+// Rows as Excel writes them, with an attribute whose prefix the root or sheetData declares.
+std::string declaring_sheet(const std::string& root_declarations,
+                            const std::string& sheet_data_declarations, const std::string& late) {
+    std::string rows;
+    for (std::uint32_t r = 1; r <= 80; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\" x14ac:dyDescent=\"0.25\"><c r=\"A" + n + "\"><v>" + n +
+                "</v></c></row>";
+        if (r == 70) rows += late;
+    }
+    return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")" +
+           root_declarations + "><sheetData" + sheet_data_declarations + ">" + rows +
+           "</sheetData></worksheet>";
+}
+
+const std::string X14AC =
+    R"( xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac")";
+
 TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
-    const testsupport::TempDir dir;
-    const auto path = dir.file("forces.xlsx");
-    literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(many_rows(300)), SST);
+    const struct {
+        const char* what;
+        std::string sheet_xml;
+        std::size_t rows;
+    } SHEETS[] = {
+        {"rows of every kind", literal::worksheet(many_rows(300)), 300u - 300u / 17},
+        // Every segment knows the prefixes that the elements around the rows declare.
+        {"prefixes declared by the root", declaring_sheet(X14AC, "", ""), 80},
+        {"prefixes declared by sheetData", declaring_sheet("", X14AC, ""), 80},
+    };
+    for (const auto& sheet : SHEETS) {
+        SCOPED_TRACE(sheet.what);
+        const testsupport::TempDir dir;
+        const auto path = dir.file("forces.xlsx");
+        literal::write_one_sheet_workbook(path, "Sections", sheet.sheet_xml, SST);
 
-    const Outcome one_parser = read_with(path, ONE_PARSER);
-    ASSERT_EQ(one_parser.rows.size(), 300u - 300u / 17);
-    const xlsx::ZipReader zip(path);
-    const std::vector<std::string> shared = {"LC 1", "LC 2", "LC 3"};
-    for (const auto& split : SPLITS) {
-        SCOPED_TRACE(split.balance ? "balanced" : "fixed split");
-        EXPECT_EQ(read_with(path, split), one_parser);
+        const Outcome one_parser = read_with(path, ONE_PARSER);
+        ASSERT_EQ(one_parser.rows.size(), sheet.rows);
+        const xlsx::ZipReader zip(path);
+        const std::vector<std::string> shared = {"LC 1", "LC 2", "LC 3"};
+        for (const auto& split : SPLITS) {
+            SCOPED_TRACE(split.balance ? "balanced" : "fixed split");
+            EXPECT_EQ(read_with(path, split), one_parser);
 
-        // The segments alone delivered every row: nothing was read a second time.
-        std::size_t rows = 0;
-        const auto stopped = xlsx::detail::read_rows_in_segments(
-            xlsx::detail::sheet_part_xml(zip, "xl/worksheets/sheet1.xml"), "sheet", shared,
-            [&](std::uint32_t, std::span<const xlsx::StreamCell>) { ++rows; }, split);
-        EXPECT_FALSE(stopped.has_value());
-        EXPECT_EQ(rows, one_parser.rows.size());
+            // The segments alone delivered every row: nothing was read a second time.
+            std::size_t rows = 0;
+            const auto stopped = xlsx::detail::read_rows_in_segments(
+                xlsx::detail::sheet_part_xml(zip, "xl/worksheets/sheet1.xml"), "sheet", shared,
+                [&](std::uint32_t, std::span<const xlsx::StreamCell>) { ++rows; }, split);
+            EXPECT_FALSE(stopped.has_value());
+            EXPECT_EQ(rows, one_parser.rows.size());
+        }
     }
 }
 
@@ -185,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
              with_rows(HEAD, "<row r=\"45\"><c r=\"A45\"><v>1<sheetData/>2</v></c></row>",
                        tail_rows(50, 30))},
         Case{"sheetData closed and opened again",
-             with_rows(HEAD, "</sheetData><sheetData>", tail_rows(50, 30))}),
+             with_rows(HEAD, "</sheetData><sheetData>", tail_rows(50, 30))},
+        Case{"prefix bound to no namespace late in the sheet",
+             declaring_sheet(X14AC, "", R"(<row r="71" q:a="1"/>)")}),
     case_name);
 
 // A row end tag inside a cell's text, in the last rows: the cut after it falls inside a row, in

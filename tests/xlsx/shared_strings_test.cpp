@@ -52,13 +52,29 @@ TEST(SharedStrings, LargeTableKeepsEveryItemInOrder) {
 }
 
 TEST(SharedStrings, MalformedXmlNamesThePartAndPlace) {
-    try {
-        xlsx::parse_shared_strings("<sst>\n<si><t>a</si></sst>", "xl/strings.xml");
-        FAIL() << "no FormatError";
-    } catch (const xlsx::FormatError& e) {
-        EXPECT_STREQ(e.what(),
-                     "The shared strings part xl/strings.xml is not well-formed XML (line 2, "
-                     "column 10): mismatched tag");
+    const struct {
+        const char* what;
+        const char* xml;
+        const char* problem;  ///< what follows "not well-formed XML "
+    } CASES[] = {
+        {"mismatched tag", "<sst>\n<si><t>a</si></sst>", "(line 2, column 10): mismatched tag"},
+        // Entities of its own would be read here and refused by Excel. expat names the place
+        // where the declaration's internal subset begins.
+        {"document type declaration",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE sst [<!ENTITY m "
+         "\"M1\">]><sst><si><t>&m;</t></si></sst>",
+         "(line 2, column 14): a document type declaration"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        try {
+            xlsx::parse_shared_strings(c.xml, "xl/strings.xml");
+            ADD_FAILURE() << "no FormatError";
+        } catch (const xlsx::FormatError& e) {
+            EXPECT_EQ(e.what(), std::string("The shared strings part xl/strings.xml is not "
+                                            "well-formed XML ") +
+                                    c.problem);
+        }
     }
 }
 

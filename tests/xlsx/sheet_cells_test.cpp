@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
 #include "xlsx/row_reader.h"
+#include "xlsx/segmented_rows.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -75,6 +76,8 @@ std::pair<Reading, Reading> read_both(const std::string& sheet_xml, testsupport:
 }
 
 TEST(SheetReaders, ReadTheSameValues) {
+    // Longer than the stretch that a reader holds back while it waits for a '>'.
+    const std::string LONG_TEXT(3 << 20, 'x');
     const struct {
         const char* what;
         std::string rows;
@@ -121,6 +124,9 @@ TEST(SheetReaders, ReadTheSameValues) {
         {"a repeated inline string replaces the earlier one, as a repeated value does",
          R"(<row r="1"><c r="A1" t="inlineStr"><is><t>old</t></is><is><t>new</t></is></c></row>)",
          {{{1, 1}, std::string("new")}}},
+        {"a text of three megabytes without a '>'",
+         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + LONG_TEXT + "</t></is></c></row>",
+         {{{1, 1}, LONG_TEXT}}},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
@@ -222,6 +228,24 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
          "malformed XML at byte " + std::to_string(UNBINDING.find("<x:a")) +
              ": must not undeclare prefix",
          UNBINDING},
+        // A name with a colon must be a qualified name, among the rows as well.
+        {"attribute named ':' on a cell", R"(<row r="2"><c :="B2"><v>1</v></c></row>)",
+         "malformed XML at byte " +
+             std::to_string(
+                 literal::worksheet(R"(<row r="2"><c :="B2"><v>1</v></c></row>)").find("<c ")) +
+             ": misplaced colon in the name ':'"},
+        {"attribute prefix bound to no namespace on a cell",
+         R"(<row r="2"><c rns:r="B2"><v>1</v></c></row>)",
+         "malformed XML at byte " +
+             std::to_string(
+                 literal::worksheet(R"(<row r="2"><c rns:r="B2"><v>1</v></c></row>)").find("<c ")) +
+             ": unbound prefix"},
+        {"row attribute with two colons", R"(<row r="2" x14ac:dy:Descent="1"/>)",
+         "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
+             ": misplaced colon in the name 'x14ac:dy:Descent'"},
+        {"element with an empty local name before the rows", "",
+         "malformed XML at byte 11: misplaced colon in the name 'x:'",
+         R"(<worksheet><x: xmlns:x="urn:x"/><sheetData/></worksheet>)"},
         // expat names the byte where the declaration's internal subset begins.
         {"document type declaration", "", "malformed XML at byte 41: a document type declaration",
          R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY e "1">]><worksheet><sheetData/>)"
@@ -239,6 +263,54 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
                                   ": sheet 'Sections' (xl/worksheets/sheet1.xml): ";
         EXPECT_EQ(loaded.failure, place + c.message);
         EXPECT_EQ(streamed.failure, place + c.message);
+    }
+}
+
+// The row reader gets a part in whatever pieces the package's inflation yields; expat, left to
+// itself, names some faults by where its pieces end.
+TEST(SheetReaders, NameAFaultAtTheSameByteHoweverThePartArrives) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string part;
+    } CASES[] = {
+        {"garbage where the declaration should start", "7\0xml version=\"1.0\"?><worksheet/>"s},
+        {"a name cut by an invalid byte after the root element",
+         "<worksheet><sheetData/></worksheet>l\xfem"},
+        {"a mismatched end tag", literal::worksheet(R"(<row r="1"><c r="A1"><v>1</c></row>)")},
+        {"a byte that is no UTF-8 in a value",
+         literal::worksheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\xff</v></c></row>")},
+        {"a part that ends inside a tag", literal::worksheet(R"(<row r="1"><c r="A1")")},
+        // Cut anywhere inside the text, which is longer than the stretch held back for a '>'.
+        {"a byte that is no UTF-8 after a text of 1.5 MB",
+         literal::worksheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + std::string(3 << 19, 'x') +
+                            "\xff</v></c></row>")},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const Reading loaded = read_both(c.part, dir).first;
+        ASSERT_NE(loaded.failure.find("malformed XML at byte "), std::string::npos);
+        const std::string place = loaded.failure.substr(0, loaded.failure.find("): ") + 1);
+        for (const std::size_t piece : {1, 2, 3, 5, 8, 64}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+            const xlsx::detail::SheetPartXml xml{
+                c.part.size(), [&](const std::function<void(std::string_view)>& sink) {
+                    for (std::size_t at = 0; at < c.part.size(); at += piece)
+                        sink(std::string_view(c.part).substr(at, piece));
+                }};
+            std::string failure;
+            try {
+                // One parser: on a failure, a reading in segments reads again in one pass.
+                xlsx::detail::read_part_rows(
+                    xml, place, {"LC", " M1 "},
+                    [](std::uint32_t, std::span<const xlsx::StreamCell>) {},
+                    xlsx::detail::SegmentTuning{.split_from_bytes = UINT64_MAX});
+            } catch (const xlsx::FormatError& error) {
+                failure = error.what();
+            }
+            EXPECT_EQ(failure, loaded.failure);
+        }
     }
 }
 

@@ -58,8 +58,16 @@ TEST(XmlSupport, ReadsUtf8PartsOnly) {
          "the XML declaration names the encoding 'ISO-8859-1', where UTF-8 text is expected"},
         {"encoding name without quotes", "<?xml version=\"1.0\" encoding=latin1?><a/>",
          "malformed XML at byte 29: XML declaration not well-formed"},
-        {"encoding name without its closing quote", "<?xml version=\"1.0\" encoding=\"latin1",
-         "the XML declaration names the encoding 'latin1', where UTF-8 text is expected"},
+        {"encoding that expat does not know",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>",
+         "the XML declaration names the encoding 'windows-1252', where UTF-8 text is expected"},
+        {"part that ends inside its declaration", "<?xml version=\"1.0\" encoding=\"latin1",
+         "malformed XML at byte 0: unclosed token"},
+        // Instructions are no declaration, whatever their target begins with or holds.
+        {"instruction whose target begins with xml first",
+         "<?xmlencodingfault Extension=\"xml\"?><a/>", ""},
+        {"style sheet instruction naming an encoding first",
+         "<?xml-stylesheet type=\"text/xsl\" encoding=\"latin1\" href=\"a.xsl\"?><a/>", ""},
         {"no element", "<?xml version=\"1.0\"?><!-- nothing -->",
          "malformed XML at byte 37: no element found"},
     };
