@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <new>
@@ -392,6 +393,8 @@ private:
 
 bool holds_value(const corvenna::CellValue& value) {
     if (corvenna::is_empty(value)) return false;
+    // A number beyond the range of a double is written as an empty cell.
+    if (const auto* real = std::get_if<double>(&value)) return std::isfinite(*real);
     const auto* text = std::get_if<std::string>(&value);
     return text == nullptr || !text->empty();
 }

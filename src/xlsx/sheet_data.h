@@ -49,7 +49,8 @@ struct Row {
     std::string tail_xml;     ///< elements after the cells (`<extLst>`), as read
 };
 
-/// True when a value counts toward the extent: not empty and not an empty text.
+/// True when a value counts toward the extent: not empty, not an empty text and not a number
+/// that is not finite (both are written as empty cells).
 bool holds_value(const corvenna::CellValue& value);
 
 /// What SheetData::load found in a worksheet part besides its rows.

@@ -107,6 +107,9 @@ TEST(SheetData, WritesRowsWhoseCellsWriteNothingAsRowsWithoutCells) {
         {R"(<row r="1"><c r="A1"/></row><row r="2"><c r="A2"><v>1</v></c></row>)",
          R"(<row r="2"><c r="A2"><v>1</v></c></row>)"},
         {R"(<row r="1"><c r="A1"/><extLst/></row>)", R"(<row r="1"><extLst/></row>)"},
+        // A number beyond the range of a double is an empty cell.
+        {R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>11E309</v></c></row>)",
+         R"(<row r="1"><c r="A1"><v>1</v></c></row>)"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.rows);
@@ -135,6 +138,7 @@ TEST(SheetData, EmptyTextAndFormattingOnlyCellsDoNotReachTheExtent) {
     SheetData data = load(
         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c></row>)"
         R"(<row r="2" s="3" customFormat="1"><c r="A2" s="3"/><c r="F2" t="inlineStr"><is><t></t></is></c></row>)"
+        R"(<row r="3"><c r="G3"><v>-1e999</v></c></row>)"  // written as an empty cell
         R"(<row r="9"><c r="Z9" s="1"/></row>)");
     EXPECT_EQ(data.extent(), (xlsx::Extent{1, 1}));
     data.set_value(2, 2, std::int64_t{0});
