@@ -112,9 +112,7 @@ CellValue as_written(const CellValue& value) {
 StoredSheet stored(const xlsx::WorksheetImpl& sheet, bool as_saved) {
     StoredSheet out;
     for (const xlsx::detail::Row& row : sheet.data.rows()) {
-        if (as_saved && row.cells.empty() && row.attributes.empty() && row.tail_xml.empty())
-            continue;
-        out.rows.push_back({row.number, row.attributes, row.tail_xml});
+        const std::size_t first_cell = out.cells.size();
         for (const xlsx::detail::Cell& cell : row.cells) {
             StoredCell c{row.number, cell.column, cell.value, cell.kind, cell.attributes,
                          {},         {},          false,      {}};
@@ -134,6 +132,12 @@ StoredSheet stored(const xlsx::WorksheetImpl& sheet, bool as_saved) {
             }
             out.cells.push_back(std::move(c));
         }
+        // A save leaves out a row that would hold nothing: no attributes, no markup of its own
+        // and no cell that writes anything.
+        if (as_saved && out.cells.size() == first_cell && row.attributes.empty() &&
+            row.tail_xml.empty())
+            continue;
+        out.rows.push_back({row.number, row.attributes, row.tail_xml});
     }
     return out;
 }

@@ -37,10 +37,22 @@ std::uint32_t positive_number(std::string_view text, std::uint32_t limit) {
     return value;
 }
 
-// A name with a colon is a qualified name only with one colon between a prefix and a local name:
-// a reader that knows namespaces refuses ":", "x:", ":c" and "x:y:c".
-bool misplaced_colon(const char* name, const char* colon) noexcept {
-    return colon == name || colon[1] == '\0' || std::strchr(colon + 1, ':') != nullptr;
+// A name with a colon is a qualified name only with one colon between a prefix and a local name
+// that each could be a name of their own: a reader that knows namespaces refuses ":", "x:", ":c",
+// "x:y:c" and "x:0c". expat has read the whole as a name, so only the local name's first
+// character can be one that no name starts with: a digit, '-', '.', U+00B7, U+0300 to U+036F,
+// U+203F or U+2040.
+bool no_qualified_name(const char* name, const char* colon) noexcept {
+    if (colon == name || std::strchr(colon + 1, ':') != nullptr) return true;
+    const auto* local = reinterpret_cast<const unsigned char*>(colon + 1);
+    const unsigned char first = local[0];
+    if (first == '\0' || (first >= '0' && first <= '9') || first == '-' || first == '.')
+        return true;
+    if (first == 0xC2) return local[1] == 0xB7;
+    if (first == 0xCC) return true;  // U+0300 to U+033F
+    if (first == 0xCD) return local[1] <= 0xAF;
+    if (first == 0xE2 && local[1] == 0x80) return local[2] == 0xBF;
+    return first == 0xE2 && local[1] == 0x81 && local[2] == 0x80;
 }
 
 constexpr std::string_view DECLARATION = "xmlns:";
@@ -142,8 +154,8 @@ void SheetCursor::check_names(const char* qualified, const char* const* attribut
     const auto check = [&](const char* name) {
         const char* colon = find_colon(name);
         if (colon == nullptr) return false;
-        if (misplaced_colon(name, colon))
-            fail_xml(offset, "misplaced colon in the name " + quoted(name));
+        if (no_qualified_name(name, colon))
+            fail_xml(offset, "the name " + quoted(name) + " is not a qualified name");
         return true;
     };
     if (check(qualified)) prefixed = true;

@@ -233,7 +233,7 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
          "malformed XML at byte " +
              std::to_string(
                  literal::worksheet(R"(<row r="2"><c :="B2"><v>1</v></c></row>)").find("<c ")) +
-             ": misplaced colon in the name ':'"},
+             ": the name ':' is not a qualified name"},
         {"attribute prefix bound to no namespace on a cell",
          R"(<row r="2"><c rns:r="B2"><v>1</v></c></row>)",
          "malformed XML at byte " +
@@ -242,9 +242,18 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
              ": unbound prefix"},
         {"row attribute with two colons", R"(<row r="2" x14ac:dy:Descent="1"/>)",
          "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
-             ": misplaced colon in the name 'x14ac:dy:Descent'"},
+             ": the name 'x14ac:dy:Descent' is not a qualified name"},
+        {"local name that begins with a digit", R"(<row r="2" r:0d="rId4"/>)",
+         "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
+             ": the name 'r:0d' is not a qualified name"},
+        {"local name that begins with a combining accent",
+         "<row r=\"2\" r:\xCC\x81"
+         "d=\"1\"/>",
+         "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
+             ": the name 'r:\xCC\x81"
+             "d' is not a qualified name"},
         {"element with an empty local name before the rows", "",
-         "malformed XML at byte 11: misplaced colon in the name 'x:'",
+         "malformed XML at byte 11: the name 'x:' is not a qualified name",
          R"(<worksheet><x: xmlns:x="urn:x"/><sheetData/></worksheet>)"},
         // expat names the byte where the declaration's internal subset begins.
         {"document type declaration", "", "malformed XML at byte 41: a document type declaration",
