@@ -252,6 +252,18 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
          "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
              ": the name 'r:\xCC\x81"
              "d' is not a qualified name"},
+        {"local name that begins with a middle dot",
+         "<row r=\"2\" r:\xC2\xB7"
+         "d=\"1\"/>",
+         "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
+             ": the name 'r:\xC2\xB7"
+             "d' is not a qualified name"},
+        {"local name that begins with a combining double tilde",
+         "<row r=\"2\" r:\xCD\xA0"
+         "d=\"1\"/>",
+         "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
+             ": the name 'r:\xCD\xA0"
+             "d' is not a qualified name"},
         {"element with an empty local name before the rows", "",
          "malformed XML at byte 11: the name 'x:' is not a qualified name",
          R"(<worksheet><x: xmlns:x="urn:x"/><sheetData/></worksheet>)"},
