@@ -124,6 +124,10 @@ TEST(SheetReaders, ReadTheSameValues) {
         {"a repeated inline string replaces the earlier one, as a repeated value does",
          R"(<row r="1"><c r="A1" t="inlineStr"><is><t>old</t></is><is><t>new</t></is></c></row>)",
          {{{1, 1}, std::string("new")}}},
+        {"qualified names whose local names begin with letters beyond ASCII (U+2126, U+00E9)",
+         "<row r=\"1\" r:\xE2\x84\xA6"
+         "d=\"1\"><c r=\"A1\" r:\xC3\xA9=\"1\"><v>1</v></c></row>",
+         {{{1, 1}, std::int64_t{1}}}},
         {"a text of three megabytes without a '>'",
          R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + LONG_TEXT + "</t></is></c></row>",
          {{{1, 1}, LONG_TEXT}}},
