@@ -124,6 +124,10 @@ TEST(SheetReaders, ReadTheSameValues) {
         {"a repeated inline string replaces the earlier one, as a repeated value does",
          R"(<row r="1"><c r="A1" t="inlineStr"><is><t>old</t></is><is><t>new</t></is></c></row>)",
          {{{1, 1}, std::string("new")}}},
+        {"qualified names whose local names begin with letters beyond ASCII (U+2126, U+00E9)",
+         "<row r=\"1\" r:\xE2\x84\xA6"
+         "d=\"1\"><c r=\"A1\" r:\xC3\xA9=\"1\"><v>1</v></c></row>",
+         {{{1, 1}, std::int64_t{1}}}},
         {"a text of three megabytes without a '>'",
          R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + LONG_TEXT + "</t></is></c></row>",
          {{{1, 1}, LONG_TEXT}}},
@@ -251,6 +255,18 @@ TEST(SheetReaders, RefuseTheSameFaultsInTheSameWords) {
          "d=\"1\"/>",
          "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
              ": the name 'r:\xCC\x81"
+             "d' is not a qualified name"},
+        {"local name that begins with a middle dot",
+         "<row r=\"2\" r:\xC2\xB7"
+         "d=\"1\"/>",
+         "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
+             ": the name 'r:\xC2\xB7"
+             "d' is not a qualified name"},
+        {"local name that begins with a combining double tilde",
+         "<row r=\"2\" r:\xCD\xA0"
+         "d=\"1\"/>",
+         "malformed XML at byte " + std::to_string(literal::worksheet("").find("</sheetData>")) +
+             ": the name 'r:\xCD\xA0"
              "d' is not a qualified name"},
         {"element with an empty local name before the rows", "",
          "malformed XML at byte 11: the name 'x:' is not a qualified name",
