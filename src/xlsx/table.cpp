@@ -163,7 +163,9 @@ void apply_range(TableImpl& table, const Range& range) {
     for (pugi::xml_node owner : {root, auto_filter}) {
         pugi::xml_node sort = owner ? detail::child_named(owner, "sortState") : pugi::xml_node();
         if (!sort) continue;
-        bool fits = filter.last.row >= range.first.row + header_rows;
+        // Counted wide: a header row count near 2^32 must not wrap around to a row inside.
+        const std::uint64_t first_data_row = std::uint64_t{range.first.row} + header_rows;
+        bool fits = filter.last.row >= first_data_row;
         for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
             const auto sorted = parse_range(condition.attribute("ref").value());
             fits = fits && sorted && sorted->first.column >= range.first.column &&
@@ -173,7 +175,8 @@ void apply_range(TableImpl& table, const Range& range) {
             owner.remove_child(sort);
             continue;
         }
-        const Range data{{range.first.row + header_rows, range.first.column}, filter.last};
+        const Range data{{static_cast<std::uint32_t>(first_data_row), range.first.column},
+                         filter.last};
         detail::set_attribute(sort, "ref", range_text(data));
         for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
             auto sorted = *parse_range(condition.attribute("ref").value());
