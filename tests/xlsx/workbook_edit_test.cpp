@@ -514,6 +514,10 @@ TEST(SetRef, WritesTheRangesThatTheDefinitionLeftOut) {
         {"sort without its ref", R"(<sortState><sortCondition ref="B2:B2"/></sortState>)",
          R"( ref="A1:C2")",
          R"(ref="A1:B2"><sortState ref="A2:B2"><sortCondition ref="B2:B2"/></sortState>)"},
+        {"filter and sort repeated (the schema allows one of each)",
+         R"(<autoFilter ref="A1:C2"/><autoFilter ref="A1:C2"/><sortState ref="A2:C2"/><sortState/>)",
+         R"( ref="A1:C2")",
+         R"(ref="A1:B2"><autoFilter ref="A1:B2"/><autoFilter ref="A1:B2"/><sortState ref="A2:B2"/><sortState ref="A2:B2"/>)"},
         // A condition without a range cannot be placed in the new one: the sort goes.
         {"sort condition without its ref",
          R"(<sortState ref="A2:C2"><sortCondition descending="1"/></sortState>)", R"( ref="A1:C2")",
