@@ -221,16 +221,18 @@ void check_table_range(std::string_view input, const Range& range) {
                    std::get<std::string>(cell->value) == header_of_name(names[i]),
                "the header cell of an added column does not hold its name");
     }
-    const pugi::xml_node filter = xlsx::detail::child_named(root, "autoFilter");
-    if (filter) {
+    // Every filter and sort, also those that a part repeats.
+    std::vector<pugi::xml_node> owners = children_named(root, "autoFilter");
+    for (pugi::xml_node filter : owners) {
         const auto filtered = range_of(filter.attribute("ref").value());
         expect(filtered && inside(*filtered, range), "the table's filter lies outside its range");
     }
-    for (pugi::xml_node owner : {root, filter}) {
-        const pugi::xml_node sort = owner ? xlsx::detail::child_named(owner, "sortState") : owner;
-        if (!sort) continue;
-        const auto sorted = range_of(sort.attribute("ref").value());
-        expect(sorted && inside(*sorted, range), "the table's sort lies outside its range");
+    owners.insert(owners.begin(), root);
+    for (pugi::xml_node owner : owners) {
+        for (pugi::xml_node sort : children_named(owner, "sortState")) {
+            const auto sorted = range_of(sort.attribute("ref").value());
+            expect(sorted && inside(*sorted, range), "the table's sort lies outside its range");
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 # each at the lowest priority (nice 19).
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]   (defaults: 600 s, every target)
 #   RUNS=10000000 fuzz/run.sh 28800 sheet_rows     (ten million executions or eight hours)
+#   FORK=14 RUNS=10000000 fuzz/run.sh 28800 zip    (the same target in 14 processes at once)
+# With FORK=N libFuzzer runs the target in N child processes that share one corpus, and RUNS
+# and SECONDS count for all of them together.
 # New corpus inputs go to $BUILD/fuzz-corpus/{target}; crashes, leaks, timeouts and
 # out-of-memory inputs, and the run's log, to $BUILD/fuzz-findings/{target}/.
 set -euo pipefail
@@ -17,6 +20,8 @@ TARGETS=("$@")
 BUILD=${FUZZ_BUILD:-build-fuzz}
 RUNS_OPTION=()
 [ -z "${RUNS:-}" ] || RUNS_OPTION=(-runs="$RUNS")
+FORK_OPTION=()
+[ -z "${FORK:-}" ] || FORK_OPTION=(-fork="$FORK")
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -44,11 +49,12 @@ for target in "${TARGETS[@]}"; do
   # libFuzzer adds what it finds to the first folder only; the others are read.
   corpora=("$BUILD/fuzz-corpus/$target" "$BUILD/fuzz-seeds/$target")
   [ ! -d "tests/data/bad/$target" ] || corpora+=("tests/data/bad/$target")
-  echo "== fuzz_$target for $SECONDS_PER_TARGET s${RUNS:+ or $RUNS executions}"
+  echo "== fuzz_$target for $SECONDS_PER_TARGET s${RUNS:+ or $RUNS executions}${FORK:+ in $FORK processes}"
   nice -n 19 "$BUILD/bin/fuzz_$target" -max_total_time="$SECONDS_PER_TARGET" "${RUNS_OPTION[@]}" \
+    "${FORK_OPTION[@]}" \
     -timeout="$timeout" -rss_limit_mb=2048 -max_len="$max_len" -dict="fuzz/dicts/$dict.dict" \
     -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-findings/$target/" \
     "${corpora[@]}" \
     2>&1 | tee "$BUILD/fuzz-findings/$target/log.txt" |
-    grep -E '^(==|#[0-9]+ +(DONE|INITED)|stat::|SUMMARY|INFO: Seed)' || true
+    grep -E '^(==|#[0-9]+ +(DONE|INITED)|stat::|SUMMARY|INFO: (Seed|fuzzed for|exiting)|CRASH)' || true
 done

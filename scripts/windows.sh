@@ -9,7 +9,9 @@
 # Toolchain: Debian's MinGW-w64 in its posix-threads variant (x86_64-w64-mingw32-g++-posix, the
 # one with std::thread), through cmake/mingw-w64-x86_64.cmake. Every executable is linked
 # statically (-static: libstdc++, winpthread and the libraries below inside), so
-# build-windows/bin/corvenna-cli.exe is the one file a Windows user needs.
+# build-windows/bin/corvenna-cli.exe is the one file a Windows user needs. Every compile goes
+# through ccache (Debian's package, installed here with the cross compilers), which keeps
+# repeated runs on one machine short.
 #
 # Dependencies, all from Debian:
 #   - zlib: the MinGW package libz-mingw-w64-dev, through a folder in the cache that holds its
@@ -82,7 +84,7 @@ install_packages() {
   # The Linux build (the reference of the comparison) and the headers shared by both builds.
   ./scripts/install-deps.sh
   local wanted=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-    wine64 nasm dpkg-dev make)
+    wine64 nasm dpkg-dev make ccache)
   local missing=()
   for pkg in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

@@ -257,6 +257,12 @@ void SheetStreamer::end_cell() {
     BatchCell cell{cursor_.column(), kind_of(value.kind), nullptr, value_offset_, 0};
     if (value.kind == ValueKind::none) {
         text.resize(value_offset_);
+        // Of cells with one reference the later one counts, also when it holds nothing, as the
+        // workbook loader reads them.
+        if (cursor_.cells_out_of_order()) {
+            cell.no_value = true;
+            batch_.cells.push_back(cell);
+        }
         return;
     }
     if (value.shared != nullptr) {
@@ -278,11 +284,11 @@ void SheetStreamer::end_row() {
     cursor_.close_row();
     last_row_end_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_) +
                                                XML_GetCurrentByteCount(parser_));
+    if (cursor_.cells_out_of_order()) put_cells_in_order();
     if (batch_.cells.size() == row_first_cell_) {
         batch_.text.resize(row_text_start_);
         return;
     }
-    if (cursor_.cells_out_of_order()) put_cells_in_order();
     batch_.rows.push_back(
         BatchRow{cursor_.row(), row_first_cell_, batch_.cells.size() - row_first_cell_});
     if (batch_.full()) hand_on_batch();
@@ -292,11 +298,13 @@ void SheetStreamer::put_cells_in_order() {
     const auto first = batch_.cells.begin() + static_cast<std::ptrdiff_t>(row_first_cell_);
     std::stable_sort(first, batch_.cells.end(),
                      [](const BatchCell& a, const BatchCell& b) { return a.column < b.column; });
-    // Of cells with one reference the later one stays; the text of the others is left unused.
+    // Of cells with one reference the later one stays, unless it holds no value; the text of
+    // the others is left unused.
     auto kept = first;
     for (auto cell = first; cell != batch_.cells.end(); ++cell) {
         const auto next = cell + 1;
-        if (next != batch_.cells.end() && next->column == cell->column) continue;
+        if ((next != batch_.cells.end() && next->column == cell->column) || cell->no_value)
+            continue;
         *kept++ = *cell;
     }
     batch_.cells.erase(kept, batch_.cells.end());

@@ -26,6 +26,9 @@ struct BatchCell {
     const std::string* shared;  ///< null: the text is text[offset, offset + length) of its batch
     std::size_t offset;
     std::size_t length;
+    /// A cell without a value that stands out of order: it takes the place of an earlier cell
+    /// of its reference and goes itself when its row is put in order.
+    bool no_value = false;
 };
 
 struct BatchRow {

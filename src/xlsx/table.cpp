@@ -152,34 +152,41 @@ void apply_range(TableImpl& table, const Range& range) {
     filter.last.row = std::max(
         range.first.row, range.last.row - std::min(range.last.row - range.first.row, totals_rows));
 
-    pugi::xml_node auto_filter = detail::child_named(root, "autoFilter");
-    if (auto_filter) {
+    // Every filter and sort of the definition follows the range, also where a part repeats one
+    // (which the schema does not allow): none keeps the old range.
+    const std::vector<pugi::xml_node> auto_filters = children_named(root, "autoFilter");
+    for (pugi::xml_node auto_filter : auto_filters) {
         detail::set_attribute(auto_filter, "ref", range_text(filter));
         for (pugi::xml_node column : children_named(auto_filter, "filterColumn")) {
             if (column.attribute("colId").as_uint() >= width) auto_filter.remove_child(column);
         }
     }
-    // A remembered sort covers the data rows; it goes when its columns no longer fit.
-    for (pugi::xml_node owner : {root, auto_filter}) {
-        pugi::xml_node sort = owner ? detail::child_named(owner, "sortState") : pugi::xml_node();
-        if (!sort) continue;
-        bool fits = filter.last.row >= range.first.row + header_rows;
-        for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
-            const auto sorted = parse_range(condition.attribute("ref").value());
-            fits = fits && sorted && sorted->first.column >= range.first.column &&
-                   sorted->last.column <= range.last.column;
-        }
-        if (!fits) {
-            owner.remove_child(sort);
-            continue;
-        }
-        const Range data{{range.first.row + header_rows, range.first.column}, filter.last};
-        detail::set_attribute(sort, "ref", range_text(data));
-        for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
-            auto sorted = *parse_range(condition.attribute("ref").value());
-            sorted.first.row = data.first.row;
-            sorted.last.row = data.last.row;
-            condition.attribute("ref").set_value(range_text(sorted).c_str());
+    // A remembered sort covers the data rows; it goes when its columns no longer fit. Counted
+    // wide: a header row count near 2^32 must not wrap around to a row inside.
+    const std::uint64_t first_data_row = std::uint64_t{range.first.row} + header_rows;
+    std::vector<pugi::xml_node> owners = auto_filters;
+    owners.insert(owners.begin(), root);
+    for (pugi::xml_node owner : owners) {
+        for (pugi::xml_node sort : children_named(owner, "sortState")) {
+            bool fits = filter.last.row >= first_data_row;
+            for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
+                const auto sorted = parse_range(condition.attribute("ref").value());
+                fits = fits && sorted && sorted->first.column >= range.first.column &&
+                       sorted->last.column <= range.last.column;
+            }
+            if (!fits) {
+                owner.remove_child(sort);
+                continue;
+            }
+            const Range data{{static_cast<std::uint32_t>(first_data_row), range.first.column},
+                             filter.last};
+            detail::set_attribute(sort, "ref", range_text(data));
+            for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
+                auto sorted = *parse_range(condition.attribute("ref").value());
+                sorted.first.row = data.first.row;
+                sorted.last.row = data.last.row;
+                condition.attribute("ref").set_value(range_text(sorted).c_str());
+            }
         }
     }
 

@@ -87,6 +87,11 @@ TEST(SheetReaders, ReadTheSameValues) {
          R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c>)"
          R"(<c><v>4</v></c></row>)",
          {{{1, 1}, std::int64_t{2}}, {{1, 2}, std::int64_t{4}}, {{1, 3}, std::int64_t{3}}}},
+        {"a later cell that holds nothing wins too, and may leave its row with no cell",
+         R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="A1" s="1"/></row>)"
+         R"(<row r="2"><c r="B2"><v>3</v></c><c r="B2"><v/></c></row>)"
+         R"(<row r="3"><c r="A3"><v>4</v></c></row>)",
+         {{{1, 2}, std::int64_t{2}}, {{3, 1}, std::int64_t{4}}}},
         {"rows and cells without numbers follow the ones before; a row may take its first "
          "cell's; a row number may have blanks around it",
          R"(<row><c><v>1</v></c></row><row><c r="C3"><v>2</v></c><c><v>3</v></c></row><row/>)"
