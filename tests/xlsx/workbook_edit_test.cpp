@@ -497,7 +497,7 @@ TEST(SetRef, FilterSortAndTotalsFollowTheRange) {
 }
 
 // Excel opens no table whose range, filter or sort lacks its ref: setting the range writes each
-// of them, also where the part left one out.
+// of them, also where the part left one out, and removes a sort that no longer has a data row.
 TEST(SetRef, WritesTheRangesThatTheDefinitionLeftOut) {
     const struct {
         const char* what;
@@ -518,6 +518,13 @@ TEST(SetRef, WritesTheRangesThatTheDefinitionLeftOut) {
          R"(<autoFilter ref="A1:C2"/><autoFilter ref="A1:C2"/><sortState ref="A2:C2"/><sortState/>)",
          R"( ref="A1:C2")",
          R"(ref="A1:B2"><autoFilter ref="A1:B2"/><autoFilter ref="A1:B2"/><sortState ref="A2:B2"/><sortState ref="A2:B2"/>)"},
+        // No data row below the header rows: the sort goes, however many they are (one short
+        // of 2^32, added to the first row in 32 bits, wraps around to row 0).
+        {"sort below two header rows", R"(<sortState ref="A3:C3"/>)",
+         R"( ref="A1:C3" headerRowCount="2")", R"(headerRowCount="2"><tableColumns count="2">)"},
+        {"sort below 4294967295 header rows", R"(<sortState ref="A2:C2"/>)",
+         R"( ref="A1:C2" headerRowCount="4294967295")",
+         R"(headerRowCount="4294967295"><tableColumns count="2">)"},
         // A condition without a range cannot be placed in the new one: the sort goes.
         {"sort condition without its ref",
          R"(<sortState ref="A2:C2"><sortCondition descending="1"/></sortState>)", R"( ref="A1:C2")",
@@ -535,36 +542,6 @@ TEST(SetRef, WritesTheRangesThatTheDefinitionLeftOut) {
                 R"(<tableColumns count="3"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c"/></tableColumns></table>)");
         auto book = xlsx::Workbook::load(in);
         book.sheet("Data").tables().at(0)->set_ref("A1:B2");
-        book.save(out);
-        EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"), c.expected));
-    }
-}
-
-// A remembered sort covers the rows below the table's header rows; where the header rows leave
-// none in the new range, the sort goes, however large their count.
-TEST(SetRef, SortGoesWhenTheHeaderRowsLeaveNoDataRow) {
-    const struct {
-        const char* header_rows;
-        std::string expected;  ///< after setting A1:B3
-    } CASES[] = {
-        {"1", R"(<sortState ref="A2:B3"><sortCondition ref="B2:B3"/></sortState>)"},
-        {"2", R"(<sortState ref="A3:B3"><sortCondition ref="B3:B3"/></sortState>)"},
-        {"3", R"(headerRowCount="3"><tableColumns count="2">)"},
-        // One short of 2^32: added to the first row, a 32-bit count wraps around to row 0.
-        {"4294967295", R"(headerRowCount="4294967295"><tableColumns count="2">)"},
-    };
-    for (const auto& c : CASES) {
-        SCOPED_TRACE(c.header_rows);
-        TempDir dir;
-        const auto in = dir.file("in.xlsx");
-        const auto out = dir.file("out.xlsx");
-        write_table_book(
-            in,
-            R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="tbl" displayName="tbl" ref="A1:C2" headerRowCount=")" +
-                std::string(c.header_rows) +
-                R"("><sortState ref="A2:C2"><sortCondition ref="B2:B2"/></sortState><tableColumns count="3"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/><tableColumn id="3" name="c"/></tableColumns></table>)");
-        auto book = xlsx::Workbook::load(in);
-        book.sheet("Data").tables().at(0)->set_ref("A1:B3");
         book.save(out);
         EXPECT_TRUE(holds(checks::entry_text(out, "xl/tables/table1.xml"), c.expected));
     }
