@@ -56,5 +56,5 @@ for target in "${TARGETS[@]}"; do
     -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-findings/$target/" \
     "${corpora[@]}" \
     2>&1 | tee "$BUILD/fuzz-findings/$target/log.txt" |
-    grep -E '^(==|#[0-9]+ +(DONE|INITED)|stat::|SUMMARY|INFO: (Seed|fuzzed for|exiting)|CRASH)' || true
+    grep -E '^(==|#[0-9]+ +(DONE|INITED)|stat::|SUMMARY|INFO: (Seed|fuzzed for|exiting))' || true
 done
