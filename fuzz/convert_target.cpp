@@ -9,6 +9,7 @@
 #include "pipeline/run_pipeline.h"
 #include "saf/result_sheet.h"
 #include "target_support.h"
+#include "xlsx/package_map.h"
 #include "xlsx/row_reader.h"
 #include "xlsx/workbook.h"
 
@@ -103,8 +104,10 @@ void check_combined(const std::filesystem::path& combined,
     expect(sheet != nullptr, "the combined workbook has no result sheet");
     expect(sheet->extent().last_row == static_cast<std::uint32_t>(result.rows_written) + 1,
            "the result sheet holds another number of rows than the run wrote");
-    for (const std::string& name : names) {
-        xlsx::read_sheet_rows(combined, name,
+    // A chart or macro sheet of the input goes back as it came, and the row reader refuses it.
+    for (const xlsx::SheetEntry& entry : xlsx::read_package_map(xlsx::ZipReader(combined)).sheets) {
+        if (!entry.is_worksheet) continue;
+        xlsx::read_sheet_rows(combined, entry.name,
                               [](std::uint32_t, std::span<const xlsx::StreamCell>) {});
     }
 }

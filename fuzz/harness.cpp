@@ -292,9 +292,14 @@ void convert_shared_strings(std::string_view input) {
     const fs::path file = write_input(input, "workbook.xlsx");
     const fs::path saved = scratch().file("combined.xlsx");
     std::size_t cells = 0;
+    std::vector<SheetDigest> before;
     const bool converted = succeeds_or_fails_clearly(path_text(file), [&] {
         const xlsx::Workbook book = xlsx::Workbook::load(file);
         cells = shared_strings::save_in_shared_string_form(book, saved);
+        // The values come from a load of their own: reading the sheets of `book` before the
+        // save would take it off the path that converts sheets nobody has read.
+        xlsx::Workbook same = xlsx::Workbook::load(file);
+        before = digest(same);
     });
     if (!converted) return;
     try {
@@ -302,10 +307,11 @@ void convert_shared_strings(std::string_view input) {
         const xlsx::PackageMap map = xlsx::read_package_map(zip);
         if (map.shared_strings_part.empty() || zip.entry_names().back() != map.shared_strings_part)
             throw Finding("the shared-string part is not the last entry");
-        // No worksheet keeps an inline string, and saved again, every text cell of the copy is
-        // still there.
+        // Every cell holds what went in, no worksheet keeps an inline string, and saved again,
+        // every text cell of the copy is still there.
         expect_no_inline_strings(saved);
-        const xlsx::Workbook copy = xlsx::Workbook::load(saved);
+        xlsx::Workbook copy = xlsx::Workbook::load(saved);
+        expect_same(before, digest(copy));
         if (shared_strings::save_in_shared_string_form(copy, scratch().file("again.xlsx")) != cells)
             throw Finding("a second save writes another number of text cells than the first");
     } catch (const Finding&) {

@@ -36,14 +36,15 @@ void read_member_forces(std::string_view input);
 
 /// Loads the input as a workbook and saves it with every text cell in shared-string form, then
 /// checks the saved package: the shared-string part comes last, no worksheet keeps an inline
-/// string, and a second save writes as many text cells. Throws Finding.
+/// string, loaded it holds the values and table ranges that a load of the input reads, and a
+/// second save writes as many text cells. Throws Finding.
 void convert_shared_strings(std::string_view input);
 
 /// Runs a whole conversion (pipeline::run_pipeline) of the input as the SAF workbook with a small
 /// member forces workbook of two members, two combinations (the second flagged) and three
 /// sections. Then checks the combined workbook: it loads, holds the result sheet with a row per
 /// force row written, has lost the combination sheet and kept every other sheet, keeps no inline
-/// string, and every sheet reads with the row reader. Throws Finding.
+/// string, and every worksheet reads with the row reader. Throws Finding.
 void convert(std::string_view input);
 
 // The part-level targets: each takes one part's bytes (no package around them), fails clearly

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <pugixml.hpp>
+#include <utility>
 
 #include "xlsx/errors.h"
 #include "xlsx/xml_local_name.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr std::string_view OFFICE_DOCUMENT = "/officeDocument";
 constexpr std::string_view WORKSHEET = "/worksheet";
 constexpr std::string_view SHARED_STRINGS = "/sharedStrings";
+constexpr std::string_view CALC_CHAIN = "/calcChain";
 
 std::string path_text(const std::filesystem::path& path) {
     const auto u8 = path.u8string();
@@ -129,12 +131,18 @@ PackageMap read_package_map(const ZipReader& zip) {
     if (map.workbook_part.empty()) reader.fail("the package has no workbook part " + declared_part);
 
     const auto relationships = reader.relationships(map.workbook_part);
+    // Parts that a load or an edit drops: the shared strings (their texts go into the cells)
+    // and the calculation chain (Excel rebuilds it).
+    std::vector<std::pair<std::string, std::string_view>> dropped_parts;
     for (const auto& [id, relationship] : relationships) {
         if (ends_with(relationship.type, SHARED_STRINGS)) {
             map.shared_strings_part = reader.find_part(relationship.target);
             if (map.shared_strings_part.empty()) {
                 reader.fail("the package has no shared strings part " + relationship.target);
             }
+            dropped_parts.emplace_back(map.shared_strings_part, "shared strings part");
+        } else if (ends_with(relationship.type, CALC_CHAIN)) {
+            dropped_parts.emplace_back(reader.find_part(relationship.target), "calculation chain");
         }
     }
 
@@ -157,6 +165,19 @@ PackageMap read_package_map(const ZipReader& zip) {
                         entry.name + "'");
         }
         map.sheets.push_back(std::move(entry));
+    }
+    // Dropping such a part must not take the workbook or a sheet with it.
+    for (const auto& [part, role] : dropped_parts) {
+        if (part == map.workbook_part) {
+            reader.fail("the workbook's relationships name the workbook part " + part + " as its " +
+                        std::string(role));
+        }
+        for (const SheetEntry& sheet : map.sheets) {
+            if (part != sheet.part) continue;
+            reader.fail("sheet '" + sheet.name + "' of " + map.workbook_part + " leads to " + part +
+                        ", which the workbook's relationships also name as its " +
+                        std::string(role));
+        }
     }
     return map;
 }

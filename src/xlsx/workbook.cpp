@@ -513,10 +513,11 @@ void WorkbookImpl::register_shared_strings(bool wanted) {
         return;
     }
     const std::string folder = workbook_part_name.substr(0, workbook_part_name.rfind('/') + 1);
+    // The workbook's own shared-string part was dropped when it was loaded; a part that still
+    // has the usual name is another part (a sheet, a theme) and keeps it.
     shared_strings_part = folder + "sharedStrings.xml";
-    // The workbook's own shared-string part was dropped when it was loaded; a part of that name
-    // still here is one that nothing leads to.
-    if (find_part(shared_strings_part) != nullptr) remove_part(shared_strings_part);
+    if (find_part(shared_strings_part) != nullptr)
+        shared_strings_part = free_part_name(folder, "sharedStrings", ".xml");
     content_types->set_override(shared_strings_part, CT_SHARED_STRINGS);
     workbook_rels->add(REL_TYPE_SHARED_STRINGS,
                        relative_target(workbook_part_name, shared_strings_part));

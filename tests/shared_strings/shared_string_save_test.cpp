@@ -44,9 +44,10 @@ Entries read_package(const std::filesystem::path& path) {
     return entries;
 }
 
-std::string sst_relationship(const std::string& id) {
-    return R"(<Relationship Id=")" + id + R"(" Type=")" + SST_RELATIONSHIP_TYPE +
-           R"(" Target="sharedStrings.xml"/>)";
+std::string sst_relationship(const std::string& id,
+                             const std::string& target = "sharedStrings.xml") {
+    return R"(<Relationship Id=")" + id + R"(" Type=")" + SST_RELATIONSHIP_TYPE + R"(" Target=")" +
+           target + R"("/>)";
 }
 
 std::string sheet_part(const std::string& rows) {
@@ -288,6 +289,29 @@ TEST_F(SaveInSharedStringForm, WorksheetsAreFoundThroughTheRelationshipsWhatever
     EXPECT_EQ(view.sheets.at("Members"), (checks::SheetValues{{"M1", "Rich"}}));
     EXPECT_EQ(view.sheets.at("Cases"), (checks::SheetValues{{"LC1", "M1"}}));
     EXPECT_EQ(view.sheets.at("Nodes"), (checks::SheetValues{{"N1"}}));
+}
+
+TEST_F(SaveInSharedStringForm, APartHoldingTheUsualNameKeepsItAndTheTableTakesAnother) {
+    // Another writer stored a worksheet as xl/sharedStrings.xml, and the workbook has no table.
+    MinimalWorkbook book;
+    book.sheets = {{"Members", "xl/sharedStrings.xml",
+                    sheet_part(R"(<row r="1">)" + inline_cell("A1", "M1") + "</row>")}};
+    write_package(in_, book.entries());
+
+    EXPECT_EQ(save(), 1u);
+
+    const Entries output = read_package(out_);
+    EXPECT_EQ(names(output).back(), "xl/sharedStrings1.xml");
+    EXPECT_EQ(entry(output, "xl/sharedStrings.xml"),
+              sheet_part(R"(<row r="1">)" + shared_cell("A1", 0) + "</row>"));
+    EXPECT_EQ(entry(output, "xl/sharedStrings1.xml"), shared_strings_part(1, new_item("M1")));
+    EXPECT_EQ(entry(output, "xl/_rels/workbook.xml.rels"),
+              with_inserted(book.workbook_relationships(), "</Relationships>",
+                            sst_relationship("rId2", "sharedStrings1.xml")));
+    EXPECT_TRUE(checks::package_consistent(out_));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out_));
+    EXPECT_EQ(checks::read_with_openpyxl(out_).sheets.at("Members"), (checks::SheetValues{{"M1"}}));
 }
 
 TEST_F(SaveInSharedStringForm, WithoutTextCellsThePackageStillGetsAnEmptyPart) {

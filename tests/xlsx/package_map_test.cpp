@@ -61,6 +61,19 @@ std::vector<Part> without_part(std::vector<Part> parts, const std::string& name)
     return parts;
 }
 
+// The parts with one more relationship of the workbook.
+std::vector<Part> with_workbook_relationship(std::vector<Part> parts, const std::string& type,
+                                             const std::string& target) {
+    for (auto& [name, content] : parts) {
+        if (name != "xl/_rels/workbook.xml.rels") continue;
+        content.insert(
+            content.rfind("</Relationships>"),
+            R"(<Relationship Id="R8" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
+                type + R"(" Target=")" + target + R"("/>)");
+    }
+    return parts;
+}
+
 TEST(PackageMap, FindsSheetsInWorkbookOrderWhateverThePrefixes) {
     const testsupport::TempDir dir;
     const xlsx::PackageMap map = map_of(dir, PREFIXED_WORKBOOK);
@@ -124,6 +137,22 @@ TEST(PackageMap, PackagesThatAreNoWorkbookFailNamingFileAndPart) {
                  R"(<workbook xmlns:r="r"><sheets><sheet name="Gone" r:id="R2"/></sheets></workbook>)"),
              "xl/chartsheets/sheet1.xml"),
          "the package has no part xl/chartsheets/sheet1.xml for sheet 'Gone'"},
+        // The shared strings go at the load and the calculation chain at an edit; a sheet or
+        // the workbook would go with them.
+        {"sheet whose relationship is the shared strings one",
+         with_part(
+             PREFIXED_WORKBOOK, "xl/workbook.xml",
+             R"(<workbook xmlns:r="r"><sheets><sheet name="Words" r:id="R5"/></sheets></workbook>)"),
+         "sheet 'Words' of xl/workbook.xml leads to xl/sharedStrings.xml, which the workbook's "
+         "relationships also name as its shared strings part"},
+        {"calculation chain that is a sheet's part",
+         with_workbook_relationship(PREFIXED_WORKBOOK, "calcChain", "worksheets/SHEET1.xml"),
+         "sheet 'Tést & Ü' of xl/workbook.xml leads to xl/worksheets/sheet1.xml, which the "
+         "workbook's relationships also name as its calculation chain"},
+        {"shared strings that are the workbook part",
+         with_workbook_relationship(PREFIXED_WORKBOOK, "sharedStrings", "/xl/workbook.xml"),
+         "the workbook's relationships name the workbook part xl/workbook.xml as its shared "
+         "strings part"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
