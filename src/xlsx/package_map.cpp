@@ -166,6 +166,16 @@ PackageMap read_package_map(const ZipReader& zip) {
         }
         map.sheets.push_back(std::move(entry));
     }
+    // Each sheet's part is its own: two sheets of one part would be written twice, with its
+    // tables.
+    std::map<std::string_view, std::string_view> sheet_of_part;
+    for (const SheetEntry& sheet : map.sheets) {
+        const auto [first, added] = sheet_of_part.emplace(sheet.part, sheet.name);
+        if (!added) {
+            reader.fail("sheets '" + std::string(first->second) + "' and '" + sheet.name + "' of " +
+                        map.workbook_part + " lead to the same part " + sheet.part);
+        }
+    }
     // Dropping such a part must not take the workbook or a sheet with it.
     for (const auto& [part, role] : dropped_parts) {
         if (part == map.workbook_part) {

@@ -25,8 +25,9 @@ struct PackageMap {
 };
 
 /// Reads "_rels/.rels", the workbook part and its relationships. Throws FormatError when the
-/// package is no workbook (no office document, missing part, broken XML, a sheet without part)
-/// or names the workbook part or a sheet's part as its shared strings or calculation chain.
+/// package is no workbook (no office document, missing part, broken XML, a sheet without part),
+/// leads two sheets to one part, or names the workbook part or a sheet's part as its shared
+/// strings or calculation chain.
 PackageMap read_package_map(const ZipReader& zip);
 
 /// Resolves a relationship target against the folder of its source part: ("xl/workbook.xml",

@@ -168,6 +168,26 @@ std::set<std::string> WorkbookImpl::reachable_parts() {
     return reachable;
 }
 
+void WorkbookImpl::refuse_shared_table_parts() {
+    std::map<std::string, std::string> sheet_of_table;
+    for (const SheetSlot& slot : sheets) {
+        if (!slot.entry.is_worksheet) continue;
+        for (const Relationship& rel : relationships_of(slot.entry.part)) {
+            if (rel.external || !is_relationship_kind(rel, "table")) continue;
+            const PackagePart* part = find_part(resolve_target(slot.entry.part, rel.target));
+            if (part == nullptr) continue;  // the sheet's reading reports it
+            const auto [first, added] = sheet_of_table.emplace(part->name, slot.entry.name);
+            if (added) continue;
+            throw FormatError(file + ": table part " + part->name +
+                              (first->second == slot.entry.name
+                                   ? " belongs to sheet '" + first->second + "' twice"
+                                   : " belongs to sheet '" + first->second + "' and to sheet '" +
+                                         slot.entry.name + "'") +
+                              "; a table belongs to one sheet, once");
+        }
+    }
+}
+
 void WorkbookImpl::drop_calc_chain() {
     for (const Relationship& rel : workbook_rels->list()) {
         if (rel.external || !is_relationship_kind(rel, "calcChain")) continue;
@@ -222,6 +242,7 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     // Sheet edits follow the relationships of every part they reach; a relationships part that
     // cannot be read is reported at the load, not by the edit that would meet it.
     book.reachable_parts();
+    book.refuse_shared_table_parts();
 
     // The document properties list the sheet titles. They are no part of the workbook proper:
     // a file whose list cannot be read still loads, and the list then goes back as it was.

@@ -132,6 +132,9 @@ struct WorkbookImpl {
 
     /// Every table of every worksheet (parsed or not).
     std::vector<TableIdentity> table_identities();
+    /// Throws FormatError when a table part belongs to two worksheets or to one twice: saved,
+    /// the workbook would hold two tables of one name and id, which Excel refuses.
+    void refuse_shared_table_parts();
     /// Removes the calculation chain: it lists formula cells and must not name gone ones.
     void drop_calc_chain();
     /// Registers the shared-string part that a save with a numbering writes (its content type and

@@ -137,6 +137,12 @@ TEST(PackageMap, PackagesThatAreNoWorkbookFailNamingFileAndPart) {
                  R"(<workbook xmlns:r="r"><sheets><sheet name="Gone" r:id="R2"/></sheets></workbook>)"),
              "xl/chartsheets/sheet1.xml"),
          "the package has no part xl/chartsheets/sheet1.xml for sheet 'Gone'"},
+        {"two sheets of one part",
+         with_part(
+             PREFIXED_WORKBOOK, "xl/workbook.xml",
+             R"(<workbook xmlns:r="r"><sheets><sheet name="One" r:id="R1"/><sheet name="Two" r:id="R1"/></sheets></workbook>)"),
+         "sheets 'One' and 'Two' of xl/workbook.xml lead to the same part "
+         "xl/worksheets/sheet1.xml"},
         // The shared strings go at the load and the calculation chain at an edit; a sheet or
         // the workbook would go with them.
         {"sheet whose relationship is the shared strings one",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "literal_package.h"
 #include "support/fixtures.h"
@@ -75,6 +76,31 @@ TEST(LoadFailure, OperatingSystemErrorsKeepTheSystemText) {
         {path_text(dir.file("folder.xlsx"))});
 }
 
+// A workbook whose sheets' relationships (sheet name, relationship id) all lead to the one
+// table part xl/tables/table1.xml.
+literal::Parts table_shared_by(const std::vector<std::pair<std::string, std::string>>& uses) {
+    std::vector<std::pair<std::string, std::string>> sheets;
+    std::map<std::string, std::string> relationships;  // sheet → its relationships
+    for (const auto& [sheet, id] : uses) {
+        if (!relationships.contains(sheet)) sheets.emplace_back(sheet, "");
+        relationships[sheet] +=
+            R"(<Relationship Id=")" + id +
+            R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/>)";
+    }
+    for (auto& [sheet, xml] : sheets) xml = literal::worksheet("");
+    literal::Parts parts = literal::workbook(sheets);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        parts.emplace_back(
+            "xl/worksheets/_rels/sheet" + std::to_string(i + 1) + ".xml.rels",
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
+                relationships[sheets[i].first] + "</Relationships>");
+    }
+    parts.emplace_back(
+        "xl/tables/table1.xml",
+        R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="T" displayName="T" ref="A1:A2"><tableColumns count="1"><tableColumn id="1" name="A"/></tableColumns></table>)");
+    return parts;
+}
+
 TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
     TempDir dir;
     const auto path = dir.file("bad.xlsx");
@@ -101,6 +127,12 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
          literal::one_sheet_workbook(literal::worksheet(
              "", R"(<tableParts count="1"><tablePart r:id="rId7"/></tableParts>)")),
          {"sheet 'Data' (xl/worksheets/sheet1.xml): table relationship 'rId7' leads nowhere"}},
+        {"table part of two sheets",
+         table_shared_by({{"Data", "rId1"}, {"More", "rId1"}}),
+         {"table part xl/tables/table1.xml belongs to sheet 'Data' and to sheet 'More'"}},
+        {"table part of one sheet twice",
+         table_shared_by({{"Data", "rId1"}, {"Data", "rId2"}}),
+         {"table part xl/tables/table1.xml belongs to sheet 'Data' twice"}},
         {"broken content types",
          [] {
              auto parts = literal::one_sheet_workbook(literal::worksheet(""));
