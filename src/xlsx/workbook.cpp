@@ -105,12 +105,16 @@ void WorkbookImpl::remove_part(std::string_view name) {
 }
 
 std::string WorkbookImpl::free_part_name(const std::string& folder, const std::string& stem,
-                                         const std::string& extension) const {
+                                         const std::string& extension) {
+    const std::set<std::string> reached = reachable_parts();
     for (std::size_t n = 1;; ++n) {
         std::string name = folder + stem + std::to_string(n) + extension;
-        const bool taken = std::any_of(parts.begin(), parts.end(), [&](const PackagePart& p) {
-            return detail::equals_ignoring_case(p.name, name);
-        });
+        const auto same = [&](std::string_view other) {
+            return detail::equals_ignoring_case(other, name);
+        };
+        const bool taken = std::any_of(parts.begin(), parts.end(),
+                                       [&](const PackagePart& p) { return same(p.name); }) ||
+                           std::any_of(reached.begin(), reached.end(), same);
         if (!taken) return name;
     }
 }

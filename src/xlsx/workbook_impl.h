@@ -121,9 +121,10 @@ struct WorkbookImpl {
     void add_generated_part(const std::string& name);
     /// Drops a part, its content-type entry and its relationships part.
     void remove_part(std::string_view name);
-    /// "{folder}{stem}{n}{extension}" for the lowest n ≥ 1 that names no part yet.
+    /// "{folder}{stem}{n}{extension}" for the lowest n ≥ 1 that names no part yet and that no
+    /// relationship leads to (one whose part is missing would lead to the new part).
     std::string free_part_name(const std::string& folder, const std::string& stem,
-                               const std::string& extension) const;
+                               const std::string& extension);
 
     /// Parses a worksheet part; throws FormatError naming the file, sheet and part.
     std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry, std::string_view xml);

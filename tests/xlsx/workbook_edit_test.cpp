@@ -350,6 +350,40 @@ TEST(CreateSheet, RegistersTheSheetAndItsTable) {
     EXPECT_EQ(view.table_refs.at("tblResult"), "A1:E2");
 }
 
+TEST(CreateSheet, NewPartsTakeNoNameThatARelationshipLeadsTo) {
+    // Relationships whose parts are missing: the workbook's to xl/worksheets/sheet2.xml and the
+    // unread sheet's table to xl/tables/table1.xml. A new part of such a name would become
+    // theirs (a second sheet of the table, which Excel refuses).
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    const auto out = dir.file("out.xlsx");
+    literal::Parts parts = literal::one_sheet_workbook(literal::worksheet(""));
+    for (auto& [name, xml] : parts) {
+        if (name != "xl/_rels/workbook.xml.rels") continue;
+        xml.insert(
+            xml.rfind("</Relationships>"),
+            R"(<Relationship Id="rId99" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml" Target="worksheets/sheet2.xml"/>)");
+    }
+    parts.emplace_back(
+        "xl/worksheets/_rels/sheet1.xml.rels",
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/>)"
+        R"(</Relationships>)");
+    literal::write_package(in, parts);
+    auto book = xlsx::Workbook::load(in);
+    xlsx::Worksheet& sheet = book.create_sheet("New");
+    sheet.append_row({std::string("A")});
+    sheet.append_row({std::int64_t{1}});
+    sheet.add_table("tblNew", "A1:A2");
+    book.save(out);
+
+    const auto entries = checks::entry_names(out);
+    EXPECT_TRUE(contains(entries, "xl/worksheets/sheet3.xml"));
+    EXPECT_TRUE(contains(entries, "xl/tables/table2.xml"));
+    EXPECT_FALSE(contains(entries, "xl/worksheets/sheet2.xml"));
+    EXPECT_FALSE(contains(entries, "xl/tables/table1.xml"));
+}
+
 TEST(CreateSheet, RefusesNamesExcelRefuses) {
     TempDir dir;
     const auto in = dir.file("in.xlsx");
