@@ -182,9 +182,9 @@ PackageMap read_package_map(const ZipReader& zip) {
             reader.fail("the workbook's relationships name the workbook part " + part + " as its " +
                         std::string(role));
         }
-        for (const SheetEntry& sheet : map.sheets) {
-            if (part != sheet.part) continue;
-            reader.fail("sheet '" + sheet.name + "' of " + map.workbook_part + " leads to " + part +
+        if (const auto sheet = sheet_of_part.find(part); sheet != sheet_of_part.end()) {
+            reader.fail("sheet '" + std::string(sheet->second) + "' of " + map.workbook_part +
+                        " leads to " + part +
                         ", which the workbook's relationships also name as its " +
                         std::string(role));
         }

@@ -133,6 +133,16 @@ std::vector<Relationship> WorkbookImpl::relationships_of(const std::string& part
                            : Relationships(rels->bytes, file + ": " + rels_part).list();
 }
 
+std::vector<const PackagePart*> WorkbookImpl::table_parts_of(const std::string& sheet_part) {
+    std::vector<const PackagePart*> found;
+    for (const Relationship& rel : relationships_of(sheet_part)) {
+        if (rel.external || !is_relationship_kind(rel, "table")) continue;
+        if (const PackagePart* part = find_part(resolve_target(sheet_part, rel.target)))
+            found.push_back(part);
+    }
+    return found;
+}
+
 std::vector<TableIdentity> WorkbookImpl::table_identities() {
     std::vector<TableIdentity> identities;
     for (SheetSlot& slot : sheets) {
@@ -144,10 +154,7 @@ std::vector<TableIdentity> WorkbookImpl::table_identities() {
             continue;
         }
         // A sheet not parsed yet: read only the identities of its table parts.
-        for (const Relationship& rel : relationships_of(slot.entry.part)) {
-            if (rel.external || !is_relationship_kind(rel, "table")) continue;
-            const PackagePart* part = find_part(resolve_target(slot.entry.part, rel.target));
-            if (part == nullptr) continue;
+        for (const PackagePart* part : table_parts_of(slot.entry.part)) {
             pugi::xml_document doc;
             detail::parse_xml(doc, part->bytes, file + ": " + part->name);
             const pugi::xml_node root = doc.document_element();
@@ -176,10 +183,8 @@ void WorkbookImpl::refuse_shared_table_parts() {
     std::map<std::string, std::string> sheet_of_table;
     for (const SheetSlot& slot : sheets) {
         if (!slot.entry.is_worksheet) continue;
-        for (const Relationship& rel : relationships_of(slot.entry.part)) {
-            if (rel.external || !is_relationship_kind(rel, "table")) continue;
-            const PackagePart* part = find_part(resolve_target(slot.entry.part, rel.target));
-            if (part == nullptr) continue;  // the sheet's reading reports it
+        // A relationship to a missing table part is reported when the sheet is read.
+        for (const PackagePart* part : table_parts_of(slot.entry.part)) {
             const auto [first, added] = sheet_of_table.emplace(part->name, slot.entry.name);
             if (added) continue;
             throw FormatError(file + ": table part " + part->name +

@@ -131,6 +131,8 @@ struct WorkbookImpl {
     /// The worksheet of a slot, parsed now if it was not yet.
     Worksheet& parsed(SheetSlot& slot);
 
+    /// The table parts that a worksheet's relationships lead to and the package holds.
+    std::vector<const PackagePart*> table_parts_of(const std::string& sheet_part);
     /// Every table of every worksheet (parsed or not).
     std::vector<TableIdentity> table_identities();
     /// Throws FormatError when a table part belongs to two worksheets or to one twice: saved,
