@@ -414,24 +414,27 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     }
     book.register_shared_strings(numbering != nullptr);
 
-    // Parts whose bytes are produced anew; every other part goes back as it was read.
+    // Parts whose bytes are produced anew, by the names they are stored under (which may differ
+    // in case from the names they were looked up by); every other part goes back as it was read.
     std::map<std::string, std::string> rewritten;
-    if (book.content_types->changed())
-        rewritten[CONTENT_TYPES_PART] = book.content_types->serialize();
-    if (book.workbook->changed()) rewritten[book.workbook_part_name] = book.workbook->serialize();
+    const auto rewrite = [&](std::string_view name, std::string bytes) {
+        const PackagePart* part = book.find_part(name);
+        rewritten[part != nullptr ? part->name : std::string(name)] = std::move(bytes);
+    };
+    if (book.content_types->changed()) rewrite(CONTENT_TYPES_PART, book.content_types->serialize());
+    if (book.workbook->changed()) rewrite(book.workbook_part_name, book.workbook->serialize());
     if (book.workbook_rels->changed())
-        rewritten[rels_part_of(book.workbook_part_name)] = book.workbook_rels->serialize();
-    if (book.app_properties && book.app_properties->changed()) {
-        rewritten[book.app_properties_part] = book.app_properties->serialize();
-    }
+        rewrite(rels_part_of(book.workbook_part_name), book.workbook_rels->serialize());
+    if (book.app_properties && book.app_properties->changed())
+        rewrite(book.app_properties_part, book.app_properties->serialize());
     for (SheetSlot& slot : book.sheets) {
         if (!slot.sheet) continue;
         WorksheetImpl& sheet = *slot.sheet->impl_;
         if (sheet.rels && sheet.rels->changed())
-            rewritten[rels_part_of(sheet.part)] = sheet.rels->serialize();
+            rewrite(rels_part_of(sheet.part), sheet.rels->serialize());
         for (const auto& table : sheet.tables) {
             if (table->impl_->changed)
-                rewritten[table->impl_->part] = detail::serialize_xml(table->impl_->doc);
+                rewrite(table->impl_->part, detail::serialize_xml(table->impl_->doc));
         }
     }
 

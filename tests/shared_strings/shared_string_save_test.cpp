@@ -314,6 +314,31 @@ TEST_F(SaveInSharedStringForm, APartHoldingTheUsualNameKeepsItAndTheTableTakesAn
     EXPECT_EQ(checks::read_with_openpyxl(out_).sheets.at("Members"), (checks::SheetValues{{"M1"}}));
 }
 
+TEST_F(SaveInSharedStringForm,
+       TheWorkbooksRelationshipsStoredInAnotherCaseGetThePartsRelationship) {
+    // The workbook's relationships part is found whatever the case of its stored name; the
+    // relationship to the new shared-string part must go into that part, or no reader finds
+    // the texts.
+    MinimalWorkbook book;
+    book.sheets = {{"Members", "xl/worksheets/sheet1.xml",
+                    sheet_part(R"(<row r="1">)" + inline_cell("A1", "M1") + "</row>")}};
+    Entries entries = book.entries();
+    for (auto& [name, data] : entries) {
+        if (name == "xl/_rels/workbook.xml.rels") name = "xl/_rels/Workbook.xml.rels";
+    }
+    write_package(in_, entries);
+
+    EXPECT_EQ(save(), 1u);
+
+    const Entries output = read_package(out_);
+    EXPECT_EQ(names(output).back(), "xl/sharedStrings.xml");
+    EXPECT_EQ(entry(output, "xl/_rels/Workbook.xml.rels"),
+              with_inserted(book.workbook_relationships(), "</Relationships>",
+                            sst_relationship("rId2", "sharedStrings.xml")));
+    EXPECT_EQ(xlsx::Workbook::load(out_).sheet("Members").value(1, 1),
+              corvenna::CellValue(std::string("M1")));
+}
+
 TEST_F(SaveInSharedStringForm, WithoutTextCellsThePackageStillGetsAnEmptyPart) {
     MinimalWorkbook book;
     book.sheets = {{"Numbers", "xl/worksheets/sheet1.xml",

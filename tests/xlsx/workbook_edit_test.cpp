@@ -384,6 +384,66 @@ TEST(CreateSheet, NewPartsTakeNoNameThatARelationshipLeadsTo) {
     EXPECT_FALSE(contains(entries, "xl/tables/table1.xml"));
 }
 
+TEST(Save, EditsReachPartsStoredInAnotherCaseThanTheyAreNamed) {
+    // Part names compare without regard to case, so a part is found under a name in another
+    // case; what the edits write must replace that part, not go nowhere beside it. The first
+    // sheet of the SAF fixture is xl/worksheets/sheet1.xml, its table xl/tables/table1.xml.
+    // (The package checks compare names exactly, so these packages fail them as they came.)
+    const struct {
+        const char* stored;
+        const char* as;
+    } CASES[] = {
+        {"[Content_Types].xml", "[content_types].xml"},
+        {"xl/_rels/workbook.xml.rels", "xl/_rels/workbook.xmL.rels"},
+        {"xl/worksheets/_rels/sheet1.xml.rels", "xl/worksheets/_rels/Sheet1.xml.rels"},
+        {"xl/tables/table1.xml", "xl/tables/TABLE1.xml"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.as);
+        TempDir dir;
+        const auto in = dir.file("in.xlsx");
+        const auto out = dir.file("out.xlsx");
+        fixtures::write_workbook(in, fixtures::saf_workbook());
+        testsupport::edit_package(in, {{c.as, checks::entry_text(in, c.stored)}}, {c.stored});
+
+        // The first sheet's table grows by a row and a second table joins it; a new sheet with a
+        // table of its own follows.
+        std::string first_sheet;
+        std::string grown_ref;
+        {
+            auto book = xlsx::Workbook::load(in);
+            first_sheet = book.sheet_names().front();
+            xlsx::Worksheet& sheet = book.sheet(first_sheet);
+            sheet.append_row({std::string("added")});
+            const xlsx::Extent extent = sheet.extent();
+            grown_ref = "A1:" + xlsx::cell_reference(extent.last_row, extent.last_column);
+            sheet.tables().front()->set_ref(grown_ref);
+            sheet.set_value(1, 20, std::string("More"));
+            sheet.set_value(2, 20, std::int64_t{2});
+            sheet.add_table("tblMore", "T1:T2");
+            xlsx::Worksheet& added = book.create_sheet("New");
+            added.append_row({std::string("A")});
+            added.append_row({std::int64_t{1}});
+            added.add_table("tblNew", "A1:A2");
+            book.save(out);
+        }
+
+        EXPECT_FALSE(contains(checks::entry_names(out), c.stored));
+        EXPECT_TRUE(holds(
+            checks::entry_text(
+                out, c.stored == std::string("[Content_Types].xml") ? c.as : "[Content_Types].xml"),
+            R"(<Override PartName="/xl/worksheets/sheet9.xml")"));
+        auto saved = xlsx::Workbook::load(out);
+        EXPECT_EQ(saved.sheet_names().back(), "New");
+        EXPECT_EQ(saved.sheet("New").value(2, 1), CellValue(std::int64_t{1}));
+        EXPECT_EQ(saved.sheet("New").tables().front()->ref(), "A1:A2");
+        const std::vector<xlsx::Table*> tables = saved.sheet(first_sheet).tables();
+        ASSERT_EQ(tables.size(), 2u);
+        EXPECT_EQ(tables[0]->ref(), grown_ref);
+        EXPECT_EQ(tables[1]->ref(), "T1:T2");
+    }
+}
+
 TEST(CreateSheet, RefusesNamesExcelRefuses) {
     TempDir dir;
     const auto in = dir.file("in.xlsx");
