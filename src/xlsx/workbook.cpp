@@ -414,12 +414,11 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     }
     book.register_shared_strings(numbering != nullptr);
 
-    // Parts whose bytes are produced anew, by the names they are stored under (which may differ
-    // in case from the names they were looked up by); every other part goes back as it was read.
-    std::map<std::string, std::string> rewritten;
+    // Parts whose bytes are produced anew, each the part found under its name (which may differ
+    // in case from the name it is stored under); every other part goes back as it was read.
+    std::map<const PackagePart*, std::string> rewritten;
     const auto rewrite = [&](std::string_view name, std::string bytes) {
-        const PackagePart* part = book.find_part(name);
-        rewritten[part != nullptr ? part->name : std::string(name)] = std::move(bytes);
+        rewritten[book.find_part(name)] = std::move(bytes);
     };
     if (book.content_types->changed()) rewrite(CONTENT_TYPES_PART, book.content_types->serialize());
     if (book.workbook->changed()) rewrite(book.workbook_part_name, book.workbook->serialize());
@@ -506,7 +505,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         if (is_worksheet) {
             if (!worksheets_added) add_worksheets();  // together, where the first one stood
             worksheets_added = true;
-        } else if (auto bytes = rewritten.find(part.name); bytes != rewritten.end()) {
+        } else if (auto bytes = rewritten.find(&part); bytes != rewritten.end()) {
             writer.add(part.name, std::move(bytes->second), compression);
         } else {
             writer.add_view(part.name, part.bytes, compression);
