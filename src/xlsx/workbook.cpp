@@ -455,17 +455,10 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
                                  (numbering != nullptr && mentions_inline_strings(part->bytes)));
         worksheets.push_back({part, anew ? sheet : nullptr});
     }
-    // A part that two sheets name goes into the package once, from its cells if either was read.
-    std::sort(worksheets.begin(), worksheets.end(),
-              [](const WorksheetPart& a, const WorksheetPart& b) {
-                  if (a.part->name != b.part->name) return a.part->name < b.part->name;
-                  return a.sheet != nullptr && b.sheet == nullptr;
-              });
-    worksheets.erase(std::unique(worksheets.begin(), worksheets.end(),
-                                 [](const WorksheetPart& a, const WorksheetPart& b) {
-                                     return a.part == b.part;
-                                 }),
-                     worksheets.end());
+    // Each sheet's part is its own (the load refuses a part that two sheets lead to).
+    std::sort(
+        worksheets.begin(), worksheets.end(),
+        [](const WorksheetPart& a, const WorksheetPart& b) { return a.part->name < b.part->name; });
     SaveProgress progress{options.progress};
     for (const WorksheetPart& worksheet : worksheets) {
         if (worksheet.sheet != nullptr) progress.total += worksheet.sheet->rows_to_write();
