@@ -197,6 +197,24 @@ void WorkbookImpl::refuse_shared_table_parts() {
     }
 }
 
+void WorkbookImpl::refuse_unnamed_or_repeated_sheets() const {
+    std::map<std::u32string, std::string_view> sheet_of_key;
+    for (const SheetSlot& slot : sheets) {
+        const std::string& name = slot.entry.name;
+        if (name.empty()) {
+            throw FormatError(file + ": a sheet of " + workbook_part_name + " (part " +
+                              slot.entry.part + ") has no name; Excel finds sheets by name");
+        }
+        const auto [first, added] = sheet_of_key.emplace(detail::case_key(name), name);
+        if (!added) {
+            throw FormatError(file + ": sheets '" + std::string(first->second) + "' and '" + name +
+                              "' of " + workbook_part_name +
+                              " share a name; Excel tells sheets apart by name without regard "
+                              "to case");
+        }
+    }
+}
+
 void WorkbookImpl::drop_calc_chain() {
     for (const Relationship& rel : workbook_rels->list()) {
         if (rel.external || !is_relationship_kind(rel, "calcChain")) continue;
@@ -251,6 +269,7 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     // Sheet edits follow the relationships of every part they reach; a relationships part that
     // cannot be read is reported at the load, not by the edit that would meet it.
     book.reachable_parts();
+    book.refuse_unnamed_or_repeated_sheets();
     book.refuse_shared_table_parts();
 
     // The document properties list the sheet titles. They are no part of the workbook proper:

@@ -138,6 +138,9 @@ struct WorkbookImpl {
     /// Throws FormatError when a table part belongs to two worksheets or to one twice: saved,
     /// the workbook would hold two tables of one name and id, which Excel refuses.
     void refuse_shared_table_parts();
+    /// Throws FormatError for a sheet without a name or two sheets whose names are equal
+    /// without regard to case: Excel finds a sheet by its name, so one of them would be lost.
+    void refuse_unnamed_or_repeated_sheets() const;
     /// Removes the calculation chain: it lists formula cells and must not name gone ones.
     void drop_calc_chain();
     /// Registers the shared-string part that a save with a numbering writes (its content type and

@@ -133,6 +133,12 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
         {"table part of one sheet twice",
          table_shared_by({{"Data", "rId1"}, {"Data", "rId2"}}),
          {"table part xl/tables/table1.xml belongs to sheet 'Data' twice"}},
+        {"sheet without a name",
+         literal::workbook({{"Data", literal::worksheet("")}, {"", literal::worksheet("")}}),
+         {"a sheet of xl/workbook.xml (part xl/worksheets/sheet2.xml) has no name"}},
+        {"two sheets of one name but for case",
+         literal::workbook({{"Data", literal::worksheet("")}, {"DATA", literal::worksheet("")}}),
+         {"sheets 'Data' and 'DATA' of xl/workbook.xml share a name"}},
         {"broken content types",
          [] {
              auto parts = literal::one_sheet_workbook(literal::worksheet(""));
