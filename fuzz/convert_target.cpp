@@ -121,7 +121,7 @@ void convert(std::string_view input) {
     pipeline::RunResult result;
     bool converted = false;
     // Failures that the program words for the user name the input by its role, not its path.
-    succeeds_or_fails_clearly(path_text(saf), [&] {
+    succeeds_or_fails_naming_path_or_role(path_text(saf), pipeline::SAF_ROLE, [&] {
         try {
             saf_sheets = xlsx::Workbook::read_sheet_names(saf);
             result =

@@ -176,6 +176,20 @@ bool succeeds_or_fails_clearly(std::string_view file, const std::function<void()
     }
 }
 
+bool succeeds_or_fails_naming_path_or_role(std::string_view file, std::string_view role,
+                                           const std::function<void()>& action) {
+    bool named_by_role = false;
+    const bool succeeded = succeeds_or_fails_clearly(file, [&] {
+        try {
+            action();
+        } catch (const std::runtime_error& error) {
+            if (!std::string_view(error.what()).starts_with(std::string(role) + ": ")) throw;
+            named_by_role = true;
+        }
+    });
+    return succeeded && !named_by_role;
+}
+
 void expect(bool holds, const std::string& what) {
     if (!holds) throw Finding(what);
 }
@@ -270,7 +284,8 @@ std::string sheet_reading(const fs::path& file, const xlsx::detail::SegmentTunin
 
 void read_member_forces(std::string_view input) {
     const fs::path file = write_input(input, "member forces.xlsx");
-    succeeds_or_fails_clearly(path_text(file), [&] {
+    // The reader names the file by its role where a cell's content ends the reading.
+    succeeds_or_fails_naming_path_or_role(path_text(file), "Member Forces file", [&] {
         const forces::MemberForceTable table = forces::load_and_transform_member_forces(file);
         for (const forces::ForceRow& row : table.rows) {
             if (row.member >= table.member_labels.size())

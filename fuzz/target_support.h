@@ -19,6 +19,11 @@ inline constexpr std::string_view INPUT_FILE = "fuzz input \xC3\xA9.xlsx";
 /// Finding.
 bool succeeds_or_fails_clearly(std::string_view file, const std::function<void()>& action);
 
+/// As succeeds_or_fails_clearly, for a reader that may name the file by the role it plays in a
+/// run instead of its path: a failure whose message begins with "{role}: " names it too.
+bool succeeds_or_fails_naming_path_or_role(std::string_view file, std::string_view role,
+                                           const std::function<void()>& action);
+
 /// Throws Finding(`what`) unless `holds`.
 void expect(bool holds, const std::string& what);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/callbacks.h"
+#include "saf/sheet_conventions.h"
 #include "xlsx/workbook.h"
 
 namespace pipeline {
@@ -17,7 +18,7 @@ public:
     explicit InputFileError(const std::string& message) : std::runtime_error(message) {}
 };
 
-inline constexpr const char* SAF_ROLE = "RISA SAF file";
+inline constexpr const char* SAF_ROLE = saf::SAF_FILE;
 inline constexpr const char* FORCES_ROLE = "Member Section Forces file";
 
 /// Loads the SAF workbook in full, every worksheet the run writes back read (so that a malformed

@@ -53,8 +53,9 @@ double term_product(const corvenna::CellValue& factor, const corvenna::CellValue
     if (!std::isfinite(product)) {
         const std::string index = std::to_string(term);
         throw std::runtime_error(
-            "Load combination '" + combination + "', term " + index + ": Load Factor " + index +
-            " '" + corvenna::text_form(factor) + "' times Multiplier " + index + " '" +
+            std::string(SAF_FILE) + ": load combination '" + combination + "', term " + index +
+            ": Load Factor " + index + " '" + corvenna::text_form(factor) + "' times Multiplier " +
+            index + " '" +
             (multiplier == nullptr || is_empty_or_empty_text(*multiplier)
                  ? std::string("1")
                  : corvenna::text_form(*multiplier)) +

@@ -1,4 +1,5 @@
-// How SAF sheet edits find their columns: header texts in row 1, compared exactly.
+// How SAF sheet edits find their columns (header texts in row 1, compared exactly) and name the
+// workbook in their failures.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include "xlsx/workbook.h"
 
 namespace saf {
+
+/// The SAF workbook as a failure about its content names it to the user, who picked two files.
+inline constexpr const char* SAF_FILE = "RISA SAF file";
 
 /// Which of several header cells with the same text wins.
 enum class Match { first, last };

@@ -128,13 +128,13 @@ TEST(BuildCombinationKey, TermWithoutFactorOrLoadCaseColumnIsSkippedAndMultiplie
     EXPECT_EQ(saf::_build_combination_key(row, columns), "0.5*LC1");
 }
 
-TEST(BuildCombinationKey, ProductThatIsNotFiniteNamesTheCombinationAndTerm) {
+TEST(BuildCombinationKey, ProductThatIsNotFiniteNamesTheFileCombinationAndTerm) {
     const std::vector<Term> terms{{1.0, {}, std::string("LC1")},
                                   {std::string("1e300"), 1e300, std::string("LC2")}};
     EXPECT_EQ(error_message(
                   [&] { saf::_build_combination_key(combination_row(terms), full_header_map()); }),
-              "Load combination 'LComb1', term 2: Load Factor 2 '1e300' times Multiplier 2 "
-              "'1e+300' is not a finite number. Correct the term in sheet "
+              "RISA SAF file: load combination 'LComb1', term 2: Load Factor 2 '1e300' times "
+              "Multiplier 2 '1e+300' is not a finite number. Correct the term in sheet "
               "StructuralLoadCombination.");
 }
 
@@ -334,8 +334,9 @@ TEST(ExtractAndConvertCombinations, ProductThatIsNotFiniteFailsBeforeAnyChange) 
               combination_sheet({{"LComb1", 1.0, {}, "LC1"}, {"LComb2", "1e400", {}, "LC1"}}),
               load_group_sheet({})});
     EXPECT_EQ(error_message([&] { convert(wb); }),
-              "Load combination 'LComb2', term 1: Load Factor 1 '1e400' times Multiplier 1 '1' "
-              "is not a finite number. Correct the term in sheet StructuralLoadCombination.");
+              "RISA SAF file: load combination 'LComb2', term 1: Load Factor 1 '1e400' times "
+              "Multiplier 1 '1' is not a finite number. Correct the term in sheet "
+              "StructuralLoadCombination.");
     EXPECT_TRUE(wb.has_sheet(COMBINATIONS));
     EXPECT_EQ(saftest::sheet_texts(wb.sheet(LOAD_CASES)).size(), 2u);
     EXPECT_EQ(saftest::sheet_texts(wb.sheet(LOAD_GROUPS)).size(), 1u);

@@ -104,21 +104,21 @@ TEST(MemberLengths, TakesTheLastNameAndLengthColumnsAndSkipsBlankNamesAndEmptyLe
     EXPECT_EQ(saf::build_member_length_lookup(wb), expected);
 }
 
-TEST(MemberLengths, LengthWithoutNumberFormNamesSheetCellAndValue) {
+TEST(MemberLengths, LengthWithoutNumberFormNamesFileSheetCellAndValue) {
     struct Case {
         std::string length;
         std::string message;
     };
     const Case cases[] = {
         {"12,5",
-         "The member length in cell C3 of sheet 'StructuralCurveMember' is not a number: "
-         "'12,5'. Enter the length in metres."},
+         "RISA SAF file: the member length in cell C3 of sheet 'StructuralCurveMember' is not a "
+         "number: '12,5'. Enter the length in metres."},
         {"",
-         "The member length in cell C3 of sheet 'StructuralCurveMember' is not a number: ''. "
-         "Enter the length in metres."},
+         "RISA SAF file: the member length in cell C3 of sheet 'StructuralCurveMember' is not a "
+         "number: ''. Enter the length in metres."},
         {"1e400",
-         "The member length in cell C3 of sheet 'StructuralCurveMember' is not a number: "
-         "'1e400'. Enter the length in metres."},
+         "RISA SAF file: the member length in cell C3 of sheet 'StructuralCurveMember' is not a "
+         "number: '1e400'. Enter the length in metres."},
     };
     testsupport::TempDir dir;
     xlsx::Workbook wb = load_sheets(dir, {saftest::sheet(MEMBERS, {{"Name", "LCS", "Length [m]"},
