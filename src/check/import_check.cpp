@@ -9,10 +9,10 @@
 #include "check/result_rows.h"
 #include "check/table_rules.h"
 #include "xlsx/errors.h"
-#include "xlsx/package_map.h"
-#include "xlsx/row_reader.h"
-#include "xlsx/xml_support.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/package/package_map.h"
+#include "xlsx/rows/row_reader.h"
+#include "xlsx/xml/xml_dom.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace check {
 
