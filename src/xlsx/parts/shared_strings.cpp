@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "xlsx/errors.h"
+#include "xlsx/xml/expat_parser.h"
 #include "xlsx/xml/local_name.h"
 #include "xlsx/xml/xml_dom.h"
 
@@ -17,10 +18,6 @@ namespace {
 // The smallest item, "<si/>", takes five bytes: a bound on how many items a part can hold, so a
 // wrong uniqueCount never reserves more than the part could fill.
 constexpr std::size_t SMALLEST_ITEM = 5;
-
-struct ParserDeleter {
-    void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
-};
 
 // Collects the text of each <si>: every <t> inside it, either directly or in rich-text runs
 // <r><t>, except the phonetic guide <rPh><t> that East Asian writers add for reading aids.
@@ -74,37 +71,27 @@ void XMLCALL on_end(void* data, const XML_Char* name) {
 }  // namespace
 
 std::vector<std::string> parse_shared_strings(std::string_view xml, const std::string& part_name) {
-    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
-    if (!parser) throw std::bad_alloc();
+    detail::ExpatParser expat;
     SstState state;
     state.xml_size = xml.size();
-    state.parser = parser.get();
-    XML_SetUserData(parser.get(), &state);
-    XML_SetElementHandler(parser.get(), on_start, on_end);
+    state.parser = expat.handle();
+    XML_SetUserData(state.parser, &state);
+    XML_SetElementHandler(state.parser, on_start, on_end);
     // Workbook parts never hold a document type declaration (one may only define entities, and
     // Excel opens no part with one): refused, as in every other part.
     XML_SetStartDoctypeDeclHandler(
-        parser.get(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        state.parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
             XML_StopParser(static_cast<SstState*>(data)->parser, XML_FALSE);
         });
 
-    // expat takes an int length, so a part beyond 2 GB goes in slices.
-    constexpr std::size_t SLICE = std::size_t{1} << 30;
-    bool done = false;
-    while (!done) {
-        const std::size_t take = std::min(xml.size(), SLICE);
-        done = take == xml.size();
-        if (XML_Parse(parser.get(), xml.data(), static_cast<int>(take), done) != XML_STATUS_OK) {
-            const XML_Error code = XML_GetErrorCode(parser.get());
-            throw FormatError("The shared strings part " + part_name +
-                              " is not well-formed XML (line " +
-                              std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
-                              std::to_string(XML_GetCurrentColumnNumber(parser.get())) + "): " +
-                              (code == XML_ERROR_ABORTED ? "a document type declaration"
-                                                         : XML_ErrorString(code)));
-        }
-        xml.remove_prefix(take);
-    }
+    detail::PieceFeeder feeder([&](std::string_view bite, bool last) {
+        if (expat.parse(bite, last)) return;
+        throw FormatError(
+            "The shared strings part " + part_name + " is not well-formed XML (line " +
+            std::to_string(expat.line()) + ", column " + std::to_string(expat.column()) +
+            "): " + (expat.aborted() ? "a document type declaration" : expat.error_text()));
+    });
+    feeder.feed(xml, true);
     return std::move(state.items);
 }
 

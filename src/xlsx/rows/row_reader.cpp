@@ -64,30 +64,7 @@ namespace detail {
 void read_sheet_rows_tuned(const std::filesystem::path& path, std::string_view sheet_name,
                            const RowCallback& on_row, const SizeHint& on_size,
                            const SegmentTuning& tuning) {
-    const ZipReader zip(path);
-    const PackageMap map = read_package_map(zip);
-    const std::string file = corvenna::path_text(path);
-    const SheetEntry* sheet = nullptr;
-    for (const SheetEntry& entry : map.sheets) {
-        if (entry.name == sheet_name) sheet = &entry;
-    }
-    if (sheet == nullptr) {
-        throw FormatError(file + ": the workbook has no sheet named '" + std::string(sheet_name) +
-                          "'");
-    }
-    if (!sheet->is_worksheet) {
-        throw FormatError(file + ": sheet '" + sheet->name +
-                          "' is a chart or macro sheet, not a worksheet");
-    }
-    const std::vector<std::string> shared =
-        map.shared_strings_part.empty()
-            ? std::vector<std::string>()
-            : parse_shared_strings(zip.read(map.shared_strings_part),
-                                   file + ": " + map.shared_strings_part);
-    const SheetPartXml xml = sheet_part_xml(zip, sheet->part);
-    if (on_size) on_size(xml.declared_bytes);
-    read_part_rows(xml, file + ": sheet '" + sheet->name + "' (" + sheet->part + ")", shared,
-                   on_row, tuning);
+    WorkbookRows(path).read_tuned(sheet_name, on_row, on_size, tuning);
 }
 
 void read_part_rows(const SheetPartXml& xml, const std::string& place,
@@ -105,9 +82,56 @@ void read_part_rows(const SheetPartXml& xml, const std::string& place,
 
 }  // namespace detail
 
+WorkbookRows::WorkbookRows(const std::filesystem::path& path)
+    : zip_(path), map_(read_package_map(zip_)), file_(corvenna::path_text(path)) {}
+
+WorkbookRows::~WorkbookRows() = default;
+
+const std::vector<std::string>& WorkbookRows::shared_strings() const {
+    if (!shared_read_) {
+        shared_read_ = true;
+        try {
+            if (!map_.shared_strings_part.empty()) {
+                shared_ = parse_shared_strings(zip_.read(map_.shared_strings_part),
+                                               file_ + ": " + map_.shared_strings_part);
+            }
+        } catch (...) {
+            shared_failure_ = std::current_exception();
+        }
+    }
+    if (shared_failure_) std::rethrow_exception(shared_failure_);
+    return shared_;
+}
+
+void WorkbookRows::read(std::string_view sheet_name, const RowCallback& on_row,
+                        const SizeHint& on_size) const {
+    read_tuned(sheet_name, on_row, on_size, detail::SegmentTuning{});
+}
+
+void WorkbookRows::read_tuned(std::string_view sheet_name, const RowCallback& on_row,
+                              const SizeHint& on_size, const detail::SegmentTuning& tuning) const {
+    const SheetEntry* sheet = nullptr;
+    for (const SheetEntry& entry : map_.sheets) {
+        if (entry.name == sheet_name) sheet = &entry;
+    }
+    if (sheet == nullptr) {
+        throw FormatError(file_ + ": the workbook has no sheet named '" + std::string(sheet_name) +
+                          "'");
+    }
+    if (!sheet->is_worksheet) {
+        throw FormatError(file_ + ": sheet '" + sheet->name +
+                          "' is a chart or macro sheet, not a worksheet");
+    }
+    const std::vector<std::string>& shared = shared_strings();
+    const detail::SheetPartXml xml = detail::sheet_part_xml(zip_, sheet->part);
+    if (on_size) on_size(xml.declared_bytes);
+    detail::read_part_rows(xml, file_ + ": sheet '" + sheet->name + "' (" + sheet->part + ")",
+                           shared, on_row, tuning);
+}
+
 void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_name,
                      const RowCallback& on_row, const SizeHint& on_size) {
-    detail::read_sheet_rows_tuned(path, sheet_name, on_row, on_size, detail::SegmentTuning{});
+    WorkbookRows(path).read(sheet_name, on_row, on_size);
 }
 
 }  // namespace xlsx

@@ -327,11 +327,6 @@ StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
     return {ValueKind::text, shared, &shared};
 }
 
-std::size_t piece_end_after_tag(std::string_view xml) noexcept {
-    const std::size_t tag_end = xml.rfind('>');
-    return tag_end == std::string_view::npos ? 0 : tag_end + 1;
-}
-
 corvenna::CellValue number_value(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
     if (text.find_first_of(".eE") == std::string_view::npos) {

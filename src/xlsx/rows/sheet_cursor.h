@@ -157,13 +157,4 @@ private:
 /// 'e' or 'E' and fits in 64 bits, a real otherwise (±infinity beyond the range of a double).
 corvenna::CellValue number_value(std::string_view text);
 
-/// Where a piece of a part fed to expat may end: right after the last '>' of `xml` (0: it has
-/// none). expat names some faults by where its pieces end (the encoding it guesses from a part's
-/// first bytes, a name that a piece's end cuts after the root element); in pieces that end right
-/// after a '>' it names the same fault at the same byte however they are cut, so both readers
-/// feed it so. A stretch of more than PIECE_STRETCH_MAX bytes without a '>' (text or a value,
-/// not a tag) is cut anywhere, so that no part makes a reader hold it whole.
-std::size_t piece_end_after_tag(std::string_view xml) noexcept;
-inline constexpr std::size_t PIECE_STRETCH_MAX = 1 << 20;
-
 }  // namespace xlsx::detail

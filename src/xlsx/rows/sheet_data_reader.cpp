@@ -8,8 +8,10 @@
 
 #include "xlsx/errors.h"
 #include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/cells_in_order.h"
 #include "xlsx/rows/sheet_cursor.h"
 #include "xlsx/rows/sheet_data.h"
+#include "xlsx/xml/expat_parser.h"
 #include "xlsx/xml/xml_dom.h"
 #include "xlsx/xml/xml_escape.h"
 
@@ -65,19 +67,6 @@ corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src,
     return std::string(value.text);
 }
 
-// Cells of a row in column order, a later cell with the same reference replacing the earlier.
-void put_cells_in_order(std::vector<Cell>& cells) {
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const Cell& a, const Cell& b) { return a.column < b.column; });
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i + 1 < cells.size() && cells[i + 1].column == cells[i].column) continue;
-        if (out != i) cells[out] = std::move(cells[i]);
-        ++out;
-    }
-    cells.resize(out);
-}
-
 // The start tag without its closing '>': whether the element is empty decides between ">" and "/>".
 void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Char** attributes) {
     out += '<';
@@ -90,10 +79,6 @@ void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Cha
         out += '"';
     }
 }
-
-struct ParserDeleter {
-    void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
-};
 
 // Reads a worksheet part with expat, its rows straight into rows and cells: no document tree of
 // a sheet with hundreds of thousands of cells is ever built. Elements inside sheetData that the
@@ -112,37 +97,22 @@ public:
     SheetDataSpan span;
 
     void parse(std::string_view xml) {
-        const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
-        if (!parser) throw std::bad_alloc();
-        parser_ = parser.get();
-        XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, &SheetDataParser::on_start, &SheetDataParser::on_end);
-        XML_SetCharacterDataHandler(parser_, &SheetDataParser::on_text);
-        XML_SetXmlDeclHandler(parser_, &SheetDataParser::on_declaration);
-        XML_SetStartDoctypeDeclHandler(parser_, &SheetDataParser::on_doctype);
-        // Fed in pieces, as the row reader feeds it: expat copies its input into a buffer of its
-        // own. Each piece ends right after a '>' (see piece_end_after_tag) or at the part's end.
-        constexpr std::size_t PIECE = 1 << 16;
-        std::size_t at = 0;
-        bool last = false;
-        while (!last) {
-            const std::size_t wanted = std::min(at + PIECE - 1, xml.size());
-            const std::size_t tag_end = xml.find('>', wanted);
-            const std::size_t end =
-                std::min({tag_end == std::string_view::npos ? xml.size() : tag_end + 1,
-                          wanted + PIECE_STRETCH_MAX, xml.size()});
-            last = end == xml.size();
-            if (XML_Parse(parser_, xml.data() + at, static_cast<int>(end - at), last) !=
-                XML_STATUS_OK) {
-                if (failure_) std::rethrow_exception(failure_);
-                // Without a position (a part that ends before its root element) the fault lies
-                // at the end.
-                const XML_Index fault = XML_GetCurrentByteIndex(parser_);
-                cursor_.fail_xml(static_cast<std::uint64_t>(fault < 0 ? end : fault),
-                                 XML_ErrorString(XML_GetErrorCode(parser_)));
-            }
-            at = end;
-        }
+        XML_Parser parser = expat_.handle();
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &SheetDataParser::on_start, &SheetDataParser::on_end);
+        XML_SetCharacterDataHandler(parser, &SheetDataParser::on_text);
+        XML_SetXmlDeclHandler(parser, &SheetDataParser::on_declaration);
+        XML_SetStartDoctypeDeclHandler(parser, &SheetDataParser::on_doctype);
+        // Fed as the row reader feeds it: in bites that end right after a '>'.
+        std::uint64_t fed = 0;
+        PieceFeeder feeder([&](std::string_view bite, bool last) {
+            fed += bite.size();
+            // Without a position (a part that ends before its root element) the fault lies at
+            // the end.
+            if (!expat_.parse(bite, last))
+                cursor_.fail_xml(expat_.byte_index(fed), expat_.error_text());
+        });
+        feeder.feed(xml, true);
         cursor_.end_document();
     }
 
@@ -165,21 +135,13 @@ private:
     }
     static void XMLCALL on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
                                    int) {
-        static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) {
-            p.cursor_.document_type(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(p.parser_)));
-        });
+        static_cast<SheetDataParser*>(self)->guarded(
+            [&](SheetDataParser& p) { p.cursor_.document_type(p.expat_.byte_index(0)); });
     }
 
-    // Exceptions must not cross expat's C frames: parked here, rethrown once parsing stopped.
     template <typename F>
     void guarded(F&& action) {
-        if (failure_) return;
-        try {
-            action(*this);
-        } catch (...) {
-            failure_ = std::current_exception();
-            XML_StopParser(parser_, XML_FALSE);
-        }
+        expat_.guard([&] { action(*this); });
     }
 
     void capture_raw(std::string& target, const XML_Char* name, const XML_Char** attributes) {
@@ -196,8 +158,7 @@ private:
 
     void start(const XML_Char* name, const XML_Char** attributes) {
         const SheetPlace parent = cursor_.place();
-        const SheetPlace place = cursor_.open_element(
-            name, attributes, static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)));
+        const SheetPlace place = cursor_.open_element(name, attributes, expat_.byte_index(0));
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_open_start_tag(*raw_, name, attributes);
@@ -208,8 +169,8 @@ private:
             case SheetPlace::outside:
                 return;
             case SheetPlace::sheet_data:
-                span.content_begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_) +
-                                                              XML_GetCurrentByteCount(parser_));
+                span.content_begin =
+                    static_cast<std::size_t>(expat_.byte_index(0) + expat_.event_bytes());
                 return;
             case SheetPlace::row:
                 return start_row(attributes);
@@ -271,9 +232,9 @@ private:
         switch (place) {
             case SheetPlace::sheet_data:
                 // An empty element's end tag is its start tag, which takes no bytes of its own.
-                span.content_end = XML_GetCurrentByteCount(parser_) == 0
+                span.content_end = expat_.event_bytes() == 0
                                        ? span.content_begin
-                                       : static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_));
+                                       : static_cast<std::size_t>(expat_.byte_index(0));
                 break;
             case SheetPlace::row:
                 end_row();
@@ -320,7 +281,9 @@ private:
         cursor_.close_row();
         row_.number = cursor_.row();
         if (cursor_.cells_out_of_order()) {
-            put_cells_in_order(row_.cells);
+            row_.cells.erase(put_cells_in_order(row_.cells.begin(), row_.cells.end(),
+                                                [](const Cell&) { return false; }),
+                             row_.cells.end());
             repaired = true;
         }
         last_row_width_ = row_.cells.size();
@@ -375,8 +338,7 @@ private:
     }
 
     SheetCursor cursor_;
-    XML_Parser parser_ = nullptr;
-    std::exception_ptr failure_;
+    ExpatParser expat_;
     std::size_t last_row_width_ = 0;
     Row row_;
     Cell cell_;

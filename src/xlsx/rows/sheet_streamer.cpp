@@ -6,6 +6,7 @@
 #include <new>
 
 #include "xlsx/errors.h"
+#include "xlsx/rows/cells_in_order.h"
 
 namespace xlsx::detail {
 
@@ -46,26 +47,14 @@ void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<Strea
     }
 }
 
-// expat's callbacks. A failure inside them is parked and rethrown once XML_Parse returns:
-// exceptions must not unwind through C frames.
+// expat's callbacks, each running its work through the parser's guard.
 struct SheetStreamer::Handlers {
     static SheetStreamer& of(void* data) { return *static_cast<SheetStreamer*>(data); }
 
-    static void park(SheetStreamer& self, std::exception_ptr failure) {
-        self.failure_ = std::move(failure);
-        XML_StopParser(self.parser_, XML_FALSE);
-    }
-
-    // Runs a handler's work, parking what it throws.
     template <typename F>
     static void guarded(void* data, F&& action) {
         SheetStreamer& self = of(data);
-        if (self.failure_) return;
-        try {
-            action(self);
-        } catch (...) {
-            park(self, std::current_exception());
-        }
+        self.expat_.guard([&] { action(self); });
     }
 
     static void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -89,10 +78,8 @@ struct SheetStreamer::Handlers {
 
     static void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
                                    int) {
-        guarded(data, [](SheetStreamer& self) {
-            self.cursor_.document_type(
-                static_cast<std::uint64_t>(XML_GetCurrentByteIndex(self.parser_)));
-        });
+        guarded(data,
+                [](SheetStreamer& self) { self.cursor_.document_type(self.expat_.byte_index(0)); });
     }
 };
 
@@ -100,62 +87,31 @@ SheetStreamer::SheetStreamer(std::string place, const std::vector<std::string>& 
                              std::function<void(RowBatch&)> hand_on)
     : cursor_(std::move(place), shared),
       hand_on_(std::move(hand_on)),
-      parser_(XML_ParserCreate(nullptr)) {
-    if (parser_ == nullptr) throw std::bad_alloc();
-    XML_SetUserData(parser_, this);
-    XML_SetElementHandler(parser_, Handlers::on_start, Handlers::on_end);
-    XML_SetXmlDeclHandler(parser_, Handlers::on_declaration);
-    XML_SetStartDoctypeDeclHandler(parser_, Handlers::on_doctype);
+      feeder_([this](std::string_view bite, bool last) { parse(bite, last); }) {
+    XML_Parser parser = expat_.handle();
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, Handlers::on_start, Handlers::on_end);
+    XML_SetXmlDeclHandler(parser, Handlers::on_declaration);
+    XML_SetStartDoctypeDeclHandler(parser, Handlers::on_doctype);
 }
 
-SheetStreamer::~SheetStreamer() { XML_ParserFree(parser_); }
+SheetStreamer::~SheetStreamer() = default;
 
-void SheetStreamer::feed(std::string_view piece, bool last) {
-    // expat gets pieces that end right after a '>' (see piece_end_after_tag), whatever the
-    // caller's pieces are: what follows the last '>' waits for the next piece.
-    if (!held_.empty()) {
-        const std::size_t tag_end = last ? piece.size() : piece.find('>');
-        if (tag_end == std::string_view::npos) return hold(piece);
-        const std::size_t through = last ? piece.size() : tag_end + 1;
-        held_.append(piece.substr(0, through));
-        piece.remove_prefix(through);
-        parse_in_bites(held_, last && piece.empty());
-        held_.clear();
-        if (piece.empty()) return;
-    }
-    const std::size_t through = last ? piece.size() : piece_end_after_tag(piece);
-    if (through > 0 || last) parse_in_bites(piece.substr(0, through), last);
-    hold(piece.substr(through));
-}
-
-void SheetStreamer::hold(std::string_view rest) {
-    held_.append(rest);
-    if (held_.size() > PIECE_STRETCH_MAX) {
-        parse_in_bites(held_, false);
-        held_.clear();
-    }
-}
-
-void SheetStreamer::parse_in_bites(std::string_view piece, bool last) {
-    // expat copies what it is given into a buffer of its own before parsing it: in small bites
-    // that buffer stays small and in cache, where a megabyte at once would be fresh memory.
-    do {
-        const std::string_view bite = piece.substr(0, BITE_BYTES);
-        piece.remove_prefix(bite.size());
-        parse(bite, last && piece.empty());
-    } while (!piece.empty());
-}
+void SheetStreamer::feed(std::string_view piece, bool last) { feeder_.feed(piece, last); }
 
 void SheetStreamer::parse(std::string_view bite, bool last) {
     fed_ += bite.size();
-    const XML_Status status = XML_Parse(parser_, bite.data(), static_cast<int>(bite.size()), last);
-    if (failure_ || status != XML_STATUS_OK) {
+    bool parsed = false;
+    try {
+        parsed = expat_.parse(bite, last);
+    } catch (...) {
         hand_on_batch();  // the rows before the failure reach the callback before it
-        if (failure_) std::rethrow_exception(failure_);
+        throw;
+    }
+    if (!parsed) {
+        hand_on_batch();
         // Without a position (a part that ends before its root element) the fault lies at the end.
-        const XML_Index at = XML_GetCurrentByteIndex(parser_);
-        cursor_.fail_xml(at < 0 ? fed_ : static_cast<std::uint64_t>(at),
-                         XML_ErrorString(XML_GetErrorCode(parser_)));
+        cursor_.fail_xml(expat_.byte_index(fed_), expat_.error_text());
     }
     if (last) {
         hand_on_batch();
@@ -166,18 +122,17 @@ void SheetStreamer::parse(std::string_view bite, bool last) {
 void SheetStreamer::begin_segment() { cursor_.begin_segment(); }
 
 bool SheetStreamer::at_row_boundary() const noexcept {
-    return cursor_.place() == SheetPlace::sheet_data && !cursor_.in_row() && held_.empty() &&
+    return cursor_.place() == SheetPlace::sheet_data && !cursor_.in_row() && !feeder_.holding() &&
            last_row_end_ == fed_;
 }
 
 void SheetStreamer::collect_text(bool on) {
     text_depth_ = on ? cursor_.depth() : 0;
-    XML_SetCharacterDataHandler(parser_, on ? Handlers::on_text : nullptr);
+    XML_SetCharacterDataHandler(expat_.handle(), on ? Handlers::on_text : nullptr);
 }
 
 void SheetStreamer::start(const char* name, const XML_Char** attributes) {
-    switch (cursor_.open_element(name, attributes,
-                                 static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_)))) {
+    switch (cursor_.open_element(name, attributes, expat_.byte_index(0))) {
         case SheetPlace::row:
             return start_row(attributes);
         case SheetPlace::cell:
@@ -282,8 +237,7 @@ void SheetStreamer::end_cell() {
 
 void SheetStreamer::end_row() {
     cursor_.close_row();
-    last_row_end_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_) +
-                                               XML_GetCurrentByteCount(parser_));
+    last_row_end_ = expat_.byte_index(0) + expat_.event_bytes();
     if (cursor_.cells_out_of_order()) put_cells_in_order();
     if (batch_.cells.size() == row_first_cell_) {
         batch_.text.resize(row_text_start_);
@@ -295,19 +249,12 @@ void SheetStreamer::end_row() {
 }
 
 void SheetStreamer::put_cells_in_order() {
+    // The text of the cells that go is left unused in the batch.
     const auto first = batch_.cells.begin() + static_cast<std::ptrdiff_t>(row_first_cell_);
-    std::stable_sort(first, batch_.cells.end(),
-                     [](const BatchCell& a, const BatchCell& b) { return a.column < b.column; });
-    // Of cells with one reference the later one stays, unless it holds no value; the text of
-    // the others is left unused.
-    auto kept = first;
-    for (auto cell = first; cell != batch_.cells.end(); ++cell) {
-        const auto next = cell + 1;
-        if ((next != batch_.cells.end() && next->column == cell->column) || cell->no_value)
-            continue;
-        *kept++ = *cell;
-    }
-    batch_.cells.erase(kept, batch_.cells.end());
+    batch_.cells.erase(
+        detail::put_cells_in_order(first, batch_.cells.end(),
+                                   [](const BatchCell& cell) { return cell.no_value; }),
+        batch_.cells.end());
 }
 
 void SheetStreamer::hand_on_batch() {

@@ -13,8 +13,7 @@
 
 #include "xlsx/rows/row_reader.h"
 #include "xlsx/rows/sheet_cursor.h"
-
-struct XML_ParserStruct;
+#include "xlsx/xml/expat_parser.h"
 
 namespace xlsx::detail {
 
@@ -99,10 +98,6 @@ private:
     struct Handlers;
     friend struct Handlers;
 
-    static constexpr std::size_t BITE_BYTES = 64 * 1024;
-    void hold(std::string_view rest);
-    void parse_in_bites(std::string_view piece, bool last);
-
     void parse(std::string_view bite, bool last);
     void collect_text(bool on);
     void start(const char* name, const char** attributes);
@@ -116,8 +111,8 @@ private:
 
     SheetCursor cursor_;
     std::function<void(RowBatch&)> hand_on_;
-    XML_ParserStruct* parser_;
-    std::exception_ptr failure_;
+    ExpatParser expat_;
+    PieceFeeder feeder_;
 
     bool has_value_ = false;   ///< a `<v>` or, in an inline string, an `<is>` was met
     bool has_inline_ = false;  ///< an inline string's `<is>` was met
@@ -128,7 +123,6 @@ private:
     std::size_t row_first_cell_ = 0;
     std::size_t text_depth_ = 0;  ///< the depth of the element whose text is collected
 
-    std::string held_;  ///< the end of the last piece, after its last '>'
     // Where the parser stands, for segments.
     std::uint64_t fed_ = 0;
     std::uint64_t last_row_end_ = 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "xlsx/errors.h"
+#include "xlsx/xml/expat_parser.h"
 
 namespace xlsx::detail {
 
@@ -93,61 +94,43 @@ std::uint32_t next_folded(std::string_view text, std::size_t& i) {
     return cp;
 }
 
-struct ExpatParser {
-    XML_Parser parser = nullptr;
-    ExpatParser() : parser(XML_ParserCreateNS(nullptr, '\x01')) {
-        if (parser == nullptr) throw std::bad_alloc();
-    }
-    ~ExpatParser() { XML_ParserFree(parser); }
-    ExpatParser(const ExpatParser&) = delete;
-    ExpatParser& operator=(const ExpatParser&) = delete;
-};
-
 // pugixml is lenient: it takes bytes that are no UTF-8, repeated attributes, a second root,
 // a malformed declaration or an unbound prefix as they are, and a part written back with them is
 // one that Excel and every strict reader refuse. So each part passes a strict parser first.
 void check_well_formed(std::string_view xml, const std::string& context) {
-    ExpatParser expat;
+    ExpatParser expat(ExpatParser::Names::namespaces);
     // What stops the parser before its end: a document type declaration (workbook parts never
     // hold one; one may only define entities), or a declaration naming an encoding other than
     // UTF-8, as expat reads the declaration.
     struct Stop {
-        XML_Parser parser;
+        ExpatParser& expat;
         std::optional<std::string> other_encoding;
-    } stop{expat.parser, std::nullopt};
-    XML_SetUserData(expat.parser, &stop);
+    } stop{expat, std::nullopt};
+    XML_SetUserData(expat.handle(), &stop);
     XML_SetStartDoctypeDeclHandler(
-        expat.parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-            XML_StopParser(static_cast<Stop*>(data)->parser, XML_FALSE);
+        expat.handle(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            static_cast<Stop*>(data)->expat.stop();
         });
-    XML_SetXmlDeclHandler(expat.parser,
+    XML_SetXmlDeclHandler(expat.handle(),
                           [](void* data, const XML_Char*, const XML_Char* encoding, int) {
                               Stop& stop = *static_cast<Stop*>(data);
                               if (encoding != nullptr && !equals_ignoring_case(encoding, "UTF-8")) {
                                   stop.other_encoding = encoding;
-                                  XML_StopParser(stop.parser, XML_FALSE);
+                                  stop.expat.stop();
                               }
                           });
-    constexpr std::size_t PIECE = 1 << 20;  // expat takes an int length
-    for (std::size_t at = 0;; at += PIECE) {
-        const std::size_t size = std::min(PIECE, xml.size() - std::min(at, xml.size()));
-        const bool last = at + size >= xml.size();
-        if (XML_Parse(expat.parser, xml.data() + at, static_cast<int>(size), last) !=
-            XML_STATUS_OK) {
-            // expat fails on an encoding it does not know after it told of the declaration.
-            if (stop.other_encoding) check_declared_encoding(*stop.other_encoding, context);
-            const XML_Error code = XML_GetErrorCode(expat.parser);
-            const std::string what =
-                code == XML_ERROR_ABORTED ? "a document type declaration" : XML_ErrorString(code);
-            // Without a position (a part that ends before its root element) the fault lies at
-            // the end.
-            const XML_Index at = XML_GetCurrentByteIndex(expat.parser);
-            throw FormatError(context + ": malformed XML at byte " +
-                              std::to_string(at < 0 ? static_cast<XML_Index>(xml.size()) : at) +
-                              ": " + what);
-        }
-        if (last) return;
-    }
+    PieceFeeder feeder([&](std::string_view bite, bool last) {
+        if (expat.parse(bite, last)) return;
+        // expat fails on an encoding it does not know after it told of the declaration.
+        if (stop.other_encoding) check_declared_encoding(*stop.other_encoding, context);
+        const std::string what =
+            expat.aborted() ? "a document type declaration" : expat.error_text();
+        // Without a position (a part that ends before its root element) the fault lies at the
+        // end.
+        throw FormatError(context + ": malformed XML at byte " +
+                          std::to_string(expat.byte_index(xml.size())) + ": " + what);
+    });
+    feeder.feed(xml, true);
 }
 
 }  // namespace

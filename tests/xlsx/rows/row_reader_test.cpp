@@ -159,6 +159,65 @@ TEST(RowReader, FailureOfTheCallbackEndsTheReadUnchanged) {
     EXPECT_EQ(calls, 1);
 }
 
+// One opened workbook serves every sheet read from it, as the import check reads them: the
+// shared strings are read once for all, and a part that cannot be read fails each sheet alike.
+TEST(WorkbookRows, ReadsEverySheetOfOnePackage) {
+    const std::string sst =
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<si><t>M1</t></si><si><t>LC2</t></si></sst>)";
+    const testsupport::TempDir dir;
+    const auto path = dir.file("model.xlsx");
+    literal::write_package(
+        path, literal::workbook(
+                  {{"Members", literal::worksheet(R"(<row r="1"><c t="s"><v>0</v></c></row>)")},
+                   {"Cases", literal::worksheet(R"(<row r="4"><c r="B4" t="s"><v>1</v></c>)"
+                                                R"(<c r="C4" t="s"><v>0</v></c></row>)")}},
+                  sst));
+    const xlsx::WorkbookRows book(path);
+    ASSERT_EQ(book.map().sheets.size(), 2u);
+    const auto rows_of = [&](const std::string& sheet) {
+        std::vector<Row> rows;
+        book.read(sheet, [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+            Row& out = rows.emplace_back(Row{row, {}});
+            for (const auto& c : cells)
+                out.cells.push_back({c.column, c.kind, std::string(c.text)});
+        });
+        return rows;
+    };
+    const std::vector<Row> cases = {{4, {{2, T, "LC2"}, {3, T, "M1"}}}};
+    EXPECT_EQ(rows_of("Cases"), cases);
+    const std::vector<Row> members = {{1, {{1, T, "M1"}}}};
+    EXPECT_EQ(rows_of("Members"), members);
+    EXPECT_EQ(rows_of("Cases"), cases);  // read again from the same package
+}
+
+TEST(WorkbookRows, ABrokenSharedStringPartFailsEverySheetAlike) {
+    const testsupport::TempDir dir;
+    const auto path = dir.file("model.xlsx");
+    literal::write_package(
+        path, literal::workbook({{"One", literal::worksheet(R"(<row r="1"><c><v>1</v></c></row>)")},
+                                 {"Two", literal::worksheet("")}},
+                                "<sst><si><t>open</si></sst>"));
+    const xlsx::WorkbookRows book(path);
+    const auto failure_of = [&](const std::string& sheet) {
+        try {
+            book.read(sheet, [](std::uint32_t, std::span<const xlsx::StreamCell>) {});
+        } catch (const xlsx::FormatError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no FormatError");
+    };
+    const std::string first = failure_of("One");
+    EXPECT_NE(first.find("model.xlsx: xl/sharedStrings.xml is not well-formed XML"),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(failure_of("Two"), first);
+    EXPECT_EQ(failure_of("One"), first);
+    // The sheet is looked for before the shared strings are needed.
+    EXPECT_NE(failure_of("Three").find("the workbook has no sheet named 'Three'"),
+              std::string::npos);
+}
+
 TEST(RowReader, StreamsLargeSheetsAcrossChunkBoundaries) {
     // Several MB of sheet XML: expat is fed in chunks whose borders fall inside elements and
     // texts, so every value must still arrive whole.
