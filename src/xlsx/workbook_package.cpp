@@ -73,10 +73,8 @@ std::vector<Relationship> WorkbookImpl::relationships_of(const std::string& part
 
 std::vector<const PackagePart*> WorkbookImpl::table_parts_of(const std::string& sheet_part) {
     std::vector<const PackagePart*> found;
-    for (const Relationship& rel : relationships_of(sheet_part)) {
-        if (rel.external || !is_relationship_kind(rel, "table")) continue;
-        if (const PackagePart* part = find_part(resolve_target(sheet_part, rel.target)))
-            found.push_back(part);
+    for (const std::string& name : table_parts_among(relationships_of(sheet_part), sheet_part)) {
+        if (const PackagePart* part = find_part(name)) found.push_back(part);
     }
     return found;
 }
