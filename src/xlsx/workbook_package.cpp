@@ -12,14 +12,8 @@
 namespace xlsx {
 
 PackagePart* WorkbookImpl::find_part(std::string_view name) {
-    for (PackagePart& part : parts) {
-        if (part.name == name) return &part;
-    }
-    // Part names compare without regard to case in a package.
-    for (PackagePart& part : parts) {
-        if (detail::equals_ignoring_case(part.name, name)) return &part;
-    }
-    return nullptr;
+    return find_part_named(parts, name,
+                           [](const PackagePart& part) -> const std::string& { return part.name; });
 }
 
 const std::string& WorkbookImpl::part_bytes(std::string_view name) {
