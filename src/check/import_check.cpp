@@ -8,6 +8,7 @@
 #include "check/object_sheets.h"
 #include "check/result_rows.h"
 #include "check/table_rules.h"
+#include "common/text.h"
 #include "xlsx/errors.h"
 #include "xlsx/package/package_map.h"
 #include "xlsx/rows/row_reader.h"
@@ -86,9 +87,7 @@ int reading_rank(std::string_view name) {
 // in case or blanks only.
 void check_sheet_names(const std::vector<xlsx::SheetEntry>& sheets, FindingList& findings) {
     const auto trimmed = [](std::string_view text) {
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-        return text;
+        return corvenna::trim_if(text, [](char c) { return c == ' '; });
     };
     for (const xlsx::SheetEntry& sheet : sheets) {
         for (const std::string_view object : OBJECT_SHEETS) {

@@ -12,6 +12,7 @@
 #include "common/cell_forms.h"
 #include "common/errors.h"
 #include "common/format.h"
+#include "common/text.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/rows/row_reader.h"
 
@@ -84,16 +85,7 @@ double factor_of(const std::array<UnitFactor, N>& table, std::string_view unit, 
     return fallback;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -107,10 +99,10 @@ std::string lower(std::string_view text) {
 // Cell values as the key and force columns read them
 
 bool is_flagged_text(std::string_view text) {
-    text = trim(text);
+    text = corvenna::trim(text);
     if (std::none_of(text.begin(), text.end(), is_digit)) return false;
     return std::any_of(text.begin(), text.end(),
-                       [](char c) { return !is_digit(c) && !is_space(c) && c != '.'; });
+                       [](char c) { return !is_digit(c) && !corvenna::is_space(c) && c != '.'; });
 }
 
 // Error cells ("#N/A") read as the texts that they show.
@@ -130,7 +122,7 @@ std::optional<std::int64_t> key_integer(const xlsx::StreamCell& cell) {
 
 // Empty for the forward fill: no cell, or a text of whitespace alone.
 bool is_fill_blank(const xlsx::StreamCell* cell) {
-    return cell == nullptr || (holds_text(*cell) && trim(cell->text).empty());
+    return cell == nullptr || (holds_text(*cell) && corvenna::trim(cell->text).empty());
 }
 
 // A member label cell's text: texts unchanged, whole numbers as their integer's digits (12,
@@ -182,20 +174,20 @@ std::optional<std::string_view> bracketed_text(std::string_view header) {
 }
 
 std::string normalized_unit(std::string_view bracketed) {
-    std::string unit = lower(trim(bracketed));
+    std::string unit = lower(corvenna::trim(bracketed));
     std::erase(unit, ' ');
     return unit;
 }
 
 // The normalized unit a header names in brackets; nothing when it names none.
 std::optional<std::string> header_unit(std::string_view raw) {
-    const std::optional<std::string_view> bracketed = bracketed_text(trim(raw));
+    const std::optional<std::string_view> bracketed = bracketed_text(corvenna::trim(raw));
     if (!bracketed) return std::nullopt;
     return normalized_unit(*bracketed);
 }
 
 std::uint8_t field_of_header(const std::string& raw) {
-    const std::string_view header = trim(raw);
+    const std::string_view header = corvenna::trim(raw);
     if (header == "LC") return LC;
     if (header == "Member Label") return MEMBER;
     if (header == "Sec") return SEC;
@@ -391,7 +383,7 @@ private:
         if (!std::isfinite(result)) {
             const bool moment = field == TORQUE || field == MYY || field == MZZ;
             throw std::runtime_error("Member Forces file: the force " +
-                                     std::string(trim(cell->text)) + " in cell " +
+                                     std::string(corvenna::trim(cell->text)) + " in cell " +
                                      xlsx::cell_reference(row, columns_->column[field]) +
                                      " of sheet 'Sections' is too " + "large to convert to " +
                                      (moment ? "kNm" : "kN") + ". Check that cell in the export.");
@@ -479,7 +471,7 @@ HeaderUnits _detect_units(const std::vector<std::string>& headers) {
         std::optional<std::string> found = header_unit(raw);
         if (!found) continue;
         std::string unit = std::move(*found);
-        const std::string low = lower(trim(raw));
+        const std::string low = lower(corvenna::trim(raw));
         if (low.starts_with("axial") || low.ends_with("shear[" + unit + "]") ||
             low.find(" shear[") != std::string::npos) {
             units.force = std::move(unit);

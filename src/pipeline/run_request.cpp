@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/format.h"
+#include "common/text.h"
 
 namespace pipeline {
 
@@ -16,16 +17,6 @@ constexpr const char* INVALID_INPUT_TITLE = "Missing or invalid input";
 constexpr const char* OVERWRITE_SAF_TITLE = "Cannot overwrite the SAF file";
 constexpr const char* OVERWRITE_FORCES_TITLE = "Cannot overwrite the Member Section Forces file";
 constexpr const char* FOLDER_TITLE = "Cannot create folder";
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim_chars(std::string_view text, bool (*strip)(char)) {
-    while (!text.empty() && strip(text.front())) text.remove_prefix(1);
-    while (!text.empty() && strip(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 bool is_regular_file(const std::string& text) {
     std::error_code ec;
@@ -69,9 +60,9 @@ RequestCheck refused(RefusalKind kind, std::string title, std::string message) {
 }  // namespace
 
 std::string clean_path_text(std::string_view text) {
-    text = trim_chars(text, is_space);
-    text = trim_chars(text, [](char c) { return c == '"'; });
-    text = trim_chars(text, [](char c) { return c == '\''; });
+    text = corvenna::trim_if(text, corvenna::is_space);
+    text = corvenna::trim_if(text, [](char c) { return c == '"'; });
+    text = corvenna::trim_if(text, [](char c) { return c == '\''; });
     return std::string(text);
 }
 

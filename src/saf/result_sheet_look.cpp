@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "common/text.h"
 #include "saf/result_sheet.h"
 
 namespace saf {
@@ -44,10 +45,7 @@ constexpr double INDEX_CHARACTERS = 7;
 constexpr double MAX_TEXT_CHARACTERS = 40;
 
 double characters(std::string_view text) {
-    // UTF-8: every byte but a continuation byte starts a character.
-    return static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<double>(corvenna::utf8_length(text));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "ui/corvenna_app.h"
+#include "ui/qt_text.h"
 
 namespace ui {
 namespace {
@@ -29,8 +30,6 @@ constexpr int PICKER_WIDTH = 240;
 // What each of the sheet's force columns is, for the chart titles.
 constexpr std::array<const char*, 6> FORCE_KINDS = {
     "Axial force", "Shear force", "Shear force", "Torsion", "Bending moment", "Bending moment"};
-
-QString qtext(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QStringList qtexts(const std::vector<std::string>& texts) {
     QStringList list;
