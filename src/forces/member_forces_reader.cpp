@@ -382,11 +382,11 @@ private:
         const double result = force_value(cell) * factor + 0.0;
         if (!std::isfinite(result)) {
             const bool moment = field == TORQUE || field == MYY || field == MZZ;
-            throw std::runtime_error("Member Forces file: the force " +
-                                     std::string(corvenna::trim(cell->text)) + " in cell " +
-                                     xlsx::cell_reference(row, columns_->column[field]) +
-                                     " of sheet 'Sections' is too " + "large to convert to " +
-                                     (moment ? "kNm" : "kN") + ". Check that cell in the export.");
+            throw corvenna::UserDataError(
+                "Member Forces file: the force " + std::string(corvenna::trim(cell->text)) +
+                " in cell " + xlsx::cell_reference(row, columns_->column[field]) +
+                " of sheet 'Sections' is too " + "large to convert to " + (moment ? "kNm" : "kN") +
+                ". Check that cell in the export.");
         }
         return result;
     }

@@ -27,9 +27,9 @@ public:
 };
 
 /// Reads and transforms "Sections" in one streaming pass. Throws corvenna::MissingDataError
-/// when a field has no column, std::runtime_error naming the cell when a force is too large to
-/// convert; reader failures (xlsx::NotZipError, IoError, FormatError) pass on unchanged. When
-/// `stop` is requested the reading ends at the next row with ReadStopped. `progress` (may be
+/// when a field has no column, corvenna::UserDataError naming the cell when a force is too large
+/// to convert; reader failures (xlsx::NotZipError, io::IoError, FormatError) pass on unchanged.
+/// When `stop` is requested the reading ends at the next row with ReadStopped. `progress` (may be
 /// empty) hears the sheet rows read of the rows expected: an estimate from the size of the
 /// sheet's XML until the last call, which gives the rows read twice.
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,

@@ -52,7 +52,7 @@ double term_product(const corvenna::CellValue& factor, const corvenna::CellValue
     const double product = *f * *m;
     if (!std::isfinite(product)) {
         const std::string index = std::to_string(term);
-        throw std::runtime_error(
+        throw corvenna::UserDataError(
             std::string(SAF_FILE) + ": load combination '" + combination + "', term " + index +
             ": Load Factor " + index + " '" + corvenna::text_form(factor) + "' times Multiplier " +
             index + " '" +

@@ -17,7 +17,9 @@ using CombinationLookup = std::map<std::int64_t, std::string>;
 
 /// Appends one "StructuralLoadCase" row per combination (formula as description, "Permanent",
 /// the chosen load group, "Others"), deletes the combination sheet and returns the lookup.
-/// `status_cb` may be empty. Throws corvenna::MissingDataError for a missing sheet or "Name".
+/// `status_cb` may be empty. Throws corvenna::MissingDataError for a missing sheet or "Name",
+/// corvenna::UserDataError naming the combination and term whose factor times multiplier is
+/// beyond the range of a number.
 CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
                                                    const corvenna::StatusCallback& status_cb);
 

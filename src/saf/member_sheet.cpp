@@ -13,12 +13,12 @@ namespace {
 
 constexpr const char* MEMBER_SHEET = "StructuralCurveMember";
 
-std::runtime_error length_not_a_number(std::uint32_t row, std::uint32_t column,
-                                       const corvenna::CellValue& value) {
-    return std::runtime_error(std::string(SAF_FILE) + ": the member length in cell " +
-                              xlsx::cell_reference(row, column) + " of sheet '" + MEMBER_SHEET +
-                              "' is not a number: '" + corvenna::text_form(value) +
-                              "'. Enter the length in metres.");
+corvenna::UserDataError length_not_a_number(std::uint32_t row, std::uint32_t column,
+                                            const corvenna::CellValue& value) {
+    return corvenna::UserDataError(std::string(SAF_FILE) + ": the member length in cell " +
+                                   xlsx::cell_reference(row, column) + " of sheet '" +
+                                   MEMBER_SHEET + "' is not a number: '" +
+                                   corvenna::text_form(value) + "'. Enter the length in metres.");
 }
 
 }  // namespace

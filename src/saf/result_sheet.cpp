@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/format.h"
 #include "saf/result_sheet_look.h"
 #include "saf/tables.h"
@@ -197,11 +198,12 @@ std::int64_t detected_section_count(const forces::MemberForceTable& forces) {
 
 void throw_if_too_many_rows(std::size_t rows_written) {
     if (rows_written < xlsx::MAX_ROWS) return;  // row 1 holds the headers
-    throw std::runtime_error("The sheet " + std::string(RESULT_SHEET_NAME) + " would need " +
-                             corvenna::with_thousands(static_cast<std::int64_t>(rows_written) + 1) +
-                             " rows, more than the " + corvenna::with_thousands(xlsx::MAX_ROWS) +
-                             " an xlsx sheet can hold. Export fewer load combinations, members "
-                             "or sections from RISA-3D.");
+    throw corvenna::UserDataError(
+        "The sheet " + std::string(RESULT_SHEET_NAME) + " would need " +
+        corvenna::with_thousands(static_cast<std::int64_t>(rows_written) + 1) +
+        " rows, more than the " + corvenna::with_thousands(xlsx::MAX_ROWS) +
+        " an xlsx sheet can hold. Export fewer load combinations, members "
+        "or sections from RISA-3D.");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ struct ResultSheetOutcome {
 /// Replaces any sheet of that name (in any case) with a new last sheet holding the placeable rows,
 /// wrapped in "tblResultInternalForce1D". `progress_cb` may be empty. The sheet's data rows are
 /// written from the returned ResultRows when the workbook is saved; they share `forces`. Throws
-/// std::runtime_error, leaving `wb` unchanged, when the rows would not fit in an xlsx sheet.
+/// corvenna::UserDataError, leaving `wb` unchanged, when the rows would not fit in an xlsx sheet.
 ResultSheetOutcome append_result_internal_force_sheet(
     xlsx::Workbook& wb, std::shared_ptr<const forces::MemberForceTable> forces,
     const MemberLengths& member_lengths, const CombinationLookup& lcomb_lookup,

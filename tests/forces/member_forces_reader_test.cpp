@@ -453,7 +453,7 @@ TEST(MemberForcesReader, ForceTooLargeToConvertNamesItsCell) {
         read_sections(headers,
                       {{1.0, text("M1"), 1.0, 1e308, 0.0, 0.0, 0.0, text("1.5e308"), 0.0}});
         FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
+    } catch (const corvenna::UserDataError& e) {
         EXPECT_STREQ(
             e.what(),
             "Member Forces file: the force 1.5e308 in cell H3 of sheet 'Sections' is too large "

@@ -16,11 +16,14 @@ constexpr const char* COMBINATIONS = "StructuralLoadCombination";
 constexpr const char* LOAD_CASES = "StructuralLoadCase";
 constexpr const char* LOAD_GROUPS = "StructuralLoadGroup";
 
+// The message of the user-data error that `call` throws.
 std::string error_message(const std::function<void()>& call) {
     try {
         call();
-    } catch (const std::exception& error) {
+    } catch (const corvenna::UserDataError& error) {
         return error.what();
+    } catch (const std::exception& error) {
+        return std::string("(not a user-data error) ") + error.what();
     }
     return "(no exception)";
 }

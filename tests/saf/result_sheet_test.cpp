@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/cell_forms.h"
+#include "common/errors.h"
 #include "saf_workbooks.h"
 #include "support/package_checks.h"
 #include "xlsx/rows/cell_ref.h"
@@ -413,7 +414,7 @@ TEST_F(ResultSheet, RowsBeyondTheSheetLimitFailWithoutChangingTheWorkbook) {
     try {
         write(table, {{"M1", 1.0}}, {{1, "C1"}});
         ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& error) {
+    } catch (const corvenna::UserDataError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "The sheet ResultInternalForce1D would need 1,048,577 rows, more than the "
                   "1,048,576 an xlsx sheet can hold. Export fewer load combinations, members or "
