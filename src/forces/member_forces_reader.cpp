@@ -305,7 +305,7 @@ private:
         columns_ = map_columns(headers);
         std::vector<std::string> texts;
         for (const auto& header : headers) texts.push_back(header.second);
-        const HeaderUnits class_units = _detect_units(texts);
+        const HeaderUnits class_units = detail::detect_units(texts);
 
         // Each force column converts by the unit that its own header names, so that a sheet
         // mixing units converts every column right; a header that names none takes the unit
@@ -316,9 +316,10 @@ private:
             factor_[field] = factor_of(unit[field]);
         };
         for (const Field field : {AXIAL, Y_SHEAR, Z_SHEAR})
-            set_unit(field, class_units.force, _force_factor);
-        set_unit(TORQUE, class_units.torque, _moment_factor);
-        for (const Field field : {MYY, MZZ}) set_unit(field, class_units.bending, _moment_factor);
+            set_unit(field, class_units.force, detail::force_factor);
+        set_unit(TORQUE, class_units.torque, detail::moment_factor);
+        for (const Field field : {MYY, MZZ})
+            set_unit(field, class_units.bending, detail::moment_factor);
         table_.force_unit = units_read({AXIAL, Y_SHEAR, Z_SHEAR}, unit);
         table_.torque_unit = units_read({TORQUE}, unit);
         table_.bending_unit = units_read({MYY, MZZ}, unit);
@@ -465,7 +466,7 @@ MemberForceTable transform_member_force_rows(const SectionsRows& read_rows, std:
     return reader.finish();
 }
 
-HeaderUnits _detect_units(const std::vector<std::string>& headers) {
+HeaderUnits detail::detect_units(const std::vector<std::string>& headers) {
     HeaderUnits units;
     for (const std::string& raw : headers) {
         std::optional<std::string> found = header_unit(raw);
@@ -484,17 +485,15 @@ HeaderUnits _detect_units(const std::vector<std::string>& headers) {
     return units;
 }
 
-double _force_factor(std::string_view unit) { return factor_of(FORCE_FACTORS, unit, KIP_TO_KN); }
+double detail::force_factor(std::string_view unit) {
+    return factor_of(FORCE_FACTORS, unit, KIP_TO_KN);
+}
 
-double _moment_factor(std::string_view unit) {
+double detail::moment_factor(std::string_view unit) {
     return factor_of(MOMENT_FACTORS, unit, KIP_IN_TO_KNM);
 }
 
-std::optional<std::int64_t> _extract_int(const corvenna::CellValue& value) {
-    return corvenna::key_number(value);
-}
-
-bool _is_flagged(const corvenna::CellValue& value) {
+bool detail::is_flagged(const corvenna::CellValue& value) {
     const auto* text = std::get_if<std::string>(&value);
     return text != nullptr && is_flagged_text(*text);
 }

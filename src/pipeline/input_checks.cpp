@@ -45,29 +45,31 @@ auto read_input(const std::filesystem::path& path, const std::string& role, Read
     try {
         return read();
     } catch (...) {
-        _rethrow_as_input_error(std::current_exception(), path, role);
+        detail::rethrow_as_input_error(std::current_exception(), path, role);
     }
 }
 
 }  // namespace
 
-void _rethrow_as_input_error(std::exception_ptr failure, const std::filesystem::path& path,
-                             const std::string& role) {
+void detail::rethrow_as_input_error(std::exception_ptr failure, const std::filesystem::path& path,
+                                    const std::string& role) {
     try {
         std::rethrow_exception(failure);
     } catch (const xlsx::NotZipError&) {
         // Also a damaged part: "the copy is truncated or corrupted" is the guidance for it.
-        throw InputFileError(_describe_unreadable_file(path, role));
+        throw InputFileError(detail::describe_unreadable_file(path, role));
     } catch (const io::IoError& error) {
         throw InputFileError(describe_read_failure(path, role, error));
     }
 }
 
-xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role) {
+xlsx::Workbook detail::safe_load_workbook(const std::filesystem::path& path,
+                                          const std::string& role) {
     return read_input(path, role, [&] { return xlsx::Workbook::load(path); });
 }
 
-std::string _describe_unreadable_file(const std::filesystem::path& path, const std::string& role) {
+std::string detail::describe_unreadable_file(const std::filesystem::path& path,
+                                             const std::string& role) {
     return "The " + role + " could not be opened as an Excel file:\n\n    " +
            corvenna::path_text(path) +
            "\n\nThe file has an .xlsx name but its contents are not a valid Excel workbook. The "
@@ -91,7 +93,7 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
 
     // The SAF input is checked completely before the forces file is opened, so that when both
     // are wrong the user hears about the SAF file only.
-    xlsx::Workbook saf = _safe_load_workbook(saf_path, SAF_ROLE);
+    xlsx::Workbook saf = detail::safe_load_workbook(saf_path, SAF_ROLE);
     const std::vector<std::string> saf_sheets = saf.sheet_names();
     std::vector<std::string> missing;
     for (const char* name : REQUIRED_SAF_SHEETS) {

@@ -28,17 +28,21 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
                                 const std::filesystem::path& forces_path,
                                 const corvenna::StatusCallback& status_cb = {});
 
+namespace detail {
+
 /// Loads a workbook in full, mapping "not a ZIP" and OS errors to InputFileError.
-xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role);
+xlsx::Workbook safe_load_workbook(const std::filesystem::path& path, const std::string& role);
 
 /// Rethrows `failure`, a reader's failure on the input at `path`: content that is no ZIP package
 /// (a damaged part included) and an operating-system error become an InputFileError naming the
 /// input by its role; every other failure passes on unchanged.
-[[noreturn]] void _rethrow_as_input_error(std::exception_ptr failure,
-                                          const std::filesystem::path& path,
-                                          const std::string& role);
+[[noreturn]] void rethrow_as_input_error(std::exception_ptr failure,
+                                         const std::filesystem::path& path,
+                                         const std::string& role);
 
 /// Guidance text for a file whose content is not a workbook package.
-std::string _describe_unreadable_file(const std::filesystem::path& path, const std::string& role);
+std::string describe_unreadable_file(const std::filesystem::path& path, const std::string& role);
+
+}  // namespace detail
 
 }  // namespace pipeline

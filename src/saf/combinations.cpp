@@ -81,7 +81,7 @@ void append_fallback_group(xlsx::Worksheet& sheet, std::uint32_t name_column,
 
 }  // namespace
 
-std::string _format_factor(double magnitude) {
+std::string detail::format_factor(double magnitude) {
     if (magnitude == std::trunc(magnitude)) {
         char digits[400];  // the largest double has 309 integer digits
         const auto end =
@@ -92,8 +92,9 @@ std::string _format_factor(double magnitude) {
     return corvenna::general_number(magnitude, 6);
 }
 
-std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,
-                                   const std::map<std::string, std::uint32_t>& header_to_col) {
+std::string detail::build_combination_key(
+    const std::vector<corvenna::CellValue>& row,
+    const std::map<std::string, std::uint32_t>& header_to_col) {
     const corvenna::CellValue* name = column_value(row, header_to_col, "Name");
     const std::string combination = name == nullptr ? std::string() : corvenna::text_form(*name);
     std::string formula;
@@ -115,14 +116,14 @@ std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,
         } else if (!formula.empty()) {
             formula += '+';
         }
-        formula += _format_factor(std::fabs(product));
+        formula += detail::format_factor(std::fabs(product));
         formula += '*';
         formula += corvenna::text_form(*load_case);
     }
     return formula;
 }
 
-std::string _find_permanent_load_group(xlsx::Workbook& wb) {
+std::string detail::find_permanent_load_group(xlsx::Workbook& wb) {
     xlsx::Worksheet* sheet = wb.find_sheet(LOAD_GROUP_SHEET);
     if (sheet == nullptr) return FALLBACK_GROUP;
     const auto name_column = find_column(*sheet, "Name", Match::first);
@@ -179,7 +180,7 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
         // The number that the forces reader would read from the same cell: a name in exponent
         // form (a real of 1e+20) or with a digit run beyond 64 bits gives none.
         if (const auto number = corvenna::key_number(name_value)) lookup_by_index[*number] = name;
-        formula_by_name[name] = _build_combination_key(row, header_to_col);
+        formula_by_name[name] = detail::build_combination_key(row, header_to_col);
         ordered_names.push_back(std::move(name));
     }
 
@@ -192,7 +193,7 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
     const auto load_group_column = find_column(*load_cases, "Load group", Match::first);
     const auto load_type_column = find_column(*load_cases, "Load type", Match::first);
 
-    const std::string group = _find_permanent_load_group(wb);
+    const std::string group = detail::find_permanent_load_group(wb);
 
     const std::uint32_t width = load_cases->extent().last_column;
     std::vector<corvenna::CellValue> case_row;

@@ -326,7 +326,7 @@ ResultSheetOutcome append_result_internal_force_sheet(
         ResultRows{std::move(shared_forces), std::move(load_case_names), std::move(written)});
     sheet.attach_row_stream(std::make_unique<ResultRowStream>(
         rows, std::move(texts), std::move(member_text_ids), std::move(load_case_text_ids)));
-    _ensure_table(sheet, RESULT_TABLE_NAME);
+    ensure_table(sheet, RESULT_TABLE_NAME);
     apply_result_sheet_look(sheet, forces.member_labels, lcomb_lookup);
     outcome.rows = std::move(rows);
     return outcome;
