@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,15 +31,17 @@ void log_run(std::int64_t size, const char* front_end, int run, const bench::Run
 }
 
 // The limit for the output a run left, measured once, added to the rounds before.
-void measure_limit_round(const bench::ConversionFiles& files, std::int64_t size,
-                         unsigned timeout, bench::SizeResult& result) {
+void measure_limit_round(const bench::ConversionFiles& files, std::int64_t size, unsigned timeout,
+                         bench::SizeResult& result) {
     if (!result.limit_failure.empty()) return;
     try {
         if (!fs::exists(files.out)) throw std::runtime_error("no run left an output");
         // In a child of its own, like the runs: the buffers of every part, held here, would be
         // inherited by the in-process runs forked later.
         const bench::ChildOutcome child = bench::run_forked(
-            [&] { return bench::measure_limit({files.saf, files.forces}, files.out, 1).to_text(); },
+            [&] {
+                return bench::measure_limit({files.saf, files.forces}, files.out, 1).to_text();
+            },
             timeout);
         if (!child.succeeded) throw std::runtime_error(child.failure + " " + child.report);
         const bench::LimitMeasure round = bench::LimitMeasure::from_text(child.report);

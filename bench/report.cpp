@@ -163,10 +163,10 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
         "rounds of each run against the limit measured in its own round; CPU s: user plus "
         "system time of the run's process, all threads, which a busy machine inflates less "
         "than wall time)\n\n");
-    TextTable table({"force rows", "front end", "median s", "min-max s", "rows/s", "peak RSS MB",
-                     "limit s", "x limit", "x limit per round", "CPU s", "limit CPU s",
-                     "CPU x limit"},
-                    2);
+    TextTable table(
+        {"force rows", "front end", "median s", "min-max s", "rows/s", "peak RSS MB", "limit s",
+         "x limit", "x limit per round", "CPU s", "limit CPU s", "CPU x limit"},
+        2);
     for (const SizeResult& result : results) {
         const double limit = result.limit ? median(result.limit->total_seconds()) : 0.0;
         const double limit_cpu = result.limit ? median(result.limit->cpu_seconds) : 0.0;
@@ -193,8 +193,7 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
                        fixed(rss, 0), limit > 0 ? seconds_text(limit) : "-",
                        limit > 0 ? fixed(wall / limit, 2) : "-",
                        result.limit ? fixed(per_round_ratio(*samples, *result.limit), 2) : "-",
-                       seconds_text(cpu),
-                       limit > 0 ? seconds_text(limit_cpu) : "-",
+                       seconds_text(cpu), limit > 0 ? seconds_text(limit_cpu) : "-",
                        limit > 0 ? fixed(cpu / limit_cpu, 2) : "-"});
         }
     }
