@@ -15,15 +15,12 @@
 #include "forces/member_force_table.h"
 #include "saf/combinations.h"
 #include "saf/member_sheet.h"
+#include "saf/result_columns.h"
 #include "xlsx/workbook.h"
 
 namespace saf {
 
 inline constexpr std::int64_t DEFAULT_SECTION_COUNT = 5;
-/// The headers of ResultInternalForce1D, in column order. Defined in one translation unit, not
-/// inline: g++ for Windows takes an inline array's texts to be the literals of each unit, which
-/// the linker does not merge there, and then read one header from the start of another.
-extern const std::array<const char*, 15> RESULT_HEADERS;
 inline constexpr const char* RESULT_SHEET_NAME = "ResultInternalForce1D";
 inline constexpr const char* RESULT_TABLE_NAME = "tblResultInternalForce1D";
 

@@ -182,7 +182,8 @@ QWidget* ForceDiagramWindow::_build_chart(std::size_t force) {
     chart->addSeries(plot.values);
 
     plot.x_axis = new QValueAxis;
-    plot.x_axis->setTitleText(qtext(saf::RESULT_HEADERS[7]));  // "Section at [m]"
+    plot.x_axis->setTitleText(
+        qtext(saf::result_header(saf::result_column(saf::ResultSource::section_position))));
     plot.y_axis = new QValueAxis;
     plot.y_axis->setTitleText(qtext(named.title));
     for (QValueAxis* axis : {plot.x_axis, plot.y_axis}) {
