@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "common/format.h"
 #include "common/text.h"
+#include "forces/forces_file.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/rows/row_reader.h"
 
@@ -20,7 +21,6 @@ namespace forces {
 
 namespace {
 
-constexpr std::string_view SHEET = "Sections";
 constexpr std::uint32_t HEADER_ROW = 2;
 
 // The nine fields the reader finds by header; their names are those the missing-columns
@@ -233,8 +233,9 @@ ColumnMap map_columns(const std::vector<std::pair<std::uint32_t, std::string>>& 
     }
     if (!missing.empty()) {
         std::sort(missing.begin(), missing.end());
-        throw corvenna::MissingDataError("Member Forces file is missing expected columns: " +
-                                         corvenna::bracket_list(missing));
+        throw corvenna::MissingDataError(
+            std::string(FORCES_FILE_SHORT) +
+            " is missing expected columns: " + corvenna::bracket_list(missing));
     }
     return map;
 }
@@ -384,10 +385,11 @@ private:
         if (!std::isfinite(result)) {
             const bool moment = field == TORQUE || field == MYY || field == MZZ;
             throw corvenna::UserDataError(
-                "Member Forces file: the force " + std::string(corvenna::trim(cell->text)) +
-                " in cell " + xlsx::cell_reference(row, columns_->column[field]) +
-                " of sheet 'Sections' is too " + "large to convert to " + (moment ? "kNm" : "kN") +
-                ". Check that cell in the export.");
+                std::string(FORCES_FILE_SHORT) + ": the force " +
+                std::string(corvenna::trim(cell->text)) + " in cell " +
+                xlsx::cell_reference(row, columns_->column[field]) + " of sheet '" +
+                std::string(FORCES_SHEETS[0]) + "' is too large to convert to " +
+                (moment ? "kNm" : "kN") + ". Check that cell in the export.");
         }
         return result;
     }
@@ -443,7 +445,12 @@ MemberForceTable load_and_transform_member_forces(const std::filesystem::path& f
                                                   const corvenna::CountCallback& progress) {
     return transform_member_force_rows(
         [&](const xlsx::RowCallback& on_row, const xlsx::SizeHint& on_size) {
-            xlsx::read_sheet_rows(forces_path, SHEET, on_row, on_size);
+            // The sheet is chosen as the input checks choose it, in the one package opened here.
+            const xlsx::WorkbookRows book(forces_path);
+            std::vector<std::string> names;
+            for (const xlsx::SheetEntry& sheet : book.map().sheets) names.push_back(sheet.name);
+            book.read(choose_forces_sheet(names).value_or(std::string(FORCES_SHEETS[0])), on_row,
+                      on_size);
         },
         stop, progress);
 }

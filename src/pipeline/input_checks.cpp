@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "common/format.h"
+#include "forces/forces_file.h"
 #include "pipeline/progress.h"
 #include "saf/result_sheet.h"
+#include "saf/sheet_names.h"
 #include "xlsx/errors.h"
 
 namespace pipeline {
@@ -13,8 +15,7 @@ namespace pipeline {
 namespace {
 
 constexpr std::array<const char*, 3> REQUIRED_SAF_SHEETS = {
-    "StructuralCurveMember", "StructuralLoadCombination", "StructuralLoadCase"};
-constexpr const char* FORCES_SHEET = "Sections";
+    saf::MEMBER_SHEET, saf::COMBINATION_SHEET, saf::LOAD_CASE_SHEET};
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -114,13 +115,12 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
     // Only the names are needed here; the light open closes the package before it returns.
     const std::vector<std::string> forces_sheets = read_input(
         forces_path, FORCES_ROLE, [&] { return xlsx::Workbook::read_sheet_names(forces_path); });
-    if (!contains(forces_sheets, FORCES_SHEET)) {
-        throw InputFileError(
-            "The Member Section Forces file has no 'Sections' sheet.\n\nFound "
-            "instead: " +
-            joined(forces_sheets) +
-            "\n\nExport it from RISA-3D using File > Export > Excel File > "
-            "Export an Individual RISA Result Section > Member Forces.");
+    if (!forces::choose_forces_sheet(forces_sheets)) {
+        throw InputFileError("The " + std::string(FORCES_ROLE) + " has no '" +
+                             std::string(forces::FORCES_SHEETS[0]) +
+                             "' sheet.\n\nFound instead: " + joined(forces_sheets) +
+                             "\n\nExport it from RISA-3D using File > Export > Excel File > "
+                             "Export an Individual RISA Result Section > Member Forces.");
     }
 
     if (status_cb) status_cb("  Input files look OK.");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/callbacks.h"
+#include "forces/forces_file.h"
 #include "saf/sheet_conventions.h"
 #include "xlsx/workbook.h"
 
@@ -19,7 +20,7 @@ public:
 };
 
 inline constexpr const char* SAF_ROLE = saf::SAF_FILE;
-inline constexpr const char* FORCES_ROLE = "Member Section Forces file";
+inline constexpr const char* FORCES_ROLE = forces::FORCES_FILE;
 
 /// Loads the SAF workbook in full, every worksheet the run writes back read (so that a malformed
 /// part fails here, not later), and checks both inputs' sheets; returns the SAF workbook.

@@ -6,6 +6,7 @@
 
 #include "common/format.h"
 #include "common/text.h"
+#include "forces/forces_file.h"
 
 namespace pipeline {
 
@@ -77,7 +78,8 @@ std::vector<std::string> input_problems(const std::string& saf, const std::strin
     if (forces.empty()) {
         problems.emplace_back("Please select the Member Section Forces file.");
     } else if (!is_regular_file(forces)) {
-        problems.push_back("Member Forces file does not exist:\n  " + forces);
+        problems.push_back(std::string(forces::FORCES_FILE_SHORT) + " does not exist:\n  " +
+                           forces);
     }
     if (out.empty()) {
         problems.emplace_back("Please choose where to save the combined SAF file.");
@@ -156,7 +158,7 @@ RequestCheck prepare_run_request(std::string_view saf_text, std::string_view for
     // Overwriting the forces export would lose the user's data just the same.
     if (same_file_path(request.forces, request.out)) {
         return refused(RefusalKind::overwrites_input, OVERWRITE_FORCES_TITLE,
-                       overwrite_message("Member Section Forces file"));
+                       overwrite_message(forces::FORCES_FILE));
     }
 
     const fs::path folder = request.out.parent_path();

@@ -10,13 +10,11 @@
 #include "common/errors.h"
 #include "common/format.h"
 #include "saf/sheet_conventions.h"
+#include "saf/sheet_names.h"
 
 namespace saf {
 namespace {
 
-constexpr const char* COMBINATION_SHEET = "StructuralLoadCombination";
-constexpr const char* LOAD_CASE_SHEET = "StructuralLoadCase";
-constexpr const char* LOAD_GROUP_SHEET = "StructuralLoadGroup";
 constexpr const char* FALLBACK_GROUP = "LG1";
 constexpr int TERM_COUNT = 6;
 
@@ -148,18 +146,20 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
                                                    const corvenna::StatusCallback& status_cb) {
     xlsx::Worksheet* combinations = wb.find_sheet(COMBINATION_SHEET);
     if (combinations == nullptr) {
-        throw corvenna::MissingDataError(
-            "SAF file is missing the 'StructuralLoadCombination' sheet.");
+        throw corvenna::MissingDataError("SAF file is missing the '" +
+                                         std::string(COMBINATION_SHEET) + "' sheet.");
     }
     xlsx::Worksheet* load_cases = wb.find_sheet(LOAD_CASE_SHEET);
     if (load_cases == nullptr) {
-        throw corvenna::MissingDataError("SAF file is missing the 'StructuralLoadCase' sheet.");
+        throw corvenna::MissingDataError("SAF file is missing the '" +
+                                         std::string(LOAD_CASE_SHEET) + "' sheet.");
     }
 
     const std::map<std::string, std::uint32_t> header_to_col = header_map(*combinations);
     const auto name_entry = header_to_col.find("Name");
     if (name_entry == header_to_col.end()) {
-        throw corvenna::MissingDataError("StructuralLoadCombination must have a 'Name' column.");
+        throw corvenna::MissingDataError(std::string(COMBINATION_SHEET) +
+                                         " must have a 'Name' column.");
     }
 
     std::vector<std::string> ordered_names;
@@ -186,7 +186,8 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
 
     const auto case_name_column = find_column(*load_cases, "Name", Match::first);
     if (!case_name_column) {
-        throw corvenna::MissingDataError("StructuralLoadCase must have a 'Name' column.");
+        throw corvenna::MissingDataError(std::string(LOAD_CASE_SHEET) +
+                                         " must have a 'Name' column.");
     }
     const auto description_column = find_column(*load_cases, "Description", Match::first);
     const auto action_type_column = find_column(*load_cases, "Action type", Match::first);

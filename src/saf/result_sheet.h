@@ -16,13 +16,12 @@
 #include "saf/combinations.h"
 #include "saf/member_sheet.h"
 #include "saf/result_columns.h"
+#include "saf/sheet_names.h"
 #include "xlsx/workbook.h"
 
 namespace saf {
 
 inline constexpr std::int64_t DEFAULT_SECTION_COUNT = 5;
-inline constexpr const char* RESULT_SHEET_NAME = "ResultInternalForce1D";
-inline constexpr const char* RESULT_TABLE_NAME = "tblResultInternalForce1D";
 
 /// Section number → fraction of member length, evenly spaced with both ends; n < 2 → {1: 0.0}.
 std::map<std::int64_t, double> build_section_fractions(std::int64_t max_sec);
