@@ -52,6 +52,8 @@ public:
     const std::string& display_name() const;
     /// Range text such as "A1:O321"; empty for a table whose part gives none.
     const std::string& ref() const;
+    /// Number of totals rows at the end of the range (totalsRowCount; 0 when it has none).
+    std::uint32_t totals_row_count() const;
     /// Sets the range; the auto-filter follows it, and columns gained are added to tableColumns
     /// named after their header texts (unique within the table). Throws FormatError on a bad ref.
     void set_ref(const std::string& ref);
@@ -124,6 +126,12 @@ public:
     /// Appends values into columns 1, 2, ... of the row below the extent's last row; an empty
     /// value leaves its cell empty. An existing row element there (formatting only) is reused.
     void append_row(const std::vector<corvenna::CellValue>& values);
+
+    /// Moves every row from `first_row` on `count` rows down, each cell with its value, style and
+    /// formula. Formulas are kept as written, their references unchanged: meant for rows whose
+    /// formulas name their table's columns (a totals row's SUBTOTAL(109,tbl[Column])). Throws
+    /// FormatError when a row would leave the worksheet or the rows meet a row stream.
+    void shift_rows_down(std::uint32_t first_row, std::uint32_t count);
 
     /// Attaches rows produced at save time below the current extent's last row (replacing a
     /// stream attached before). Cells cannot be written inside the stream's rows afterwards.
