@@ -80,8 +80,10 @@ TEST_F(CheckCommand, ReadyNotReadyAndWarnedWorkbooks) {
           "Ready for import, with 1 warning."}},
         {broken,
          1,
-         {"error: ResultInternalForce1D A2: a text held in the cell itself, not in the "
-          "shared-string table: the importer reads text cells only from that table",
+         {"error: ResultInternalForce1D A2: a text cell holds its text in the cell itself, not "
+          "in the shared-string table: the importer reads text cells only from that table and "
+          "drops these. To repair the file, run corvenna-cli share-strings on it: it moves every "
+          "text into that table.",
           "Not ready for import: 1 error, 0 warnings."}},
     };
     for (const Case& c : cases) {
@@ -113,10 +115,11 @@ TEST_F(CheckCommand, JsonListsEveryFindingWithItsPlace) {
                finding.at("cell").dump();
     };
     ASSERT_EQ(json.at("findings").size(), 2u);
-    EXPECT_EQ(place(json["findings"][0]), "error inline-text ResultInternalForce1D 3 \"J3\"");
-    EXPECT_EQ(place(json["findings"][1]), "error force-value ResultInternalForce1D 3 \"J3\"");
-    EXPECT_EQ(json["findings"][1].at("message"),
+    EXPECT_EQ(place(json["findings"][0]), "error force-value ResultInternalForce1D 3 \"J3\"");
+    EXPECT_EQ(place(json["findings"][1]), "error inline-text ResultInternalForce1D 3 \"J3\"");
+    EXPECT_EQ(json["findings"][0].at("message"),
               "'N [kN]' is the text '12,5', not a finite number");
+    EXPECT_EQ(json["findings"][0].at("count"), 1);
 
     const auto clean = run_cli({"check", "--json", path_text(convert())});
     EXPECT_EQ(clean.exit_code, 0);
