@@ -103,6 +103,10 @@ int convert(const pipeline::RunRequest& request, bool json) {
     }
 
     for (const std::string& line : pipeline::summary_lines(result)) std::cout << line << '\n';
+    // What the window raises as dialogs after the run.
+    for (const std::string& line :
+         pipeline::warning_dialog_lines(pipeline::post_run_warnings(result)))
+        std::cout << line << '\n';
     std::cout << '\n' << pipeline::saved_line(result) << '\n';
     if (json) std::cout << cli::run_result_json_line(result) << '\n';
     std::cout << std::flush;

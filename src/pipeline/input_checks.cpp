@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/format.h"
-#include "saf/result_sheet.h"
 #include "pipeline/progress.h"
+#include "saf/result_sheet.h"
 #include "xlsx/errors.h"
 
 namespace pipeline {

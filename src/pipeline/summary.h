@@ -22,13 +22,34 @@ std::string native_path_text(const std::filesystem::path& path);
 /// The line naming the saved file: "✔ Saved: {out_path}" in native path form.
 std::string saved_line(const RunResult& result);
 
+/// The findings that raise a warning dialog after the run.
+enum class WarningKind { renumbering, unmatched_share, non_number_forces, zero_rows };
+
 /// A warning dialog to raise after the run.
 struct PostRunWarning {
     std::string title;
     std::string text;
+    WarningKind kind = WarningKind::renumbering;
 };
 
-/// At most one warning: the renumbering one first, else a large unmatched share.
+/// Of the two findings about the combinations, at most one: the renumbering one first, else a
+/// large unmatched share.
 std::optional<PostRunWarning> post_run_warning(const RunResult& result);
+
+/// Every warning dialog to raise after the run, in this order. A run that wrote nothing raises
+/// only its own dialog: the others are about rows that were not written. Otherwise the
+/// combination finding (post_run_warning), then the one about forces without a number.
+std::vector<PostRunWarning> post_run_warnings(const RunResult& result);
+
+/// The post-run warnings as the command line prints them after the summary: for each an empty
+/// line, "  WARNING: {title}" and each paragraph of its text indented under it.
+std::vector<std::string> warning_dialog_lines(const std::vector<PostRunWarning>& warnings);
+
+/// A force cell taken as 0: "D3 (Axial) '#DIV/0!'", "E4 (y Shear[k]) empty".
+std::string unread_force_place(const forces::UnreadForce& place);
+
+/// The words for a cause of a run that wrote nothing, such as "no member of the Member Forces
+/// file is in the SAF".
+std::string zero_rows_cause_text(ZeroRowsCause cause);
 
 }  // namespace pipeline

@@ -164,7 +164,7 @@ TEST_F(CliRunTest, JsonReportsTheWholeResultOnTheLastLine) {
     const auto lines = lines_of(run.out);
     ASSERT_GE(lines.size(), 3u);
     const auto json = nlohmann::json::parse(lines.back());
-    EXPECT_EQ(json.size(), 11u);
+    EXPECT_EQ(json.size(), 15u);
 
     const fs::path out = out_folder / "Combined.xlsx";
     EXPECT_EQ(json.at("out_path"), path_text(out));
