@@ -5,6 +5,7 @@
 
 #include "check/import_check.h"
 #include "cli/check_report.h"
+#include "cli/subcommand.h"
 #include "common/format.h"
 
 namespace cli {
@@ -25,13 +26,7 @@ CheckCommand::CheckCommand(CLI::App& app, const std::vector<std::string>& argume
         "not ready.");
     command_->add_option("FILE", *file_, "SAF workbook to check (.xlsx)")->required();
     command_->add_flag("--json", *json_, "Print the findings as one JSON object instead");
-    const bool asked_first = !arguments.empty() && arguments.front() == "check";
-    for (CLI::Option* option : app.get_options()) {
-        if (!option->get_positional()) continue;
-        // A check converts nothing: "SAF FORCES OUT check FILE" is no check.
-        command_->excludes(option);
-        if (asked_first) option->required(false);
-    }
+    stand_apart(app, *command_, arguments);
 }
 
 bool CheckCommand::chosen() const { return command_->parsed(); }

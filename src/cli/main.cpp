@@ -11,6 +11,7 @@
 #include "cli/check_command.h"
 #include "cli/progress_bar.h"
 #include "cli/result_json.h"
+#include "cli/share_strings_command.h"
 #include "cli/terminal.h"
 #include "common/version.h"
 #include "pipeline/input_checks.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments = cli::utf8_arguments(argc, argv);
     if (!arguments.empty()) arguments.erase(arguments.begin());
     const cli::CheckCommand check_command(app, arguments);
+    const cli::ShareStringsCommand share_strings_command(app, arguments);
     try {
         std::reverse(arguments.begin(), arguments.end());
         app.parse(arguments);
@@ -144,6 +146,7 @@ int main(int argc, char** argv) {
     }
 
     if (check_command.chosen()) return check_command.run();
+    if (share_strings_command.chosen()) return share_strings_command.run();
 
     const pipeline::RequestCheck check =
         pipeline::prepare_run_request(args.saf, args.forces, args.out);
