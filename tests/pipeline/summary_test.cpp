@@ -197,3 +197,64 @@ TEST(PostRunWarning, RenumberingFirstThenAQuarterUnmatched) {
 
 }  // namespace
 }  // namespace pipeline
+
+namespace pipeline {
+namespace {
+
+TEST(SummaryLines, NotesAndWarningsOfWhatTheConversionCouldNotUse) {
+    RunResult result = counts(4, 4, 2, 120, 0);
+    result.lcombs_converted = 3;
+    result.wrote_nothing = true;
+    result.zero_row_causes = {ZeroRowsCause::no_member_matched,
+                              ZeroRowsCause::no_combination_matched};
+    result.unread.force_count = 12;
+    // A long text is cut at a character's start: "é" takes two bytes, the 40th and 41st.
+    const std::string long_text = std::string(39, 'x') + "\xc3\xa9 and more";
+    result.unread.forces = {{3, 4, "Axial[k]", "#DIV/0!", false},
+                            {3, 5, "y Shear[k]", "", true},
+                            {4, 4, "Axial[k]", long_text, false}};
+    result.unread.without_combination = {2, {8, 9}};
+    result.unread.without_section = {15, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29}};
+
+    const std::vector<std::string> lines = summary_lines(result);
+    const std::vector<std::string> expected = {
+        "",
+        "  NOTE: 3 combination(s) became load cases, but their names give 2 distinct combination "
+        "number(s) (LComb7 gives 7). The forces file's LC numbers are matched by these numbers, "
+        "so only 2 load case(s) can receive forces.",
+        "",
+        "  WARNING: no force row was written to SAF: the saved file holds no results.",
+        "           Likeliest cause: no member of the Member Forces file is in the SAF.",
+        "           Likeliest cause: no LC number of the Member Forces file matched a load "
+        "combination of the SAF.",
+        "",
+        "  WARNING: 12 force cell(s) in the forces file hold no number and were taken as 0.",
+        "           First: D3 (Axial[k]) '#DIV/0!', E3 (y Shear[k]) empty, D4 (Axial[k]) '" +
+            std::string(39, 'x') + "...'",
+        "           An empty cell may be a formula saved without its result, as scripts save "
+        "formulas; opening and saving the file in Excel stores the results.",
+        "",
+        "  WARNING: 17 row(s) of the forces file held values but were dropped and not processed.",
+        "           No combination number: 2 row(s), rows [8, 9]",
+        "           No section number: 15 row(s), first rows [20, 21, 22, 23, 24, 25, 26, 27, 28, "
+        "29]",
+    };
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.end()), expected);
+    // The log turns back to the first WARNING, not to the note.
+    EXPECT_EQ(first_warning_line(result), std::optional<std::size_t>{12});
+}
+
+TEST(WarningDialogLines, EachDialogAsATitleAndItsParagraphsIndented) {
+    const std::vector<PostRunWarning> warnings = {
+        {"First title", "One.\n\nTwo\nthree.", WarningKind::renumbering},
+        {"Second", "Only.", WarningKind::non_number_forces}};
+    EXPECT_EQ(warning_dialog_lines(warnings),
+              (std::vector<std::string>{"", "  WARNING: First title", "           One.",
+                                        "           Two", "           three.", "",
+                                        "  WARNING: Second", "           Only."}));
+    EXPECT_TRUE(warning_dialog_lines({}).empty());
+}
+
+}  // namespace
+}  // namespace pipeline
