@@ -46,9 +46,11 @@ What it writes:
              put in place only once complete: until then OUT keeps what it held before. A
              missing folder of OUT is created; OUT may not name either input.
   stdout     each status line as the run reaches it, then the run summary (cells changed,
-             members, combinations and force rows read and written, and any member, load
-             combination or section skipped) and the line "Saved: OUT"; with --json one more
-             line, the run's result as a JSON object.
+             members, combinations and force rows read and written; force cells without a
+             number, taken as 0, and rows dropped, with their places; any member, load
+             combination or section skipped; a run that wrote no result row), the text of
+             every warning the window shows as a dialog, and the line "Saved: OUT"; with --json
+             one more line, the run's result as a JSON object, its warnings and notes included.
   stderr     a progress bar while the result rows are written, when stderr is a terminal;
              the reason a run was refused or failed.
 
@@ -60,6 +62,10 @@ Exit status:
 
 Example:
   corvenna-cli Tower_SAF.xlsx Tower_MemberForces.xlsx "Combined/Tower Combined.xlsx"
+
+Other commands (each with --help):
+  check FILE [--json]        whether a SAF workbook is ready for import
+  share-strings IN [OUT]     every text cell of a workbook into the shared-string table
 )";
 
 void describe_options(CLI::App& app, Arguments& args) {
