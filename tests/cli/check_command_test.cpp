@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/check_report.h"
+#include "cli/cli_run.h"
 #include "common/format.h"
 #include "pipeline/run_pipeline.h"
 #include "support/fixtures.h"
@@ -19,16 +20,8 @@ namespace fs = std::filesystem;
 using corvenna::path_text;
 using Strings = std::vector<std::string>;
 
-testsupport::ProcessResult run_cli(const Strings& args) {
-    return testsupport::run_program(CORVENNA_CLI, args);
-}
-
-Strings lines_of(const std::string& text) {
-    Strings lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using clitest::lines_of;
+using clitest::run_cli;
 
 // Conversions of the fixture pair into a folder with blanks and non-ASCII letters, each into a
 // file of its own; the SAF workbook may carry a Model sheet with its SAF version.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_run.h"
 #include "common/format.h"
 #include "common/version.h"
 #include "pipeline/input_checks.h"
@@ -21,16 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using corvenna::path_text;
 
-testsupport::ProcessResult run_cli(const std::vector<std::string>& args) {
-    return testsupport::run_program(CORVENNA_CLI, args);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using clitest::lines_of;
+using clitest::run_cli;
 
 bool is_text(const fixtures::Cell& cell, const std::string& text) {
     const auto* held = std::get_if<std::string>(&cell);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/cli_run.h"
 #include "common/format.h"
 #include "support/fixtures.h"
 #include "support/package_checks.h"
@@ -18,14 +19,10 @@ namespace fs = std::filesystem;
 using corvenna::path_text;
 using Strings = std::vector<std::string>;
 
-testsupport::ProcessResult run_cli(const Strings& args) {
-    return testsupport::run_program(CORVENNA_CLI, args);
-}
+using clitest::run_cli;
 
 Strings last_lines(const std::string& text, std::size_t count) {
-    Strings lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    Strings lines = clitest::lines_of(text);
     if (lines.size() > count) lines.erase(lines.begin(), lines.end() - count);
     return lines;
 }

@@ -374,6 +374,15 @@ TEST_F(PipelineSpineTest, AFailingSinkEndsTheRun) {
 namespace pipeline {
 namespace {
 
+// A run of saf_workbook() and these forces in a folder of its own.
+RunResult run_with_forces(const fixtures::WorkbookSpec& forces) {
+    testsupport::TempDir dir;
+    fixtures::write_workbook(dir.file("saf.xlsx"), fixtures::saf_workbook());
+    fixtures::write_workbook(dir.file("forces.xlsx"), forces);
+    return run_pipeline(dir.file("saf.xlsx"), dir.file("forces.xlsx"), dir.file("out.xlsx"),
+                        [](const std::string&) {});
+}
+
 // A run that places no force row says why: the kinds of key that matched nothing.
 TEST(ZeroRowsCauses, NamedByTheKeysThatMatchedNothing) {
     using Rows = std::vector<fixtures::Row>;
@@ -407,15 +416,11 @@ TEST(ZeroRowsCauses, NamedByTheKeysThatMatchedNothing) {
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);
-        testsupport::TempDir dir;
-        fixtures::write_workbook(dir.file("saf.xlsx"), fixtures::saf_workbook());
         fixtures::WorkbookSpec forces = fixtures::forces_workbook(forces_model(1, 1, 1));
         fixtures::SheetSpec& sheet = forces.sheets.front();
         sheet.rows.resize(2);
         sheet.rows.insert(sheet.rows.end(), c.rows.begin(), c.rows.end());
-        fixtures::write_workbook(dir.file("forces.xlsx"), forces);
-        const RunResult result = run_pipeline(dir.file("saf.xlsx"), dir.file("forces.xlsx"),
-                                              dir.file("out.xlsx"), [](const std::string&) {});
+        const RunResult result = run_with_forces(forces);
         EXPECT_EQ(result.rows_written, 0);
         EXPECT_TRUE(result.wrote_nothing);
         EXPECT_EQ(result.zero_row_causes, c.causes);
@@ -423,12 +428,7 @@ TEST(ZeroRowsCauses, NamedByTheKeysThatMatchedNothing) {
 }
 
 TEST(ZeroRowsCauses, NoneWhenARowIsWritten) {
-    testsupport::TempDir dir;
-    fixtures::write_workbook(dir.file("saf.xlsx"), fixtures::saf_workbook());
-    fixtures::write_workbook(dir.file("forces.xlsx"),
-                             fixtures::forces_workbook(forces_model(5, 4, 3)));
-    const RunResult result = run_pipeline(dir.file("saf.xlsx"), dir.file("forces.xlsx"),
-                                          dir.file("out.xlsx"), [](const std::string&) {});
+    const RunResult result = run_with_forces(fixtures::forces_workbook(forces_model(5, 4, 3)));
     EXPECT_GT(result.rows_written, 0);
     EXPECT_FALSE(result.wrote_nothing);
     EXPECT_TRUE(result.zero_row_causes.empty());
