@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "common/cell_forms.h"
-#include "xlsx/xml_support.h"
+#include "xlsx/xml/xml_dom.h"
 
 namespace check::detail {
 

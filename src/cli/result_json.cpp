@@ -2,7 +2,7 @@
 
 #include "common/format.h"
 #include "pipeline/summary.h"
-#include "xlsx/cell_ref.h"
+#include "xlsx/rows/cell_ref.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/format.h"
-#include "xlsx/cell_ref.h"
+#include "xlsx/rows/cell_ref.h"
 
 namespace pipeline {
 
