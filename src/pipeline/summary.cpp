@@ -221,10 +221,11 @@ std::vector<PostRunWarning> post_run_warnings(const RunResult& result) {
             causes += "\n- " + zero_rows_cause_text(cause) + ".";
         warnings.push_back(PostRunWarning{
             "No force rows were written",
-            "The Member Forces file gave " + std::to_string(result.force_rows) +
-                " force row(s), but none of them could be placed in the SAF, so the saved file "
-                "holds no results.\n\nLikeliest cause:" +
-                causes +
+            (result.force_rows == 0
+                 ? std::string("The Member Forces file gave no force row")
+                 : "The Member Forces file gave " + std::to_string(result.force_rows) +
+                       " force row(s), but none of them could be placed in the SAF") +
+                ", so the saved file holds no results.\n\nLikeliest cause:" + causes +
                 "\n\nCheck that both files were exported from the same solved RISA model, and "
                 "that the SAF names its load combinations with their numbers (LComb1, LComb2, "
                 "...).\n\nThe file was still saved so you can inspect it.",

@@ -258,3 +258,87 @@ TEST(WarningDialogLines, EachDialogAsATitleAndItsParagraphsIndented) {
 
 }  // namespace
 }  // namespace pipeline
+
+namespace pipeline {
+namespace {
+
+TEST(PostRunWarnings, ARunThatWroteNothingNamesItsCausesAndRaisesNothingElse) {
+    const struct {
+        const char* name;
+        std::int64_t force_rows;
+        std::vector<ZeroRowsCause> causes;
+        std::string opening;
+        std::string causes_text;
+    } CASES[] = {
+        {"rows that matched nothing",
+         40,
+         {ZeroRowsCause::no_member_matched, ZeroRowsCause::no_combination_matched},
+         "The Member Forces file gave 40 force row(s), but none of them could be placed in the "
+         "SAF, so the saved file holds no results.",
+         "Likeliest cause:\n- no member of the Member Forces file is in the SAF.\n- no LC number "
+         "of the Member Forces file matched a load combination of the SAF."},
+        {"no rows",
+         0,
+         {ZeroRowsCause::no_force_rows},
+         "The Member Forces file gave no force row, so the saved file holds no results.",
+         "Likeliest cause:\n- the Member Forces file's sheet 'Sections' gave no force row."},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        RunResult result = counts(1, 4, 3, c.force_rows, 0);
+        result.wrote_nothing = true;
+        result.zero_row_causes = c.causes;
+        result.renumber = {true, 3, 9};  // would raise its own dialog otherwise
+        result.unread.force_count = 1;   // and so would this
+        const std::vector<PostRunWarning> warnings = post_run_warnings(result);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].kind, WarningKind::zero_rows);
+        EXPECT_EQ(warnings[0].title, "No force rows were written");
+        EXPECT_EQ(warnings[0].text,
+                  c.opening + "\n\n" + c.causes_text +
+                      "\n\nCheck that both files were exported from the same solved RISA model, "
+                      "and that the SAF names its load combinations with their numbers (LComb1, "
+                      "LComb2, ...).\n\nThe file was still saved so you can inspect it.");
+    }
+}
+
+}  // namespace
+}  // namespace pipeline
+
+namespace pipeline {
+namespace {
+
+TEST(PostRunWarnings, ForcesWithoutANumberFollowTheCombinationDialog) {
+    RunResult result = counts(1, 4, 3, 40, 40);
+    result.missing_lcs = {7};  // one of four: a large share
+    result.unread.force_count = 11;
+    result.unread.forces = {{3, 4, "Axial[k]", "#DIV/0!", false}};
+    std::vector<PostRunWarning> warnings = post_run_warnings(result);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].kind, WarningKind::unmatched_share);
+    EXPECT_EQ(warnings[1].kind, WarningKind::non_number_forces);
+    EXPECT_EQ(warnings[1].title, "Some forces were not numbers");
+    const std::string text =
+        "11 force cell(s) in the Member Forces file held no number (an error such as #DIV/0!, a "
+        "text such as 147,09, or nothing at all) and were taken as 0.\n\nFirst: D3 (Axial[k]) "
+        "'#DIV/0!'.\n\nWherever such a cell stands for a real force, the saved file holds a "
+        "WRONG value there. Check these cells in the Member Forces file and export it again.";
+    const std::string saved = "\n\nThe file was still saved so you can inspect it.";
+    EXPECT_EQ(warnings[1].text, text + saved);
+
+    // An empty cell among the places adds the hint about formulas saved without their results.
+    result.unread.forces.push_back({4, 9, "z-z Moment[k-in]", "", true});
+    result.missing_lcs.clear();
+    warnings = post_run_warnings(result);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].text.find("'#DIV/0!', I4 (z-z Moment[k-in]) empty."), std::string::npos);
+    EXPECT_NE(warnings[0].text.find("export it again. An empty cell may be a formula saved "
+                                    "without its result, as scripts save formulas; opening and "
+                                    "saving the file in Excel stores the results." +
+                                    saved),
+              std::string::npos)
+        << warnings[0].text;
+}
+
+}  // namespace
+}  // namespace pipeline
