@@ -3,31 +3,18 @@
 // a combined file that a script edited and saved with its texts in the cells.
 #pragma once
 
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-class ShareStringsCommand {
-public:
-    /// Registers the subcommand on `app`; `arguments` is the command line without the program
-    /// name, in order (see CheckCommand).
-    ShareStringsCommand(CLI::App& app, const std::vector<std::string>& arguments);
+/// Loads IN and saves it to OUT (IN itself without OUT), as `words` (the subcommand's own
+/// arguments) name them, in one pass with every text cell in shared-string form, through a
+/// temporary file that replaces OUT once complete. Prints the conversion's lines and the saved
+/// line; returns the exit status: 0 written, 1 not (the reason on standard error), 2 bad usage.
+int run_share_strings(const std::vector<std::string>& words);
 
-    /// Whether the command line asked for it.
-    bool chosen() const;
-
-    /// Loads IN and saves it to OUT (IN itself without OUT) in one pass with every text cell in
-    /// shared-string form, through a temporary file that replaces OUT once complete. Prints the
-    /// conversion's lines and the saved line; returns 0, or 1 with the reason on standard error.
-    int run() const;
-
-private:
-    CLI::App* command_;
-    std::shared_ptr<std::string> in_;
-    std::shared_ptr<std::string> out_;
-};
+/// The subcommand's whole manual, as its --help prints it.
+std::string share_strings_manual();
 
 }  // namespace cli

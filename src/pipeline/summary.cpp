@@ -267,6 +267,10 @@ std::vector<std::string> warning_dialog_lines(const std::vector<PostRunWarning>&
     return lines;
 }
 
+bool raised_warning(const RunResult& result) {
+    return first_warning_line(result).has_value() || !post_run_warnings(result).empty();
+}
+
 std::optional<PostRunWarning> post_run_warning(const RunResult& result) {
     const RenumberFinding& finding = result.renumber;
     if (finding.suspected) {
