@@ -242,6 +242,22 @@ TEST(CheckReport, VerdictCountsErrorsAndWarnings) {
     }
 }
 
+TEST(CheckReport, TheVerdictAndTheJsonCountFaultsNotLines) {
+    // Two lines: one sheet's 4,000 inline texts, and the closing line of 130 faults not listed.
+    std::vector<check::Finding> list = {
+        {check::Severity::error, check::Fault::inline_text, "Results", 1, 1, "texts", 4000},
+        {check::Severity::error, check::Fault::index, "Results", 0, 0, "... and 130 more", 130},
+        {check::Severity::warning, check::Fault::no_results, "", 0, 0, "no results", 1}};
+    EXPECT_EQ(cli::verdict_line(list), "Not ready for import: 4,130 errors, 1 warning.");
+    const auto json = cli::check_report_json("f.xlsx", list);
+    EXPECT_EQ(json.at("errors"), 4130);
+    EXPECT_EQ(json.at("warnings"), 1);
+    ASSERT_EQ(json.at("findings").size(), 3u);
+    EXPECT_EQ(json["findings"][0].at("count"), 4000);
+    EXPECT_EQ(json["findings"][1].at("count"), 130);
+    EXPECT_EQ(json["findings"][2].at("sheet"), "");
+}
+
 TEST(CheckReport, ALineNamesTheCellTheRowOrTheSheet) {
     using check::Fault;
     using check::Severity;
@@ -251,6 +267,9 @@ TEST(CheckReport, ALineNamesTheCellTheRowOrTheSheet) {
               "error: Results row 1: no");
     EXPECT_EQ(cli::finding_line({Severity::warning, Fault::saf_version, "Model", 0, 0, "old"}),
               "warning: Model: old");
+    // A finding about the workbook as a whole names no sheet.
+    EXPECT_EQ(cli::finding_line({Severity::error, Fault::not_saf_workbook, "", 0, 0, "not SAF"}),
+              "error: not SAF");
 }
 
 }  // namespace
