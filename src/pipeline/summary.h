@@ -1,4 +1,4 @@
-// The summary block a finished run shows, and the warning dialog it may call for.
+// The summary block a finished run shows, and the warning dialogs it may call for.
 #pragma once
 
 #include <optional>
@@ -9,11 +9,13 @@
 
 namespace pipeline {
 
-/// Summary lines as the log shows them: an empty line, the head, five counts and the WARNING
-/// blocks; the empty line and the saved_line() that follow them are not included.
+/// Summary lines as the log shows them: an empty line, the head, five counts, a NOTE when fewer
+/// combinations have a number than became load cases, and the WARNING blocks (a run that wrote
+/// nothing, force cells without a number, dropped rows, then skipped members, combinations and
+/// sections); the empty line and the saved_line() that follow them are not included.
 std::vector<std::string> summary_lines(const RunResult& result);
 
-/// Index in summary_lines() of the first WARNING line; nothing when no item was skipped.
+/// Index in summary_lines() of the first WARNING line; nothing when the summary has none.
 std::optional<std::size_t> first_warning_line(const RunResult& result);
 
 /// Native path text of a path (backslashes on Windows).
