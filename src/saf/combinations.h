@@ -17,11 +17,13 @@ using CombinationLookup = std::map<std::int64_t, std::string>;
 
 /// Appends one "StructuralLoadCase" row per combination (formula as description, "Permanent",
 /// the chosen load group, "Others"), deletes the combination sheet and returns the lookup.
-/// `status_cb` may be empty. Throws corvenna::MissingDataError for a missing sheet or "Name",
-/// corvenna::UserDataError naming the combination and term whose factor times multiplier is
-/// beyond the range of a number.
+/// `status_cb` may be empty; `converted`, when given, receives the number of load case rows
+/// appended (one per named combination row, also for a name without a number). Throws
+/// corvenna::MissingDataError for a missing sheet or "Name", corvenna::UserDataError naming the
+/// combination and term whose factor times multiplier is beyond the range of a number.
 CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
-                                                   const corvenna::StatusCallback& status_cb);
+                                                   const corvenna::StatusCallback& status_cb,
+                                                   std::size_t* converted = nullptr);
 
 // The conversion's rules, open to tests.
 namespace detail {
