@@ -164,7 +164,10 @@ void check_worksheet(const xlsx::WorkbookRows& book, const xlsx::SheetEntry& she
     const std::unique_ptr<RowScanner> scanner =
         scanner_for(sheet.name, findings, objects, holds_results);
     SheetScan scan(findings, tables);
-    const auto [first_totals, last_totals] = totals_rows(tables);
+    // Not a structured binding: clang 14 (the fuzz build) lets no lambda capture one.
+    const std::pair<std::uint32_t, std::uint32_t> totals_span = totals_rows(tables);
+    const std::uint32_t first_totals = totals_span.first;
+    const std::uint32_t last_totals = totals_span.second;
     try {
         book.read(sheet.name, [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
             scan.row(row, cells);
