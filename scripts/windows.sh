@@ -84,7 +84,7 @@ install_packages() {
   # The Linux build (the reference of the comparison) and the headers shared by both builds.
   ./scripts/install-deps.sh
   local wanted=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-    wine64 nasm dpkg-dev make ccache)
+    wine64 nasm dpkg-dev make ccache nsis fonts-wine)
   local missing=()
   for pkg in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
@@ -342,6 +342,63 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# Qt 6 for the window, as shared libraries (the LGPL's terms: a user can replace the DLLs), with
+# the machine's own Qt 6 (the same 6.4.2 as the source packages) as the host tools that run during
+# the build (moc, rcc, uic). Only what the window and its tests use: Core, Gui, Widgets, Test, the
+# `windows` platform plugin (Direct2D stays on: without it that plugin does not link), the
+# `offscreen` one for the tests, the `windowsvista` style and the ico, png image formats. Debian's
+# source has no wintab.h, so tablet events are off; pkg-config is off, so that nothing of the build
+# machine's own libraries is picked up; every third-party library is Qt's bundled copy.
+QT_JOBS=${QT_JOBS:-$JOBS}
+build_qt6-base() {
+  cmake_dependency "$1" "$2" -DBUILD_SHARED_LIBS=ON -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_pkg_config=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF \
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_freetype=ON
+}
+
+# Qt Charts, without OpenGL, installed into the Qt folder that build_qt6-base filled: CMake finds
+# a Qt module beside the others.
+build_qt6-charts() {
+  cmake_dependency "$1" "$2" -DCMAKE_TOOLCHAIN_FILE="$2/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DBUILD_SHARED_LIBS=ON -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_charts_opengl=OFF -DFEATURE_opengl=OFF
+}
+
+# Both Qt source packages in one folder, qt6-base-<version>+qt6-charts-<version>/, stamped with
+# the recipe of both. A change of either recipe or of either version builds Qt again.
+qt_dependency() {
+  local base_version charts_version stamp prefix
+  stamp=$({ recipe_stamp qt6-base; recipe_stamp qt6-charts; } | sha256sum | cut -d' ' -f1)
+  base_version=$(source_version qt6-base | head -1)
+  charts_version=$(source_version qt6-charts | head -1)
+  prefix=$CACHE/qt6-base-$base_version+qt6-charts-$charts_version
+  if [ "$(cat "$prefix/.corvenna-recipe" 2>/dev/null)" != "$stamp" ]; then
+    local saved_jobs=$JOBS package source
+    JOBS=$QT_JOBS
+    rm -rf "$prefix"
+    for package in qt6-base qt6-charts; do
+      WORK=$CACHE/work/$package
+      step "Building $package for Windows from Debian's source package ($JOBS jobs)"
+      fetch_source "$package" "$WORK/source" >/dev/null
+      source=$(find "$WORK/source" -mindepth 1 -maxdepth 1 -type d | head -1)
+      "build_$package" "$source" "$prefix"
+      rm -rf "$WORK"
+    done
+    JOBS=$saved_jobs
+    echo "$stamp" >"$prefix/.corvenna-recipe"
+    DEPENDENCY_BUILT=1
+  fi
+  QT_PREFIX=$prefix
+  DEP_PREFIXES+=("$prefix")
+}
+
 # The recipe of a dependency: its build function and the toolchain file. A change to either
 # builds it again.
 recipe_stamp() {
@@ -406,6 +463,13 @@ header_only() {
 
 # --- Wine -----------------------------------------------------------------------------------
 
+# A fresh prefix has no Tahoma, Wine's stand-in for the Windows interface font, nor the other fonts
+# of Debian's fonts-wine; the window draws with them.
+install_wine_fonts() {
+  mkdir -p "$1/drive_c/windows/Fonts"
+  cp -u /usr/share/wine/fonts/* "$1/drive_c/windows/Fonts/"
+}
+
 prepare_wine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     step "Creating the Wine prefix $WINEPREFIX"
@@ -413,6 +477,7 @@ prepare_wine() {
     # No Mono or Gecko: nothing here needs .NET or a browser engine.
     WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 "$WINE64" wineboot --init >/dev/null 2>&1
   fi
+  install_wine_fonts "$WINEPREFIX"
   # One Wine server for the whole run instead of one started and stopped per test, and Wine's
   # own background programs (services.exe and the like) started now, with no output: started by
   # the first test instead, they would hold its output pipe open, and ctest or GoogleTest's
@@ -422,6 +487,66 @@ prepare_wine() {
 }
 
 stop_wine() { /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; }
+
+# --- The window's files ---------------------------------------------------------------------
+
+# Qt's plugins that the window loads: the Windows platform, its native style and the reader of
+# .ico files (the window's icon). Qt finds them beside the program, as qt.conf there says.
+QT_PLUGINS=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll)
+
+# The folders that hold the DLLs a program of this build may import beyond Windows' own: Qt's,
+# and MinGW's C++ runtime and winpthread, which Qt's DLLs link.
+runtime_dll_dirs() {
+  echo "$QT_PREFIX/bin"
+  dirname "$("$TRIPLE-g++-posix" -print-file-name=libstdc++-6.dll)"
+  echo "$MINGW_ROOT/lib"
+}
+
+# The DLLs that a program or DLL imports, as its import table names them.
+pe_imports() { "$TRIPLE-objdump" -p "$1" | awk '/DLL Name:/ { print $3 }'; }
+
+# copy_imports DEST FILE...: copies into DEST every DLL that the files import, and every DLL those
+# import in turn, from the folders above. A DLL found in none of them is one of Windows' own.
+# (Qt's windeployqt reads Windows programs only on Windows.)
+copy_imports() {
+  local dest=$1 dll dir found file
+  shift
+  local queue=("$@") dirs
+  mapfile -t dirs < <(runtime_dll_dirs)
+  local -A seen=()
+  while [ ${#queue[@]} -gt 0 ]; do
+    file=${queue[0]}
+    queue=("${queue[@]:1}")
+    for dll in $(pe_imports "$file"); do
+      [ -n "${seen[${dll,,}]:-}" ] && continue
+      seen[${dll,,}]=1
+      for dir in "${dirs[@]}"; do
+        found=$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit)
+        if [ -n "$found" ]; then
+          cp "$found" "$dest/"
+          queue+=("$found")
+          break
+        fi
+      done
+    done
+  done
+}
+
+# deploy_qt_runtime FOLDER [PLATFORM...]: Qt's plugins (and the named extra platform plugins)
+# beside the programs in FOLDER, the DLLs that the programs and plugins import, and a qt.conf that
+# points Qt at that folder alone, never at the folder Qt was built into.
+deploy_qt_runtime() {
+  local dest=$1 name
+  shift
+  local plugins=("${QT_PLUGINS[@]}")
+  for name in "$@"; do plugins+=("platforms/q$name.dll"); done
+  for name in "${plugins[@]}"; do
+    mkdir -p "$dest/${name%/*}"
+    cp "$QT_PREFIX/plugins/$name" "$dest/$name"
+  done
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\n' >"$dest/qt.conf"
+  copy_imports "$dest" "$dest"/*.exe "${plugins[@]/#/$dest/}"
+}
 
 # --- Main -----------------------------------------------------------------------------------
 
@@ -434,6 +559,7 @@ for package in pugixml expat libzip libisal googletest libxlsxwriter; do
 done
 header_only libcli11-dev
 header_only nlohmann-json3-dev
+qt_dependency
 
 # The Linux corvenna-cli, the reference of the comparison: the project's usual build folder.
 step "Linux corvenna-cli (build/)"
@@ -460,7 +586,7 @@ PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= \
   -DCMAKE_FIND_ROOT_PATH="$find_roots" \
   -DCORVENNA_WINEPREFIX="$WINEPREFIX" \
   -DZLIB_LIBRARY="$ZLIB_PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$ZLIB_PREFIX/include" \
-  -DCORVENNA_BUILD_UI=OFF \
+  -DCORVENNA_BUILD_UI=ON -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCORVENNA_LINUX_CLI="$ROOT/build/bin/corvenna-cli"
 PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= cmake --build "$BUILD" -j"$JOBS"
 
@@ -472,6 +598,10 @@ if [ -n "$foreign" ]; then
   echo "windows.sh: corvenna-cli.exe needs DLLs beside it: $foreign" >&2
   exit 1
 fi
+
+# The window's programs and tests, as they run from the build folder: the DLLs they import and
+# Qt's plugins beside them (the offscreen platform for the tests among them).
+deploy_qt_runtime "$BUILD/bin" offscreen
 
 step "Tests under Wine"
 # A case that fails is run once more before it counts: on a loaded machine Wine now and then fails

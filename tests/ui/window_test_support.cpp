@@ -1,5 +1,7 @@
 #include "window_test_support.h"
 
+#include <QDir>
+
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
@@ -52,6 +54,10 @@ Harness::Harness() {
 
 QString qpath(const std::filesystem::path& path) {
     return QString::fromStdString(corvenna::path_text(path));
+}
+
+QString qt_path(const std::filesystem::path& path) {
+    return QDir::fromNativeSeparators(qpath(path));
 }
 
 QString native(const std::filesystem::path& path) {
