@@ -548,6 +548,178 @@ deploy_qt_runtime() {
   copy_imports "$dest" "$dest"/*.exe "${plugins[@]/#/$dest/}"
 }
 
+# --- Packages for Windows users -----------------------------------------------------------
+
+# The licence files as a Windows user opens them: with a .txt name and CRLF line ends. The notices
+# end with the Debian source package and version of every library this build was made from.
+write_licence_files() {
+  local dest=$1 prefix name
+  sed 's/$/\r/' LICENSE >"$dest/LICENSE.txt"
+  {
+    cat THIRD-PARTY-NOTICES
+    printf '\n%s\n\n' "== The source packages of this build"
+    printf '%s\n' "This Windows build was made from these Debian source packages (apt-get source" \
+      "PACKAGE=VERSION fetches each), cross-built with Debian's MinGW-w64 $(
+        dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix):"
+    for prefix in "${DEP_PREFIXES[@]}"; do
+      name=${prefix##*/}
+      case $name in
+        # The tests' own libraries: in no package.
+        googletest-* | libxlsxwriter-*) continue ;;
+        libz-mingw-w64) name="zlib: Debian's MinGW build, libz-mingw-w64-dev $(cat "$prefix/.corvenna-version")" ;;
+        libcli11-dev-*) name="CLI11 (header-only): libcli11-dev ${name#libcli11-dev-}" ;;
+        nlohmann-json3-dev-*) name="nlohmann-json (header-only): nlohmann-json3-dev ${name#nlohmann-json3-dev-}" ;;
+        qt6-base-*)
+          name=${name#qt6-base-}
+          name="Qt: qt6-base ${name%%+qt6-charts-*} and qt6-charts ${name#*+qt6-charts-}"
+          ;;
+        # <source package>-<Debian version>: the version begins at the first dash before a digit.
+        *) name=$(printf '%s' "$name" | sed 's/-\([0-9]\)/ \1/') ;;
+      esac
+      printf '  %s\n' "$name"
+    done
+  } | sed 's/$/\r/' >"$dest/THIRD-PARTY-NOTICES.txt"
+}
+
+# Lines for the installer: the File lines of every file in the folder, and the Delete and RMDir
+# lines that remove them again (deepest folders last, so that each is empty when it goes).
+write_installer_lists() {
+  local source=$1 files=$2 unfiles=$3 dir file
+  : >"$files"
+  : >"$unfiles"
+  while read -r dir; do
+    printf 'SetOutPath "$INSTDIR%s"\n' "$(printf '%s' "${dir#.}" | tr / '\\')" >>"$files"
+    find "$source/$dir" -maxdepth 1 -type f -printf '%f\n' | sort | while read -r file; do
+      printf 'File "%s"\n' "$source/$dir/$file" >>"$files"
+      printf 'Delete "$INSTDIR%s\\%s"\n' "$(printf '%s' "${dir#.}" | tr / '\\')" "$file" >>"$unfiles"
+    done
+  done < <(cd "$source" && find . -type d | sort)
+  (cd "$source" && find . -mindepth 1 -type d | sort -r) | while read -r dir; do
+    printf 'RMDir "$INSTDIR%s"\n' "$(printf '%s' "${dir#.}" | tr / '\\')" >>"$unfiles"
+  done
+}
+
+# The folder a Windows user gets: both programs, the DLLs and plugins the window imports, the icon
+# and the licence files, stripped; as a zip and as an installer, both in build-windows/.
+package_windows() {
+  VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+  PACKAGE_NAME=Corvenna-$VERSION-win64
+  local stage=$BUILD/package dir
+  dir=$stage/$PACKAGE_NAME
+  rm -rf "$stage" "$BUILD/$PACKAGE_NAME.zip" "$BUILD/$PACKAGE_NAME-setup.exe"
+  mkdir -p "$dir"
+  cp "$BUILD/bin/corvenna.exe" "$BUILD/bin/corvenna-cli.exe" assets/icon.ico "$dir/"
+  deploy_qt_runtime "$dir"
+  write_licence_files "$dir"
+  find "$dir" -iname '*.exe' -o -iname '*.dll' | xargs "$TRIPLE-strip" --strip-unneeded
+  (cd "$stage" && cmake -E tar cf "$BUILD/$PACKAGE_NAME.zip" --format=zip "$PACKAGE_NAME")
+  write_installer_lists "$dir" "$stage/files.nsh" "$stage/unfiles.nsh"
+  makensis -V2 -DVERSION="$VERSION" -DSOURCE="$dir" -DFILES="$stage/files.nsh" \
+    -DUNFILES="$stage/unfiles.nsh" -DOUTFILE="$BUILD/$PACKAGE_NAME-setup.exe" \
+    packaging/windows-installer.nsi
+  echo "$BUILD/$PACKAGE_NAME-setup.exe"
+  echo "$BUILD/$PACKAGE_NAME.zip"
+}
+
+# --- The installer under Wine, as a Windows user meets it -----------------------------------
+
+# The state of a Wine prefix, one line per entry: every file and folder of its drive C: and every
+# registry key of its user and machine hives. Wine writes the registry when its server ends, which
+# `wineserver -w` waits for (also for the copy of itself that an uninstaller runs from %TEMP%).
+prefix_state() {
+  /usr/lib/wine/wineserver -w
+  {
+    (cd "$WINEPREFIX/drive_c" && find . -mindepth 1 | sed 's/^/file /')
+    local hive
+    for hive in user system; do
+      sed -n 's/^\(\[.*\]\) [0-9]*$/\1/p' "$WINEPREFIX/$hive.reg" | sed "s/^/$hive /"
+    done
+  } | LC_ALL=C sort
+}
+
+# installer_expect WHAT PATTERN FILE: fails unless a line of FILE matches the pattern.
+installer_expect() {
+  if ! grep -q -E "$2" "$3"; then
+    echo "windows.sh: the installer test found no $1" >&2
+    exit 1
+  fi
+}
+
+# A silent install into a fresh prefix; the installed corvenna-cli.exe converts the example pair
+# into the workbook the Linux build writes; the installed corvenna.exe shows its window on Xvfb,
+# grabbed to build-windows/installed-window.png; a silent uninstall leaves none of the files and
+# registry keys the install made.
+test_installer() {
+  local setup=$BUILD/$PACKAGE_NAME-setup.exe work=$BUILD/installer-test
+  rm -rf "$work"
+  mkdir -p "$work"
+  (
+    export WINEPREFIX=$CACHE/wine-install-test
+    # No menu entries or file associations on this machine's own desktop from Wine.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    WINEARCH=win64 "$WINE64" wineboot --init >/dev/null 2>&1
+    /usr/lib/wine/wineserver -w
+    # Wine links the profile's Desktop, Documents and the like to this machine's home folder:
+    # made real folders, the install's shortcuts stay inside the prefix.
+    find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+      rm "$link"
+      mkdir "$link"
+    done
+    install_wine_fonts "$WINEPREFIX"
+    prefix_state >"$work/before"
+
+    "$WINE64" "$setup" /S >/dev/null 2>&1
+    prefix_state >"$work/installed"
+    LC_ALL=C comm -13 "$work/before" "$work/installed" >"$work/made"
+    local program_dir
+    program_dir=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs/Corvenna' -type d)
+    if [ ! -f "$program_dir/corvenna.exe" ]; then
+      echo "windows.sh: the silent install put no corvenna.exe into the user's programs folder" >&2
+      exit 1
+    fi
+    for file in corvenna.exe corvenna-cli.exe icon.ico LICENSE.txt THIRD-PARTY-NOTICES.txt \
+      Uninstall.exe platforms/qwindows.dll; do
+      installer_expect "$file" "^file .*/AppData/Local/Programs/Corvenna/$file\$" "$work/made"
+    done
+    installer_expect "Start-menu entry" '^file .*/Start Menu/Programs/Corvenna\.lnk$' "$work/made"
+    installer_expect "desktop shortcut" '^file .*/Desktop/Corvenna\.lnk$' "$work/made"
+    installer_expect "uninstaller entry" \
+      '^user \[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Corvenna\]$' \
+      "$work/made"
+    if grep -q -i '^system .*corvenna' "$work/made"; then
+      echo "windows.sh: the installer wrote to the machine's registry" >&2
+      exit 1
+    fi
+
+    step "Installed corvenna-cli.exe on the example pair"
+    /usr/bin/python3 tests/windows/compare_example.py --linux-cli "$ROOT/build/bin/corvenna-cli" \
+      --windows-cli "$program_dir/corvenna-cli.exe" --examples "$ROOT/examples" \
+      --work "$work/example-comparison" -- /usr/bin/env WINEDEBUG=-all "$WINE64"
+
+    step "Installed corvenna.exe on Xvfb"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+      "$1" "$2" >/dev/null 2>&1 &
+      QT_QPA_PLATFORM=xcb "$3" "$4" 120
+      status=$?
+      /usr/lib/wine/wineserver -k
+      exit $status' grab "$WINE64" "$program_dir/corvenna.exe" "$ROOT/build/bin/grab_screen" \
+      "$BUILD/installed-window.png"
+
+    step "Silent uninstall"
+    "$WINE64" "$program_dir/Uninstall.exe" /S >/dev/null 2>&1
+    prefix_state >"$work/uninstalled"
+    LC_ALL=C comm -12 "$work/made" "$work/uninstalled" >"$work/left"
+    if [ -s "$work/left" ]; then
+      echo "windows.sh: the uninstall left behind what the install made:" >&2
+      cat "$work/left" >&2
+      exit 1
+    fi
+    echo "The uninstall removed all $(wc -l <"$work/made") files, folders and registry keys the install made."
+  )
+}
+
 # --- Main -----------------------------------------------------------------------------------
 
 install_packages
@@ -566,7 +738,8 @@ step "Linux corvenna-cli (build/)"
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build build -j"$JOBS" --target corvenna-cli
+# grab_screen: the Linux program that grabs the installed window from Xvfb's screen.
+cmake --build build -j"$JOBS" --target corvenna-cli grab_screen
 
 # The Linux build's optimisation without its debug information: linking a dozen static test
 # programs with it takes longer than compiling them, and corvenna-cli.exe stays small.
@@ -603,8 +776,27 @@ fi
 # Qt's plugins beside them (the offscreen platform for the tests among them).
 deploy_qt_runtime "$BUILD/bin" offscreen
 
+# The window's icon inside its program file (src/app/corvenna.rc), for the file browser, the
+# taskbar and the Start menu: every image of assets/icon.ico, byte for byte, in corvenna.exe.
+/usr/bin/python3 - "$ROOT/assets/icon.ico" "$BUILD/bin/corvenna.exe" <<'EOF_PY'
+import struct, sys
+ico, exe = (open(name, "rb").read() for name in sys.argv[1:])
+count = struct.unpack_from("<HHH", ico)[2]
+for i in range(count):
+    size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+    if ico[offset:offset + size] not in exe:
+        sys.exit(f"windows.sh: image {i + 1} of icon.ico is not in corvenna.exe")
+print(f"corvenna.exe holds all {count} images of icon.ico")
+EOF_PY
+
 step "Tests under Wine"
 # A case that fails is run once more before it counts: on a loaded machine Wine now and then fails
 # to start a program at all (seen once in some thousand starts, with no output). ctest's summary
 # stays the last output, for whoever reads the end of the log.
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --repeat until-pass:2
+
+step "Packages: installer and zip"
+package_windows
+
+step "The installer under Wine, in a fresh prefix"
+test_installer

@@ -105,11 +105,13 @@ private slots:
 #ifdef Q_OS_WIN
             {"C:/jobs/Project A/Tower.xlsx", "C:\\jobs\\Project A\\Tower_Combined.xlsx"},
             {"C:\\jobs\\Tower.xlsx", "C:\\jobs\\Tower_Combined.xlsx"},
-            {"D:/Projekte/Br\u00fccke/Modell.xlsx", "D:\\Projekte\\Br\u00fccke\\Modell_Combined.xlsx"},
+            {"D:/Projekte/Br\u00fccke/Modell.xlsx",
+             "D:\\Projekte\\Br\u00fccke\\Modell_Combined.xlsx"},
             {"//server/share/Tower.xlsx", "\\\\server\\share\\Tower_Combined.xlsx"},
 #else
             {"/jobs/Project A/Tower.xlsx", "/jobs/Project A/Tower_Combined.xlsx"},
-            {"/home/j\u00f6/Br\u00fccke/Modell.xlsx", "/home/j\u00f6/Br\u00fccke/Modell_Combined.xlsx"},
+            {"/home/j\u00f6/Br\u00fccke/Modell.xlsx",
+             "/home/j\u00f6/Br\u00fccke/Modell_Combined.xlsx"},
             {"/jobs/a\\b/Tower.xlsx", "/jobs/a\\b/Tower_Combined.xlsx"},
 #endif
         };
@@ -281,7 +283,8 @@ private slots:
             if (refused) {
                 QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
                 QCOMPARE(h.dialogs->shown[0].kind, QStringLiteral("error"));
-                QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("Cannot overwrite the SAF file"));
+                QCOMPARE(h.dialogs->shown[0].title,
+                         QStringLiteral("Cannot overwrite the SAF file"));
                 QVERIFY(app.log->toPlainText().isEmpty());
                 QVERIFY(!app._worker);
             } else {

@@ -409,9 +409,8 @@ private slots:
 #ifdef Q_OS_WIN
         QCOMPARE(found->first, uitest::qt_path(dir.file("icon.ico")));
         // The sizes that assets/icon.ico holds.
-        const QList<QSize> sizes = {QSize(16, 16),   QSize(24, 24),   QSize(32, 32),
-                                    QSize(48, 48),   QSize(64, 64),   QSize(128, 128),
-                                    QSize(256, 256)};
+        const QList<QSize> sizes = {QSize(16, 16), QSize(24, 24),   QSize(32, 32),  QSize(48, 48),
+                                    QSize(64, 64), QSize(128, 128), QSize(256, 256)};
 #else
         QCOMPARE(found->first, uitest::qt_path(dir.path() / "assets" / "icon.png"));
         const QList<QSize> sizes = {QSize(256, 256)};

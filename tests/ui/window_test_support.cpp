@@ -1,8 +1,7 @@
 #include "window_test_support.h"
 
-#include <QDir>
-
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
