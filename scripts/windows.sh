@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds the core (corvenna_core), corvenna-cli and the core's test suites for Windows x64
-# into build-windows/, runs the tests under Wine, and checks that corvenna-cli.exe converts the
-# bundled example pair into the very workbook that the Linux build writes.
+# Cross-builds Corvenna for Windows x64 into build-windows/: the core, corvenna-cli.exe, the window
+# corvenna.exe and the test suites; runs the tests under Wine; checks that corvenna-cli.exe
+# converts the bundled example pair into the very workbook that the Linux build writes; packages
+# the programs as Corvenna-<version>-win64.zip and Corvenna-<version>-win64-setup.exe (NSIS); and
+# tests the installer in a fresh Wine prefix.
 #
-#   scripts/windows.sh            everything: dependencies (once), build, tests, comparison
-#   JOBS=1 scripts/windows.sh     fewer parallel jobs (default: all cores)
+#   scripts/windows.sh            everything: dependencies (once), build, tests, packages
+#   JOBS=1 scripts/windows.sh     fewer parallel jobs (default: all cores); QT_JOBS=N for Qt's build
 #
 # Toolchain: Debian's MinGW-w64 in its posix-threads variant (x86_64-w64-mingw32-g++-posix, the
 # one with std::thread), through cmake/mingw-w64-x86_64.cmake. Every executable is linked
 # statically (-static: libstdc++, winpthread and the libraries below inside), so
-# build-windows/bin/corvenna-cli.exe is the one file a Windows user needs. Every compile goes
+# build-windows/bin/corvenna-cli.exe is the one file a Windows user needs; corvenna.exe and the
+# window's tests import Qt's DLLs besides, which import MinGW's runtime DLLs. Every compile goes
 # through ccache (Debian's package, installed here with the cross compilers), which keeps
 # repeated runs on one machine short.
 #
@@ -22,6 +25,9 @@
 #     tools, tests and documentation. ISA-L is assembled with nasm through its Makefile.unx for
 #     MinGW, and only its deflate and CRC units; Debian's expat source needs XML_DTD defined as 1
 #     in the CMake build (see build_expat);
+#   - Qt 6: Debian's source packages qt6-base and qt6-charts, cross-built as DLLs (the LGPL's
+#     terms: a user can replace them) with the machine's own Qt 6.4.2 as the host tools
+#     (QT_HOST_PATH; see build_qt6-base for what is in and out); about 2,700 CPU-seconds;
 #   - CLI11 and nlohmann-json: header-only; the files of their Debian packages (libcli11-dev,
 #     nlohmann-json3-dev) are copied into the cache, so that the cross build never sees the rest
 #     of the machine's /usr/include.
@@ -35,29 +41,39 @@
 #
 # Cache: ~/.cache/corvenna-windows/ (CORVENNA_WINDOWS_CACHE overrides it), outside the clone.
 # Each library built from source lands in <source package>-<Debian version>/ with a stamp of the
-# recipe that built it (its function below, the CMake options and the toolchain file); the header
-# copies in <package>-<version>/; zlib's static view in libz-mingw-w64/; the Wine prefix in
-# wine-prefix/, created once. A later run, and CI on the same machine, finds them there and builds
-# only the project; a library whose recipe changed is built again. The source index is downloaded
-# on the first run and again only when a package must be built and the archive no longer serves
-# the versions it lists. `rm -rf ~/.cache/corvenna-windows` starts from scratch.
+# recipe that built it (its function below, the CMake options and the toolchain file); Qt in
+# qt6-base-<version>+qt6-charts-<version>/ with the stamp of both recipes; the header copies in
+# <package>-<version>/; zlib's static view in libz-mingw-w64/; the Wine prefix of the tests in
+# wine-prefix/, created once (the installer's test makes wine-install-test/ afresh every run). A
+# later run, and CI on the same machine, finds them there and builds only the project; a library
+# whose recipe changed is built again. The source index is downloaded on the first run and again
+# only when a package must be built and the archive no longer serves the versions it lists.
+# `rm -rf ~/.cache/corvenna-windows` starts from scratch.
 #
-# The executable: -static links libstdc++, winpthread and every library into corvenna-cli.exe; the
-# script checks that it imports nothing but Windows' own DLLs.
+# The executables: corvenna-cli.exe imports nothing but Windows' own DLLs (checked). The window's
+# programs find the Qt DLLs, plugins and MinGW runtime DLLs beside them: the script gathers them
+# from the import tables of the programs and plugins (Qt's windeployqt reads Windows programs only
+# on Windows) into build-windows/bin/ for the tests and into the packaged folder.
 #
 # Tests: ctest runs each case under Debian's wine64 (CMAKE_CROSSCOMPILING_EMULATOR, with
-# WINEDEBUG=-all). The suites that need python3/openpyxl, the schema validator, LibreOffice or the
-# window are left out of the Windows build (tests/CMakeLists.txt says which); within the other
-# suites a case that reaches for those readers runs its own assertions first and then ends as
-# skipped. The comparison test windows_example_matches_linux runs the Linux corvenna-cli (built
-# in build/ when it is not there yet) and the Windows one on examples/Tower_SAF.xlsx and
-# examples/Tower_MemberForces.xlsx and compares the two workbooks part by part.
+# WINEDEBUG=-all). The suites that need python3/openpyxl, the schema validator or LibreOffice are
+# left out of the Windows build (tests/CMakeLists.txt says which); within the other suites a case
+# that reaches for those readers runs its own assertions first and then ends as skipped. The
+# window's tests (tests/ui) run on Qt's offscreen platform (tests/ui/CMakeLists.txt tells how Wine
+# passes it its settings and fonts). The comparison test windows_example_matches_linux runs the
+# Linux corvenna-cli (built in build/ when it is not there yet) and the Windows one on
+# examples/Tower_SAF.xlsx and examples/Tower_MemberForces.xlsx and compares the two workbooks part
+# by part.
 # To run the tests again by hand, start Wine's server and its background programs first, with no
 # output, as prepare_wine below does; otherwise the first test starts them and they keep its
 # output open until ctest's time-out:
 #   export WINEPREFIX=~/.cache/corvenna-windows/wine-prefix
 #   /usr/lib/wine/wineserver -p; /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
 #   ctest --test-dir build-windows
+#
+# Packages and the installer's test: see package_windows and test_installer below. The installed
+# window is shown on Xvfb and grabbed by the Linux program grab_screen (tests/windows), built in
+# build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
