@@ -4,8 +4,9 @@
 #include <pugixml.hpp>
 
 #include "xlsx/errors.h"
-#include "xlsx/relationships.h"
-#include "xlsx/xml_support.h"
+#include "xlsx/package/part_names.h"
+#include "xlsx/package/relationships.h"
+#include "xlsx/xml/xml_dom.h"
 
 namespace check::detail {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "check/finding_list.h"
-#include "xlsx/cell_ref.h"
-#include "xlsx/package_map.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/package/package_map.h"
+#include "xlsx/rows/cell_ref.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace check::detail {
 

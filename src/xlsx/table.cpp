@@ -6,10 +6,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
+#include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
-#include "xlsx/xml_support.h"
+#include "xlsx/xml/xml_dom.h"
+#include "xlsx/xml/xml_escape.h"
 
 namespace xlsx {
 

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <string>
 
-#include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
+#include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
-#include "xlsx/xml_support.h"
+#include "xlsx/xml/xml_dom.h"
 
 namespace xlsx {
 
