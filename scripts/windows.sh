@@ -714,10 +714,12 @@ test_installer() {
       --windows-cli "$program_dir/corvenna-cli.exe" --examples "$ROOT/examples" \
       --work "$work/example-comparison" -- /usr/bin/env WINEDEBUG=-all "$WINE64"
 
+    # In Wine's virtual desktop, which frames the window as Windows does: its title bar shows the
+    # window's icon. Grabbed once the run button's orange is on the screen and the picture stays.
     step "Installed corvenna.exe on Xvfb"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-      "$1" "$2" >/dev/null 2>&1 &
-      QT_QPA_PLATFORM=xcb "$3" "$4" 120
+      "$1" explorer /desktop=Corvenna,1200x950 "$2" >/dev/null 2>&1 &
+      QT_QPA_PLATFORM=xcb "$3" "$4" 120 F36E22
       status=$?
       /usr/lib/wine/wineserver -k
       exit $status' grab "$WINE64" "$program_dir/corvenna.exe" "$ROOT/build/bin/grab_screen" \
