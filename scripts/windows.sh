@@ -629,6 +629,18 @@ package_windows() {
   write_licence_files "$dir"
   find "$dir" -iname '*.exe' -o -iname '*.dll' | xargs "$TRIPLE-strip" --strip-unneeded
   (cd "$stage" && cmake -E tar cf "$BUILD/$PACKAGE_NAME.zip" --format=zip "$PACKAGE_NAME")
+  # The zip holds the folder, the programs and both licence files among it.
+  /usr/bin/python3 - "$BUILD/$PACKAGE_NAME.zip" "$PACKAGE_NAME" "$dir" <<'EOF_PY'
+import os, sys, zipfile
+archive, name, folder = sys.argv[1:]
+held = {n.rstrip("/") for n in zipfile.ZipFile(archive).namelist()}
+wanted = {os.path.join(name, os.path.relpath(os.path.join(root, f), folder))
+          for root, _, files in os.walk(folder) for f in files}
+missing = sorted(wanted - held)
+if missing or not {f"{name}/{f}" for f in ("corvenna.exe", "corvenna-cli.exe", "LICENSE.txt",
+                                            "THIRD-PARTY-NOTICES.txt")} <= held:
+    sys.exit(f"windows.sh: the zip lacks {missing or 'a program or a licence file'}")
+EOF_PY
   write_installer_lists "$dir" "$stage/files.nsh" "$stage/unfiles.nsh"
   makensis -V2 -DVERSION="$VERSION" -DSOURCE="$dir" -DFILES="$stage/files.nsh" \
     -DUNFILES="$stage/unfiles.nsh" -DOUTFILE="$BUILD/$PACKAGE_NAME-setup.exe" \
@@ -793,6 +805,12 @@ fi
 # The window's programs and tests, as they run from the build folder: the DLLs they import and
 # Qt's plugins beside them (the offscreen platform for the tests among them).
 deploy_qt_runtime "$BUILD/bin" offscreen
+
+# The window is a Windows GUI program: no console window opens with it.
+if ! "$TRIPLE-objdump" -p "$BUILD/bin/corvenna.exe" | grep -q -E '^Subsystem[[:space:]]+0*2[[:space:]]'; then
+  echo "windows.sh: corvenna.exe is not a GUI program (it would open a console window)" >&2
+  exit 1
+fi
 
 # The window's icon inside its program file (src/app/corvenna.rc), for the file browser, the
 # taskbar and the Start menu: every image of assets/icon.ico, byte for byte, in corvenna.exe.
