@@ -807,7 +807,8 @@ fi
 deploy_qt_runtime "$BUILD/bin" offscreen
 
 # The window is a Windows GUI program: no console window opens with it.
-if ! "$TRIPLE-objdump" -p "$BUILD/bin/corvenna.exe" | grep -q -E '^Subsystem[[:space:]]+0*2[[:space:]]'; then
+headers=$("$TRIPLE-objdump" -p "$BUILD/bin/corvenna.exe")
+if ! grep -q -E '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$headers"; then
   echo "windows.sh: corvenna.exe is not a GUI program (it would open a console window)" >&2
   exit 1
 fi
