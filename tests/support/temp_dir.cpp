@@ -74,4 +74,12 @@ std::string file_not_found_text() {
 #endif
 }
 
+std::string path_not_found_text() {
+#ifdef _WIN32
+    return std::system_category().message(3);  // ERROR_PATH_NOT_FOUND
+#else
+    return std::generic_category().message(ENOENT);
+#endif
+}
+
 }  // namespace testsupport
