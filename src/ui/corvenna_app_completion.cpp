@@ -62,6 +62,7 @@ void CorvennaApp::_on_done(const pipeline::RunResult& result) {
     _set_status(
         QStringLiteral("Saved to %1.").arg(qtext(corvenna::path_text(result.out_path.filename()))));
     _show_completion_actions();
+    _bring_log_into_view();
     // The Close button stands where the run button was.
     _focus_after_run(btn_close);
     _raise_post_run_warnings(result);
@@ -94,6 +95,7 @@ void CorvennaApp::_on_error(const std::exception_ptr& exc, const QString& tb) {
     _set_running(false);
     _focus_after_run(run_btn);
     _set_status(QStringLiteral("Error during processing."));
+    _bring_log_into_view();
     _log(QString());
 
     if (const auto problem = input_file_problem(exc)) {

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTest>
 #include <chrono>
 #include <thread>
@@ -128,6 +130,48 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&diagrams));
             QVERIFY(diagrams.select(QStringLiteral("M2"), QStringLiteral("LComb3")));
             QVERIFY(save(diagrams, "diagrams.png"));
+        }
+    }
+
+    // The window as it stands on a laptop's screen with a 40 px taskbar, after a run that
+    // skipped rows: screen-1280x720.png and screen-1366x768.png, title bar and taskbar drawn.
+    void done_with_skipped_rows_on_laptop_screens() {
+        testsupport::TempDir dir;
+        fixtures::SafModel saf;
+        saf.combinations = 6;
+        fixtures::ForcesModel forces;
+        forces.members = 6;
+        forces.combinations = 6;
+        const uitest::InputPair inputs = uitest::write_inputs(dir.path(), saf, forces);
+        constexpr int TASKBAR = 40;
+        for (const QSize screen : {QSize(1280, 720), QSize(1366, 768)}) {
+            uitest::Harness h;
+            ui::CorvennaApp& app = *h.app;
+            const int title_bar = app.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+            app._fit_to_area(screen - QSize(0, TASKBAR + title_bar));
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            fill_fields(app, inputs, dir);
+            app._on_run();
+            QVERIFY(uitest::wait_for_run_end(app));
+            QApplication::processEvents();
+            QVERIFY(app.height() + title_bar + TASKBAR <= screen.height());
+
+            QImage shot(screen, QImage::Format_RGB32);
+            shot.fill(QColor("#3C4A57"));
+            QPainter painter(&shot);
+            const int left = (screen.width() - app.width()) / 2;
+            painter.fillRect(QRect(left, 0, app.width(), title_bar), QColor("#E8E8E8"));
+            painter.setPen(QColor(ui::CorvennaApp::TEXT_PRIMARY));
+            painter.drawText(QRect(left, 0, app.width(), title_bar), Qt::AlignCenter,
+                             app.windowTitle());
+            painter.drawPixmap(left, title_bar, app.grab());
+            painter.fillRect(QRect(0, screen.height() - TASKBAR, screen.width(), TASKBAR),
+                             QColor("#1F1F1F"));
+            painter.end();
+            const QString name =
+                QStringLiteral("screen-%1x%2.png").arg(screen.width()).arg(screen.height());
+            QVERIFY(shot.save(FOLDER + name));
         }
     }
 };
