@@ -104,6 +104,7 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     const saf::MemberLengths member_lengths = saf::build_member_length_lookup(wb);
     const saf::CombinationLookup lcomb_lookup =
         saf::extract_and_convert_combinations(wb, status_cb);
+    result.load_case_descriptions = saf::load_case_descriptions(wb);
     result.members_in_saf = static_cast<std::int64_t>(member_lengths.size());
     result.lcombs_in_saf = static_cast<std::int64_t>(lcomb_lookup.size());
 

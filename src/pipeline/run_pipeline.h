@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct RunResult {
     std::int64_t detected_max_sec = 0;
     RenumberFinding renumber;
     std::filesystem::path out_path;
+    /// Load case name → its description in StructuralLoadCase (a combination's formula).
+    std::map<std::string, std::string> load_case_descriptions;
     /// The rows written to ResultInternalForce1D, as written; shared and never changed.
     std::shared_ptr<const saf::ResultRows> result_rows;
 };

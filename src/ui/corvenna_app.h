@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -229,6 +230,8 @@ private:
     bool _log_has_lines = false;
     /// The rows the last saved run wrote, for its force diagrams.
     std::shared_ptr<const saf::ResultRows> _last_result_rows;
+    /// Their load cases' descriptions (each combination's formula).
+    std::map<std::string, std::string> _last_load_case_descriptions;
     QList<QLineEdit*> _entries;
     QList<FlatButton*> _browse_buttons;
 };

@@ -52,6 +52,7 @@ void CorvennaApp::_on_done(const pipeline::RunResult& result) {
     _last_result_folder = (absolute_out.empty() ? result.out_path : absolute_out).parent_path();
 
     _last_result_rows = result.result_rows;
+    _last_load_case_descriptions = result.load_case_descriptions;
     btn_diagrams->setEnabled(_last_result_rows && !_last_result_rows->rows.empty());
 
     const int first_summary_block = _log_has_lines ? log->document()->blockCount() : 0;
@@ -141,6 +142,7 @@ void CorvennaApp::_on_process_another() {
         _diagrams.clear();
     }
     _last_result_rows.reset();
+    _last_load_case_descriptions.clear();
     _hide_completion_actions();
 }
 
@@ -149,8 +151,9 @@ void CorvennaApp::_on_show_diagrams() {
         if (!_last_result_rows) return;
         // Indexed once per run, in one pass over its rows; the window then keeps them.
         _diagrams =
-            new ForceDiagramWindow(std::make_shared<const ForceDiagramData>(_last_result_rows),
-                                   DiagramFonts{font_label, font_body, font_help}, this);
+            new ForceDiagramWindow(std::make_shared<const ForceDiagramData>(
+                                       _last_result_rows, _last_load_case_descriptions),
+                                   DiagramFonts{font_label, font_body, font_help}, *_dialogs, this);
     }
     _diagrams->show();
     _diagrams->raise();
