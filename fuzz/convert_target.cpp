@@ -9,8 +9,8 @@
 #include "pipeline/run_pipeline.h"
 #include "saf/result_sheet.h"
 #include "target_support.h"
-#include "xlsx/package_map.h"
-#include "xlsx/row_reader.h"
+#include "xlsx/package/package_map.h"
+#include "xlsx/rows/row_reader.h"
 #include "xlsx/workbook.h"
 
 namespace fuzzing {

@@ -15,12 +15,13 @@
 #include "shared_strings/shared_string_save.h"
 #include "target_support.h"
 #include "xlsx/errors.h"
-#include "xlsx/package_map.h"
-#include "xlsx/row_reader.h"
-#include "xlsx/segmented_rows.h"
+#include "xlsx/package/package_map.h"
+#include "xlsx/rows/row_reader.h"
+#include "xlsx/rows/segmented_rows.h"
 #include "xlsx/workbook.h"
-#include "xlsx/xml_support.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/xml/xml_dom.h"
+#include "xlsx/zip/zip_reader.h"
+#include "xlsx/zip/zip_writer.h"
 
 namespace fuzzing {
 

@@ -9,15 +9,17 @@
 
 #include "harness.h"
 #include "target_support.h"
-#include "xlsx/cell_ref.h"
-#include "xlsx/content_types.h"
 #include "xlsx/errors.h"
-#include "xlsx/package_map.h"
-#include "xlsx/relationships.h"
-#include "xlsx/shared_strings.h"
+#include "xlsx/package/content_types.h"
+#include "xlsx/package/package_map.h"
+#include "xlsx/package/part_names.h"
+#include "xlsx/package/relationships.h"
+#include "xlsx/parts/shared_strings.h"
+#include "xlsx/parts/workbook_part.h"
+#include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
-#include "xlsx/workbook_part.h"
-#include "xlsx/xml_support.h"
+#include "xlsx/xml/xml_dom.h"
+#include "xlsx/xml/xml_escape.h"
 
 namespace fuzzing {
 

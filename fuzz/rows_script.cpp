@@ -1,7 +1,7 @@
 #include "rows_script.h"
 
 #include "common/cell_forms.h"
-#include "xlsx/cell_ref.h"
+#include "xlsx/rows/cell_ref.h"
 
 namespace fuzzing {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsx/row_reader.h"
+#include "xlsx/rows/row_reader.h"
 
 namespace fuzzing {
 

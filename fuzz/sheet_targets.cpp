@@ -12,9 +12,9 @@
 #include "shared_strings/string_table.h"
 #include "target_support.h"
 #include "xlsx/errors.h"
-#include "xlsx/segmented_rows.h"
-#include "xlsx/shared_strings.h"
-#include "xlsx/sheet_streamer.h"
+#include "xlsx/parts/shared_strings.h"
+#include "xlsx/rows/segmented_rows.h"
+#include "xlsx/rows/sheet_streamer.h"
 #include "xlsx/workbook_impl.h"
 
 namespace fuzzing {

@@ -5,8 +5,8 @@
 
 #include "harness.h"
 #include "target_support.h"
-#include "xlsx/package_map.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/package/package_map.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace fuzzing {
 

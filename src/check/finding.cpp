@@ -1,6 +1,6 @@
 #include "check/finding.h"
 
-#include "xlsx/cell_ref.h"
+#include "xlsx/rows/cell_ref.h"
 
 namespace check {
 

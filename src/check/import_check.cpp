@@ -9,10 +9,10 @@
 #include "check/result_rows.h"
 #include "check/table_rules.h"
 #include "xlsx/errors.h"
-#include "xlsx/package_map.h"
-#include "xlsx/row_reader.h"
-#include "xlsx/xml_support.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/package/package_map.h"
+#include "xlsx/rows/row_reader.h"
+#include "xlsx/xml/xml_dom.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace check {
 
@@ -133,18 +133,17 @@ std::unique_ptr<RowScanner> scanner_for(const std::string& sheet, SheetFindings&
 }
 
 // Reads one worksheet row by row through every check that applies to it.
-void check_worksheet(const std::filesystem::path& path, const xlsx::SheetEntry& sheet,
+void check_worksheet(const xlsx::WorkbookRows& book, const xlsx::SheetEntry& sheet,
                      const std::vector<TableFacts>& tables, SheetFindings& findings,
                      ModelObjects& objects, bool holds_results) {
     const std::unique_ptr<RowScanner> scanner =
         scanner_for(sheet.name, findings, objects, holds_results);
     SheetScan scan(findings, tables);
     try {
-        xlsx::read_sheet_rows(path, sheet.name,
-                              [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
-                                  scan.row(row, cells);
-                                  if (scanner) scanner->row(row, cells);
-                              });
+        book.read(sheet.name, [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+            scan.row(row, cells);
+            if (scanner) scanner->row(row, cells);
+        });
     } catch (const xlsx::FormatError& error) {
         findings.add(Fault::unreadable_sheet, 0, 0,
                      [&] { return "the sheet cannot be read: " + std::string(error.what()); });
@@ -168,8 +167,9 @@ void report_missing(FindingList& findings, std::string_view sheet, const Referen
 }  // namespace
 
 std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
-    const xlsx::ZipReader zip(path);
-    const xlsx::PackageMap map = xlsx::read_package_map(zip);
+    // The package is opened, and its shared strings parsed, once for every sheet.
+    const xlsx::WorkbookRows book(path);
+    const xlsx::PackageMap& map = book.map();
     FindingList findings;
     check_sheet_names(map.sheets, findings);
 
@@ -178,7 +178,7 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
     for (const xlsx::SheetEntry& sheet : map.sheets) {
         if (!sheet.is_worksheet) continue;
         worksheets.push_back(&sheet);
-        tables[sheet.name] = read_tables(zip, sheet, findings.sheet(sheet.name));
+        tables[sheet.name] = read_tables(book.zip(), sheet, findings.sheet(sheet.name));
     }
     std::vector<const TableFacts*> all_tables;
     for (const xlsx::SheetEntry* sheet : worksheets) {
@@ -195,7 +195,7 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
                          return reading_rank(a->name) < reading_rank(b->name);
                      });
     for (const xlsx::SheetEntry* sheet : worksheets) {
-        check_worksheet(path, *sheet, tables[sheet->name], findings.sheet(sheet->name), objects,
+        check_worksheet(book, *sheet, tables[sheet->name], findings.sheet(sheet->name), objects,
                         holds_results);
     }
 

@@ -13,7 +13,7 @@ namespace check {
 
 /// Every finding in the workbook at `path`, sheet by sheet in workbook order (findings about
 /// absent sheets first). Every worksheet is read once, row by row, with the streaming reader.
-/// Throws xlsx::NotZipError, xlsx::IoError or xlsx::FormatError when the file is no readable
+/// Throws xlsx::NotZipError, io::IoError or xlsx::FormatError when the file is no readable
 /// workbook at all; a worksheet that cannot be read is a finding.
 std::vector<Finding> check_import_readiness(const std::filesystem::path& path);
 

@@ -16,7 +16,7 @@
 
 #include "check/finding_list.h"
 #include "saf/result_sheet.h"
-#include "xlsx/row_reader.h"
+#include "xlsx/rows/row_reader.h"
 
 namespace check::detail {
 

@@ -12,8 +12,8 @@
 #include "common/cell_forms.h"
 #include "common/errors.h"
 #include "common/format.h"
-#include "xlsx/cell_ref.h"
-#include "xlsx/row_reader.h"
+#include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/row_reader.h"
 
 namespace forces {
 

@@ -13,7 +13,7 @@
 #include "common/callbacks.h"
 #include "common/cell_value.h"
 #include "forces/member_force_table.h"
-#include "xlsx/row_reader.h"
+#include "xlsx/rows/row_reader.h"
 
 namespace forces {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/format.h"
-#include "saf/result_sheet.h"
 #include "pipeline/progress.h"
+#include "saf/result_sheet.h"
 #include "xlsx/errors.h"
 
 namespace pipeline {
@@ -33,7 +33,7 @@ bool contains(const std::vector<std::string>& names, std::string_view name) {
 }
 
 std::string describe_read_failure(const std::filesystem::path& path, const std::string& role,
-                                  const xlsx::IoError& error) {
+                                  const io::IoError& error) {
     return "The " + role + " could not be read:\n\n    " + corvenna::path_text(path) + "\n\n" +
            error.system_text();
 }
@@ -58,7 +58,7 @@ void _rethrow_as_input_error(std::exception_ptr failure, const std::filesystem::
     } catch (const xlsx::NotZipError&) {
         // Also a damaged part: "the copy is truncated or corrupted" is the guidance for it.
         throw InputFileError(_describe_unreadable_file(path, role));
-    } catch (const xlsx::IoError& error) {
+    } catch (const io::IoError& error) {
         throw InputFileError(describe_read_failure(path, role, error));
     }
 }

@@ -6,7 +6,7 @@
 #include "common/cell_forms.h"
 #include "common/errors.h"
 #include "saf/sheet_conventions.h"
-#include "xlsx/cell_ref.h"
+#include "xlsx/rows/cell_ref.h"
 
 namespace saf {
 namespace {

@@ -12,8 +12,8 @@
 #include "common/format.h"
 #include "saf/result_sheet_look.h"
 #include "saf/tables.h"
-#include "xlsx/cell_ref.h"
-#include "xlsx/cell_xml.h"
+#include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/cell_xml.h"
 
 namespace saf {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
+#include "xlsx/rows/cell_ref.h"
 
 namespace saf {
 namespace {

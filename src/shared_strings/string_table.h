@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "common/callbacks.h"
-#include "xlsx/shared_string_numbering.h"
+#include "xlsx/parts/shared_string_numbering.h"
 
 namespace shared_strings {
 

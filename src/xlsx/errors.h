@@ -1,8 +1,11 @@
-// The three ways reading or writing a workbook fails, kept apart so callers can guide the user.
+// The ways reading or writing a workbook fails, kept apart so callers can guide the user; the
+// operating system's refusals are io::IoError, which the file-system seam throws.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+
+#include "io/io_error.h"
 
 namespace xlsx {
 
@@ -18,17 +21,6 @@ public:
 class DamagedPartError : public NotZipError {
 public:
     using NotZipError::NotZipError;
-};
-
-/// The operating system refused an input/output operation; system_text() is its own wording.
-class IoError : public std::runtime_error {
-public:
-    IoError(const std::string& message, std::string system_text)
-        : std::runtime_error(message), system_text_(std::move(system_text)) {}
-    const std::string& system_text() const noexcept { return system_text_; }
-
-private:
-    std::string system_text_;
 };
 
 /// The package is a ZIP but not a well-formed workbook (missing part, broken XML, bad reference).

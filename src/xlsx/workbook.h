@@ -2,7 +2,6 @@
 // lossless, atomic save. Parts the conversion does not edit go back byte for byte.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,149 +10,13 @@
 #include <vector>
 
 #include "common/callbacks.h"
-#include "common/cell_value.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/worksheet.h"
+#include "xlsx/zip/zip_writer.h"
 
 namespace xlsx {
 
-class Workbook;
 struct WorkbookImpl;
-struct WorksheetImpl;
-struct TableImpl;
 class SharedStringNumbering;
-
-/// Last row and column that hold a value (0, 0 for a sheet without values). Cells that carry
-/// only formatting, or an empty value, do not count.
-struct Extent {
-    std::uint32_t last_row = 0;
-    std::uint32_t last_column = 0;
-    bool operator==(const Extent&) const = default;
-};
-
-/// A header cell of row 1: its 1-based column and its value.
-struct HeaderCell {
-    std::uint32_t column = 0;
-    corvenna::CellValue value;
-};
-
-/// Style of a table the program creates.
-struct TableStyle {
-    std::string name = "TableStyleMedium2";
-    bool show_first_column = false;
-    bool show_last_column = false;
-    bool show_row_stripes = true;
-    bool show_column_stripes = false;
-};
-
-/// An Excel table (ListObject) of a worksheet.
-class Table {
-public:
-    const std::string& name() const;
-    const std::string& display_name() const;
-    /// Range text such as "A1:O321"; empty for a table whose part gives none.
-    const std::string& ref() const;
-    /// Sets the range; the auto-filter follows it, and columns gained are added to tableColumns
-    /// named after their header texts (unique within the table). Throws FormatError on a bad ref.
-    void set_ref(const std::string& ref);
-
-private:
-    friend class Worksheet;
-    friend class Workbook;
-    friend struct WorkbookImpl;
-    explicit Table(std::unique_ptr<TableImpl> impl);
-    std::unique_ptr<TableImpl> impl_;
-
-public:
-    ~Table();
-    Table(Table&&) noexcept;
-    Table& operator=(Table&&) noexcept;
-};
-
-/// A text of a row stream and the number of the stream's cells that hold it.
-struct StreamText {
-    std::string text;  ///< as the cells show it (not escaped)
-    std::size_t cells = 0;
-};
-
-/// Rows that a worksheet produces only while it is saved (the result sheet): serialized straight
-/// into the package from a compact store, never held as cells. They follow the sheet's cell rows.
-class RowStream {
-public:
-    virtual ~RowStream() = default;
-    /// Number of rows the stream writes; they occupy consecutive sheet rows.
-    virtual std::size_t row_count() const = 0;
-    /// Number of columns of the widest row (for the extent); 0 when there are no rows.
-    virtual std::uint32_t column_count() const = 0;
-    /// The texts of the stream's text cells in the order in which its rows first show them (row
-    /// by row, each row's cells by column), each with the number of cells that hold it. A text
-    /// may stand twice (a member named like a load case); the save gives both the same item.
-    virtual std::vector<StreamText> texts() const = 0;
-    /// Appends the `<row>` elements of stream rows [first, last) (0-based) to `out`, written
-    /// with RowXml; the first stream row is sheet row `first_sheet_row`. A cell holding texts()[k]
-    /// ends with `text_endings[k]` (text_cell_ending). Saving calls it for
-    /// several batches at once, from threads of its own.
-    virtual void write_rows(std::size_t first, std::size_t last, std::uint32_t first_sheet_row,
-                            const std::vector<std::string>& text_endings,
-                            std::string& out) const = 0;
-};
-
-/// One worksheet: a sparse grid of cells addressed by 1-based row and column.
-class Worksheet {
-public:
-    const std::string& name() const;
-
-    /// Last row and column holding a value, the attached row stream included.
-    Extent extent() const;
-
-    /// The value at (row, column); an empty value when the cell does not exist. A formula cell's
-    /// value is the text "=" followed by its formula (what it stores, not a computed result);
-    /// rows of an attached row stream read as empty.
-    const corvenna::CellValue& value(std::uint32_t row, std::uint32_t column) const;
-    /// Formula text (without '=') of a formula cell, or nothing.
-    std::optional<std::string> formula(std::uint32_t row, std::uint32_t column) const;
-
-    /// Writes a value, keeping the cell's style; a formula there is removed.
-    void set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
-
-    /// Cells of row 1 from column 1 to the extent's last column (empty cells included).
-    std::vector<HeaderCell> header_cells() const;
-
-    /// Rows `first_row` .. extent's last row, each as its values in columns 1 .. last column.
-    std::vector<std::vector<corvenna::CellValue>> rows_from(std::uint32_t first_row) const;
-
-    /// Appends values into columns 1, 2, ... of the row below the extent's last row; an empty
-    /// value leaves its cell empty. An existing row element there (formatting only) is reused.
-    void append_row(const std::vector<corvenna::CellValue>& values);
-
-    /// Attaches rows produced at save time below the current extent's last row (replacing a
-    /// stream attached before). Cells cannot be written inside the stream's rows afterwards.
-    void attach_row_stream(std::unique_ptr<RowStream> stream);
-
-    /// Sets the widths of columns 1, 2, ... to `widths`, in characters of the default font's
-    /// digits as Excel measures them (0 to 255), replacing the sheet's column definitions.
-    /// Throws FormatError for a width outside that span or more widths than columns.
-    void set_column_widths(const std::vector<double>& widths);
-    /// Freezes row 1 in the sheet's first view: the header row stays in sight while the rows
-    /// below it scroll. Any split or frozen pane that view had is replaced.
-    void freeze_header_row();
-    /// Prints the sheet landscape, as many pages tall as it takes but one page wide, with row 1
-    /// repeated at the top of every page.
-    void print_one_page_wide_with_header();
-
-    /// The sheet's tables in the order the sheet lists them.
-    std::vector<Table*> tables();
-    /// Adds a table over `ref` with one header row taken from the sheet's row 1; the name and id
-    /// are made unique in the workbook. Returns the new table.
-    Table& add_table(const std::string& name, const std::string& ref, const TableStyle& style = {});
-
-    ~Worksheet();
-
-private:
-    friend class Workbook;
-    friend struct WorkbookImpl;
-    explicit Worksheet(std::unique_ptr<WorksheetImpl> impl);
-    std::unique_ptr<WorksheetImpl> impl_;
-};
 
 /// Options of Workbook::save.
 struct SaveOptions {

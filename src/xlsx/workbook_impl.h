@@ -10,14 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsx/app_properties.h"
-#include "xlsx/content_types.h"
-#include "xlsx/package_map.h"
-#include "xlsx/relationships.h"
-#include "xlsx/sheet_data.h"
+#include "xlsx/package/content_types.h"
+#include "xlsx/package/package_map.h"
+#include "xlsx/package/part_names.h"
+#include "xlsx/package/relationships.h"
+#include "xlsx/parts/app_properties.h"
+#include "xlsx/parts/workbook_part.h"
+#include "xlsx/rows/sheet_data.h"
 #include "xlsx/workbook.h"
-#include "xlsx/workbook_part.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/zip/zip_writer.h"
 
 namespace xlsx {
 

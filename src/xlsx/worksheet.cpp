@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
+#include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
-#include "xlsx/xml_support.h"
+#include "xlsx/xml/xml_dom.h"
 
 namespace xlsx {
 

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "xlsx/cell_ref.h"
-#include "xlsx/content_types.h"
 #include "xlsx/errors.h"
-#include "xlsx/package_map.h"
-#include "xlsx/relationships.h"
+#include "xlsx/package/content_types.h"
+#include "xlsx/package/part_names.h"
+#include "xlsx/package/relationships.h"
+#include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
-#include "xlsx/xml_support.h"
+#include "xlsx/xml/xml_dom.h"
 
 namespace xlsx {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "common/worker_pool.h"
-#include "xlsx/cell_ref.h"
-#include "xlsx/cell_xml.h"
 #include "xlsx/errors.h"
-#include "xlsx/shared_string_numbering.h"
+#include "xlsx/parts/shared_string_numbering.h"
+#include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/cell_xml.h"
 #include "xlsx/workbook_impl.h"
-#include "xlsx/xml_support.h"
+#include "xlsx/xml/xml_dom.h"
 
 namespace xlsx {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/format.h"
+#include "io/file_system.h"
 #include "support/fixtures.h"
 #include "support/package_edit.h"
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
-#include "xlsx/file_system.h"
 
 namespace pipeline {
 namespace {
@@ -58,7 +58,7 @@ protected:
         fixtures::write_workbook(saf_, fixtures::saf_workbook());
         fixtures::write_workbook(forces_, fixtures::forces_workbook());
     }
-    void TearDown() override { xlsx::fs::set_fault_hook({}); }
+    void TearDown() override { io::set_fault_hook({}); }
 
     testsupport::TempDir dir_;
     const fs::path saf_ = dir_.file("Tower SAF.xlsx");
@@ -177,9 +177,9 @@ TEST_F(InputChecksTest, MissingFileCouldNotBeRead) {
 
 TEST_F(InputChecksTest, LockedFileCouldNotBeRead) {
     // A file another program holds open: the system refuses the read with its own words.
-    xlsx::fs::set_fault_hook([&](xlsx::fs::Operation, const fs::path& path) {
+    io::set_fault_hook([&](io::Operation, const fs::path& path) {
         if (path == forces_) {
-            throw xlsx::IoError("Cannot read " + path_text(path), "Permission denied");
+            throw io::IoError("Cannot read " + path_text(path), "Permission denied");
         }
     });
     EXPECT_EQ(input_error_of([&] { preflight_checks(saf_, forces_); }),
@@ -191,7 +191,7 @@ TEST_F(InputChecksTest, OnlyTheSafProblemWhenBothAreBad) {
     testsupport::write_bytes(bad_saf, "");
     testsupport::write_bytes(forces_, "");
     bool forces_opened = false;
-    xlsx::fs::set_fault_hook([&](xlsx::fs::Operation, const fs::path& path) {
+    io::set_fault_hook([&](io::Operation, const fs::path& path) {
         if (path == forces_) forces_opened = true;
     });
     EXPECT_EQ(input_error_of([&] { preflight_checks(bad_saf, forces_); }),

@@ -12,7 +12,7 @@
 #include "pipeline/run_pipeline.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
-#include "xlsx/row_reader.h"
+#include "xlsx/rows/row_reader.h"
 #include "xlsx/workbook.h"
 
 namespace badinput {

@@ -14,18 +14,18 @@
 
 #include "bad_inputs.h"
 #include "common/format.h"
+#include "io/file_system.h"
 #include "pipeline/run_pipeline.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
-#include "xlsx/file_system.h"
 #include "xlsx/workbook.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using corvenna::path_text;
-using xlsx::fs::Operation;
+using io::Operation;
 
 const std::string PREVIOUS_OUTPUT = "the combined file of an earlier run";
 const std::string SAVING_LINE = "Saving combined SAF file to combined ü.xlsx...";
@@ -80,14 +80,14 @@ protected:
         saf_bytes_ = testsupport::read_bytes(saf_);
         forces_bytes_ = testsupport::read_bytes(forces_);
     }
-    void TearDown() override { xlsx::fs::set_fault_hook({}); }
+    void TearDown() override { io::set_fault_hook({}); }
 
     fs::path output_dir() const { return dir_.path() / "sortie"; }
 
     // Runs the pipeline with the fault in place; returns the failure's message.
     std::string run_with(const Fault& fault) {
         status_.clear();
-        xlsx::fs::set_fault_hook(fault.hook);
+        io::set_fault_hook(fault.hook);
         int failures = 0;
         std::string message;
         try {
@@ -99,7 +99,7 @@ protected:
             ++failures;
             message = error.what();
         }
-        xlsx::fs::set_fault_hook({});
+        io::set_fault_hook({});
         EXPECT_EQ(failures, 1) << "the run did not fail";
         EXPECT_EQ(testsupport::read_bytes(saf_), saf_bytes_);
         EXPECT_EQ(testsupport::read_bytes(forces_), forces_bytes_);
@@ -132,8 +132,7 @@ std::function<void(Operation, const fs::path&)> refuse(Operation operation,
                                                        std::string system_text) {
     return [=](Operation op, const fs::path& path) {
         if (op == operation && applies(path)) {
-            throw xlsx::IoError("Cannot write " + path_text(path) + ": " + system_text,
-                                system_text);
+            throw io::IoError("Cannot write " + path_text(path) + ": " + system_text, system_text);
         }
     };
 }

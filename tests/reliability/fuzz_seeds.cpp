@@ -11,9 +11,9 @@
 #include "support/fixtures.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
-#include "xlsx/row_reader.h"
+#include "xlsx/rows/row_reader.h"
 #include "xlsx/workbook.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace fuzzseeds {
 

@@ -13,7 +13,7 @@
 #include "support/package_checks.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace {
 

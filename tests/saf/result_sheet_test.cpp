@@ -8,7 +8,7 @@
 #include "common/cell_forms.h"
 #include "saf_workbooks.h"
 #include "support/package_checks.h"
-#include "xlsx/cell_ref.h"
+#include "xlsx/rows/cell_ref.h"
 
 namespace {
 

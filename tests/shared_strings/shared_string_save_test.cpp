@@ -10,14 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "io/file_system.h"
 #include "support/fixtures.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
-#include "xlsx/cell_xml.h"
 #include "xlsx/errors.h"
-#include "xlsx/file_system.h"
+#include "xlsx/rows/cell_xml.h"
 #include "xlsx/workbook.h"
-#include "xlsx/zip_archive.h"
+#include "xlsx/zip/zip_reader.h"
+#include "xlsx/zip/zip_writer.h"
 
 namespace {
 
@@ -581,7 +582,7 @@ protected:
                         {"T", "xl/worksheets/sheet2.xml",
                          sheet_part(R"(<row r="1">)" + inline_cell("A1", "y") + "</row>")}};
     }
-    void TearDown() override { xlsx::fs::set_fault_hook({}); }
+    void TearDown() override { io::set_fault_hook({}); }
 
     // Saves, expecting a failure of type E whose message holds `fragment`; with and without an
     // earlier file at the output path.
@@ -617,12 +618,12 @@ TEST_F(SaveInSharedStringFormFailure, InvalidUtf8InASheetNamesThePart) {
 
 TEST_F(SaveInSharedStringFormFailure, ARefusedReplaceLeavesTheEarlierOutput) {
     write_package(in_, book_.entries());
-    xlsx::fs::set_fault_hook([](xlsx::fs::Operation op, const std::filesystem::path&) {
-        if (op == xlsx::fs::Operation::replace_file) {
-            throw xlsx::IoError("Cannot replace the file: Permission denied", "Permission denied");
+    io::set_fault_hook([](io::Operation op, const std::filesystem::path&) {
+        if (op == io::Operation::replace_file) {
+            throw io::IoError("Cannot replace the file: Permission denied", "Permission denied");
         }
     });
-    expect_failure<xlsx::IoError>("Permission denied");
+    expect_failure<io::IoError>("Permission denied");
 }
 
 }  // namespace

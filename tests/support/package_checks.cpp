@@ -20,6 +20,7 @@
 #include "support/process.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
+#include "xlsx/package/part_names.h"
 
 namespace checks {
 

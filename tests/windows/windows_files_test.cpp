@@ -9,13 +9,13 @@
 
 #include "common/format.h"
 #include "held_open.h"
+#include "io/file_system.h"
 #include "pipeline/run_pipeline.h"
 #include "pipeline/summary.h"
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
-#include "xlsx/file_system.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -30,7 +30,7 @@ template <typename Action>
 std::string io_failure(Action action) {
     try {
         action();
-    } catch (const xlsx::IoError& error) {
+    } catch (const io::IoError& error) {
         return error.what();
     }
     return "";
@@ -51,15 +51,14 @@ TEST(ReplacingTheOutput, AFileHeldOpenIsLeftAsItWasWithTheReason) {
     write_bytes(replacement, "the new package");
     {
         testsupport::HeldOpen hold(target);
-        const std::string message =
-            io_failure([&] { xlsx::fs::replace_file(replacement, target); });
+        const std::string message = io_failure([&] { io::replace_file(replacement, target); });
         EXPECT_TRUE(message.starts_with("Cannot replace " + path_text(target) + ": ")) << message;
         EXPECT_TRUE(mentions(message, "open in another program")) << message;
         EXPECT_EQ(read_bytes(target), "the workbook the user has open");
         EXPECT_EQ(read_bytes(replacement), "the new package");
     }
     // Once the other program lets go, the same call succeeds.
-    xlsx::fs::replace_file(replacement, target);
+    io::replace_file(replacement, target);
     EXPECT_EQ(read_bytes(target), "the new package");
     EXPECT_FALSE(fs::exists(replacement));
 }

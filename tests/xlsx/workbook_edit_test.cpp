@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "literal_package.h"
 #include "support/fixtures.h"
+#include "support/literal_package.h"
 #include "support/package_checks.h"
 #include "support/package_edit.h"
 #include "support/temp_dir.h"
-#include "xlsx/cell_ref.h"
-#include "xlsx/cell_xml.h"
 #include "xlsx/errors.h"
-#include "xlsx/row_reader.h"
+#include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/cell_xml.h"
+#include "xlsx/rows/row_reader.h"
 #include "xlsx/workbook.h"
 
 namespace {

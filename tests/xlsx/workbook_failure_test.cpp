@@ -5,12 +5,12 @@
 #include <functional>
 #include <map>
 
-#include "literal_package.h"
+#include "io/file_system.h"
 #include "support/fixtures.h"
+#include "support/literal_package.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
 #include "xlsx/errors.h"
-#include "xlsx/file_system.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -66,14 +66,13 @@ TEST(LoadFailure, OperatingSystemErrorsKeepTheSystemText) {
     try {
         xlsx::Workbook::load(missing);
         FAIL() << "no exception";
-    } catch (const xlsx::IoError& e) {
+    } catch (const io::IoError& e) {
         EXPECT_EQ(e.system_text(), testsupport::file_not_found_text());
         EXPECT_NE(std::string(e.what()).find(path_text(missing)), std::string::npos) << e.what();
     }
     std::filesystem::create_directory(dir.file("folder.xlsx"));
-    expect_failure<xlsx::IoError>(
-        [&] { xlsx::Workbook::read_sheet_names(dir.file("folder.xlsx")); },
-        {path_text(dir.file("folder.xlsx"))});
+    expect_failure<io::IoError>([&] { xlsx::Workbook::read_sheet_names(dir.file("folder.xlsx")); },
+                                {path_text(dir.file("folder.xlsx"))});
 }
 
 // A workbook whose sheets' relationships (sheet name, relationship id) all lead to the one
@@ -186,7 +185,7 @@ TEST(ReadSheetNames, ListsSheetsInWorkbookOrder) {
 
 class SaveFailure : public ::testing::Test {
 protected:
-    void TearDown() override { xlsx::fs::set_fault_hook({}); }
+    void TearDown() override { io::set_fault_hook({}); }
 
     std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) const {
         std::vector<std::filesystem::path> files;
@@ -206,17 +205,17 @@ TEST_F(SaveFailure, AFailedReplaceLeavesThePreviousFileAndNoTemporaryFile) {
     auto book = xlsx::Workbook::load(in);
     book.delete_sheet("StructuralCurveAction");
     const auto before = files_in(dir.path());
-    xlsx::fs::set_fault_hook([](xlsx::fs::Operation op, const std::filesystem::path&) {
-        if (op == xlsx::fs::Operation::replace_file) {
-            throw xlsx::IoError("Cannot replace out.xlsx: No space left on device",
-                                "No space left on device");
+    io::set_fault_hook([](io::Operation op, const std::filesystem::path&) {
+        if (op == io::Operation::replace_file) {
+            throw io::IoError("Cannot replace out.xlsx: No space left on device",
+                              "No space left on device");
         }
     });
-    expect_failure<xlsx::IoError>([&] { book.save(out); }, {"No space left on device"});
+    expect_failure<io::IoError>([&] { book.save(out); }, {"No space left on device"});
     EXPECT_EQ(testsupport::read_bytes(out), "previous content");
     EXPECT_EQ(files_in(dir.path()), before);
 
-    xlsx::fs::set_fault_hook({});
+    io::set_fault_hook({});
     book.save(out);
     SKIP_WITHOUT_OUTSIDE_READERS();
     EXPECT_EQ(checks::read_with_openpyxl(out).sheet_names, book.sheet_names());
@@ -228,7 +227,7 @@ TEST_F(SaveFailure, AMissingFolderIsAnIoErrorNamingIt) {
     fixtures::write_workbook(in, fixtures::saf_workbook());
     const auto book = xlsx::Workbook::load(in);
     const auto out = dir.path() / "no such folder" / "out.xlsx";
-    expect_failure<xlsx::IoError>([&] { book.save(out); }, {"no such folder"});
+    expect_failure<io::IoError>([&] { book.save(out); }, {"no such folder"});
     EXPECT_FALSE(std::filesystem::exists(out.parent_path()));
 }
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "literal_package.h"
+#include "support/literal_package.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
-#include "xlsx/cell_ref.h"
 #include "xlsx/errors.h"
+#include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook.h"
 
 namespace {

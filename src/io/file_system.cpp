@@ -1,0 +1,222 @@
+#include "io/file_system.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "common/format.h"
+#include "io/io_error.h"
+
+namespace io {
+
+namespace {
+
+std::mutex hook_mutex;
+std::function<void(Operation, const std::filesystem::path&)> fault_hook;
+
+void run_hook(Operation op, const std::filesystem::path& path) {
+    std::function<void(Operation, const std::filesystem::path&)> hook;
+    {
+        std::lock_guard lock(hook_mutex);
+        hook = fault_hook;
+    }
+    if (hook) hook(op, path);
+}
+
+[[noreturn]] void throw_io(const std::string& what, const std::filesystem::path& path,
+                           std::error_code ec) {
+    throw IoError(what + " " + corvenna::path_text(path) + ": " + ec.message(), ec.message());
+}
+
+#ifdef _WIN32
+
+std::error_code last_error() {
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
+// Opens with CreateFileW rather than _wfopen: the C runtime turns every refusal into "permission
+// denied", where Windows tells a file that another program holds locked from one the user may
+// not open. The handle becomes a stdio stream, which then owns it.
+std::FILE* open_stream(const std::filesystem::path& path, DWORD access, DWORD disposition,
+                       int flags, const char* mode, const char* what) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw_io(what, path, last_error());
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        throw_io(what, path, std::error_code(EMFILE, std::generic_category()));
+    }
+    std::FILE* file = _fdopen(fd, mode);
+    if (file == nullptr) {
+        const int error = errno;
+        _close(fd);
+        throw_io(what, path, std::error_code(error, std::generic_category()));
+    }
+    return file;
+}
+
+// Whether another program has `path` open without sharing its deletion, which is what renaming
+// over it needs: a probe that asks for that right alone and changes nothing.
+bool held_open_elsewhere(const std::filesystem::path& path) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+[[noreturn]] void throw_replace_failure(const std::filesystem::path& to, DWORD error) {
+    std::string reason;
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+        (error == ERROR_ACCESS_DENIED && held_open_elsewhere(to))) {
+        reason =
+            "the file is open in another program (Excel keeps the workbooks it shows locked). "
+            "Close it there and run again; the file was left as it was.";
+    } else if (const DWORD attributes = GetFileAttributesW(to.c_str());
+               error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        reason = "the file is read-only. Clear its read-only attribute or choose another name.";
+    } else {
+        reason = std::system_category().message(static_cast<int>(error));
+    }
+    throw IoError("Cannot replace " + corvenna::path_text(to) + ": " + reason, reason);
+}
+
+#endif
+
+}  // namespace
+
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+    run_hook(Operation::open_for_reading, path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw_io("Cannot read", path, std::make_error_code(std::errc::is_a_directory));
+    }
+#ifdef _WIN32
+    return open_stream(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, "rb", "Cannot read");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        throw_io("Cannot read", path, std::error_code(errno, std::generic_category()));
+    return file;
+#endif
+}
+
+std::FILE* open_for_writing(const std::filesystem::path& path) {
+    run_hook(Operation::open_for_writing, path);
+#ifdef _WIN32
+    return open_stream(path, GENERIC_WRITE, CREATE_ALWAYS, _O_WRONLY, "wb", "Cannot create");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        throw_io("Cannot create", path, std::error_code(errno, std::generic_category()));
+    return file;
+#endif
+}
+
+std::FILE* open_replacement(const std::filesystem::path& temp,
+                            const std::filesystem::path& target) {
+    try {
+        return open_for_writing(temp);
+    } catch (const IoError& error) {
+        const std::filesystem::path folder =
+            target.has_parent_path() ? target.parent_path() : std::filesystem::current_path();
+        throw IoError("Cannot write " + corvenna::path_text(target) +
+                          ": cannot create a file in its folder " + corvenna::path_text(folder) +
+                          ": " + error.system_text(),
+                      error.system_text());
+    }
+}
+
+bool seek(std::FILE* file, std::int64_t offset, int whence) noexcept {
+#ifdef _WIN32
+    return _fseeki64(file, offset, whence) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), whence) == 0;
+#endif
+}
+
+std::int64_t tell(std::FILE* file) noexcept {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return static_cast<std::int64_t>(ftello(file));
+#endif
+}
+
+bool flush_to_disk(std::FILE* file) noexcept {
+    if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    const auto stamp = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string suffix = std::to_string(rd() ^ stamp) + "-" + std::to_string(counter++);
+        std::filesystem::path candidate = target;
+        candidate.replace_filename("." + corvenna::path_text(target.filename()) + ".corvenna-" +
+                                   suffix + ".tmp");
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec)) return candidate;
+    }
+    throw IoError("Cannot choose a temporary file beside " + corvenna::path_text(target),
+                  "too many temporary files");
+}
+
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    run_hook(Operation::replace_file, to);
+#ifdef _WIN32
+    // One call that replaces the file in place of the old one; written through, so that a
+    // workbook that Excel opens right after holds the whole package.
+    if (!MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw_replace_failure(to, GetLastError());
+    }
+#else
+    // One rename: at every moment `to` names its old content or the whole new file.
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (ec) throw_io("Cannot replace", to, ec);
+#endif
+}
+
+void remove_quietly(const std::filesystem::path& path) noexcept {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+void set_fault_hook(std::function<void(Operation, const std::filesystem::path&)> hook) {
+    std::lock_guard lock(hook_mutex);
+    fault_hook = std::move(hook);
+}
+
+}  // namespace io

@@ -1,0 +1,58 @@
+// The file-system calls of the core, in one seam: portable (std::filesystem, wide paths on
+// Windows) and open to tests that force a failure such as "disk full" or "permission denied".
+// Every call of the operating system's own file API is made here and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace io {
+
+/// Opens a file for binary reading. Throws IoError with the system's text (missing file, no
+/// permission, a folder, a file another program holds locked). On Windows the path is passed as
+/// UTF-16, so that every file name works, and other programs may go on reading, writing and
+/// renaming the file meanwhile.
+std::FILE* open_for_reading(const std::filesystem::path& path);
+
+/// Creates a file, or empties an existing one, and opens it for binary writing. Throws IoError
+/// with the system's text.
+std::FILE* open_for_writing(const std::filesystem::path& path);
+
+/// Creates `temp`, the file that is to replace `target` (see replace_file), and opens it like
+/// open_for_writing. A failure, such as a read-only folder, names `target`, the file the user
+/// chose, and its folder: "Cannot write {target}: cannot create a file in its folder {folder}:
+/// {system's text}".
+std::FILE* open_replacement(const std::filesystem::path& temp, const std::filesystem::path& target);
+
+/// fseek and ftell with offsets beyond 2 GB on every system; false or -1 on failure.
+bool seek(std::FILE* file, std::int64_t offset, int whence) noexcept;
+std::int64_t tell(std::FILE* file) noexcept;
+
+/// Flushes a file opened for writing and has the system write it to the disk; false on failure
+/// (errno set). A file that will replace another must be on the disk before it does.
+bool flush_to_disk(std::FILE* file) noexcept;
+
+/// The one scheme of temporary files: a path in the same folder as `target` that does not exist
+/// yet, ".{target's name}.corvenna-{unique}.tmp" (hidden, and plainly ours).
+std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target);
+
+/// Moves `from` over `to`, replacing it in one step: `to` holds either its old content or all of
+/// `from`'s, never a part (on Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+/// MOVEFILE_WRITE_THROUGH). Throws IoError with the system's text, and both files stay as they
+/// were. A `to` that another program holds open without letting it be replaced (Excel does so
+/// with the workbooks it shows) gets a message that says so, and a read-only `to` one naming that.
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Removes a file if it exists; never throws.
+void remove_quietly(const std::filesystem::path& path) noexcept;
+
+/// Operations a test may make fail.
+enum class Operation { open_for_reading, open_for_writing, replace_file };
+
+/// Installs a hook called before each operation; it may throw to simulate a failure. Pass an
+/// empty function to remove it. For tests only.
+void set_fault_hook(std::function<void(Operation, const std::filesystem::path&)> hook);
+
+}  // namespace io

@@ -1,0 +1,62 @@
+// A relationships part (*.rels): which parts a part refers to. Kept as its parsed document so
+// that entries we do not touch go back exactly as they were.
+#pragma once
+
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xlsx {
+
+inline constexpr const char* REL_TYPE_WORKSHEET =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+inline constexpr const char* REL_TYPE_TABLE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
+inline constexpr const char* REL_TYPE_SHARED_STRINGS =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+
+/// One `<Relationship>`.
+struct Relationship {
+    std::string id;
+    std::string type;
+    std::string target;
+    bool external = false;  ///< TargetMode="External": a URL, no part of the package
+};
+
+/// True when the relationship type ends in "/{kind}" ("worksheet", "table", "sharedStrings"),
+/// which covers the transitional and the strict namespace alike.
+bool is_relationship_kind(const Relationship& rel, std::string_view kind);
+
+/// The parts that the table relationships among `rels`, relationships of `source_part`, lead
+/// to: the one way to find a worksheet's tables.
+std::vector<std::string> table_parts_among(const std::vector<Relationship>& rels,
+                                           std::string_view source_part);
+
+class Relationships {
+public:
+    /// An empty relationships part (for a part that had none).
+    Relationships();
+    /// Parses a relationships part; throws FormatError naming `part_name`.
+    Relationships(std::string_view xml, const std::string& part_name);
+
+    std::vector<Relationship> list() const;
+    /// The relationship with that id, or an empty one (id "") when absent.
+    Relationship find(std::string_view id) const;
+
+    /// Adds a relationship and returns its id: "rId{n}", n one more than the highest number of the
+    /// ids of that form ("rId2" and "rId10" give "rId11"; none gives "rId1").
+    std::string add(const std::string& type, const std::string& target);
+    /// Removes the relationship with that id; false when there is none.
+    bool remove(std::string_view id);
+
+    /// True once add() or remove() changed the part.
+    bool changed() const noexcept { return changed_; }
+    std::string serialize() const;
+
+private:
+    pugi::xml_document doc_;
+    bool changed_ = false;
+};
+
+}  // namespace xlsx

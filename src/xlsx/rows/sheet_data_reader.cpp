@@ -1,0 +1,367 @@
+#include <expat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "xlsx/errors.h"
+#include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/cells_in_order.h"
+#include "xlsx/rows/sheet_cursor.h"
+#include "xlsx/rows/sheet_data.h"
+#include "xlsx/xml/expat_parser.h"
+#include "xlsx/xml/xml_dom.h"
+#include "xlsx/xml/xml_escape.h"
+
+namespace xlsx::detail {
+
+namespace {
+
+void append_raw_attribute(std::string& out, const char* name, const char* value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    append_xml_escaped(out, value);
+    out += '"';
+}
+
+// Everything a cell element says, before it becomes a Cell.
+struct CellSource {
+    CellType type = CellType::number;
+    std::string value_text;
+    bool has_value = false;
+    bool has_inline = false;
+    std::string inline_text;  ///< `<is>`: its `<t>`, or its runs' `<t>` joined
+    bool has_formula = false;
+    std::string formula_xml;
+    std::string formula_text;
+    std::string tail_xml;
+};
+
+// The value a cell stores, from its type and its `<v>` (or, for an inline string, `<is>`)
+// content, as the cursor decodes it.
+corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src, CellKind& kind) {
+    kind = CellKind::plain;
+    const bool inline_text = src.type == CellType::inline_string && src.has_inline;
+    if (!inline_text && !src.has_value) return {};
+    const StoredValue value =
+        cursor.decode(src.type, inline_text ? src.inline_text : src.value_text);
+    switch (value.kind) {
+        case ValueKind::none:
+            return {};
+        case ValueKind::number:
+            return number_value(value.text);
+        case ValueKind::boolean:
+            return value.text == "1";
+        case ValueKind::error:
+            kind = CellKind::error;
+            break;
+        case ValueKind::date:
+            kind = CellKind::date;
+            break;
+        case ValueKind::text:
+            break;
+    }
+    return std::string(value.text);
+}
+
+// The start tag without its closing '>': whether the element is empty decides between ">" and "/>".
+void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Char** attributes) {
+    out += '<';
+    out += name;
+    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        out += ' ';
+        out += a[0];
+        out += "=\"";
+        append_xml_escaped(out, a[1]);
+        out += '"';
+    }
+}
+
+// Reads a worksheet part with expat, its rows straight into rows and cells: no document tree of
+// a sheet with hundreds of thousands of cells is ever built. Elements inside sheetData that the
+// store has no field for (extension lists) are kept as raw XML.
+class SheetDataParser {
+public:
+    SheetDataParser(const std::vector<std::string>& shared_strings, const std::string& context)
+        : cursor_(context, shared_strings) {}
+
+    std::vector<Row> rows;
+    std::vector<CellExtra> extras;
+    bool repaired = false;  ///< cells stood out of order or twice
+    /// Where sheetData's content stands, and whether a cell referred to the shared strings. Such
+    /// a cell is rewritten even when it holds nothing: the saved package has no table for it to
+    /// refer to.
+    SheetDataSpan span;
+
+    void parse(std::string_view xml) {
+        XML_Parser parser = expat_.handle();
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &SheetDataParser::on_start, &SheetDataParser::on_end);
+        XML_SetCharacterDataHandler(parser, &SheetDataParser::on_text);
+        XML_SetXmlDeclHandler(parser, &SheetDataParser::on_declaration);
+        XML_SetStartDoctypeDeclHandler(parser, &SheetDataParser::on_doctype);
+        // Fed as the row reader feeds it: in bites that end right after a '>'.
+        std::uint64_t fed = 0;
+        PieceFeeder feeder([&](std::string_view bite, bool last) {
+            fed += bite.size();
+            // Without a position (a part that ends before its root element) the fault lies at
+            // the end.
+            if (!expat_.parse(bite, last))
+                cursor_.fail_xml(expat_.byte_index(fed), expat_.error_text());
+        });
+        feeder.feed(xml, true);
+        cursor_.end_document();
+    }
+
+private:
+    static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
+        static_cast<SheetDataParser*>(self)->guarded(
+            [&](SheetDataParser& p) { p.start(name, attributes); });
+    }
+    static void XMLCALL on_end(void* self, const XML_Char* name) {
+        static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) { p.end(name); });
+    }
+    static void XMLCALL on_text(void* self, const XML_Char* text, int length) {
+        static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) {
+            p.text(std::string_view(text, static_cast<std::size_t>(length)));
+        });
+    }
+    static void XMLCALL on_declaration(void* self, const XML_Char*, const XML_Char* encoding, int) {
+        static_cast<SheetDataParser*>(self)->guarded(
+            [&](SheetDataParser& p) { p.cursor_.declared_encoding(encoding); });
+    }
+    static void XMLCALL on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
+                                   int) {
+        static_cast<SheetDataParser*>(self)->guarded(
+            [&](SheetDataParser& p) { p.cursor_.document_type(p.expat_.byte_index(0)); });
+    }
+
+    template <typename F>
+    void guarded(F&& action) {
+        expat_.guard([&] { action(*this); });
+    }
+
+    void capture_raw(std::string& target, const XML_Char* name, const XML_Char** attributes) {
+        raw_ = &target;
+        raw_depth_ = cursor_.depth();
+        append_open_start_tag(target, name, attributes);
+        raw_tag_open_ = true;
+    }
+
+    void close_raw_start_tag() {
+        if (raw_tag_open_) *raw_ += '>';
+        raw_tag_open_ = false;
+    }
+
+    void start(const XML_Char* name, const XML_Char** attributes) {
+        const SheetPlace parent = cursor_.place();
+        const SheetPlace place = cursor_.open_element(name, attributes, expat_.byte_index(0));
+        if (raw_ != nullptr) {
+            close_raw_start_tag();
+            append_open_start_tag(*raw_, name, attributes);
+            raw_tag_open_ = true;
+            return;
+        }
+        switch (place) {
+            case SheetPlace::outside:
+                return;
+            case SheetPlace::sheet_data:
+                span.content_begin =
+                    static_cast<std::size_t>(expat_.byte_index(0) + expat_.event_bytes());
+                return;
+            case SheetPlace::row:
+                return start_row(attributes);
+            case SheetPlace::cell:
+                return start_cell(attributes);
+            case SheetPlace::value:
+                src_.has_value = true;
+                src_.value_text.clear();  // a repeated <v> replaces the earlier one
+                text_ = &src_.value_text;
+                return;
+            case SheetPlace::inline_text:
+                src_.has_inline = true;
+                src_.inline_text.clear();  // and so does a repeated <is>
+                return;
+            case SheetPlace::formula:
+                src_.has_formula = true;
+                formula_text_ = &src_.formula_text;
+                return capture_raw(src_.formula_xml, name, attributes);
+            case SheetPlace::run:
+                return;
+            case SheetPlace::text:
+                text_ = &src_.inline_text;
+                return;
+            case SheetPlace::other:
+                break;
+        }
+        // Kept with the row or cell it stands in, to be written back; anything else (inside a
+        // value, an inline string, or directly in sheetData) is no part of the store.
+        switch (parent) {
+            case SheetPlace::row:
+                return capture_raw(row_.tail_xml, name, attributes);
+            case SheetPlace::cell:
+                return capture_raw(src_.tail_xml, name, attributes);
+            default:
+                return capture_raw(discarded_, name, attributes);
+        }
+    }
+
+    void end(const XML_Char* name) {
+        const SheetPlace place = cursor_.place();
+        const std::size_t depth = cursor_.depth();
+        cursor_.close_element();
+        if (raw_ != nullptr) {
+            if (raw_tag_open_) {
+                *raw_ += "/>";
+                raw_tag_open_ = false;
+            } else {
+                *raw_ += "</";
+                *raw_ += name;
+                *raw_ += '>';
+            }
+            if (depth == raw_depth_) {
+                raw_ = nullptr;
+                formula_text_ = nullptr;
+                discarded_.clear();
+            }
+            return;
+        }
+        switch (place) {
+            case SheetPlace::sheet_data:
+                // An empty element's end tag is its start tag, which takes no bytes of its own.
+                span.content_end = expat_.event_bytes() == 0
+                                       ? span.content_begin
+                                       : static_cast<std::size_t>(expat_.byte_index(0));
+                break;
+            case SheetPlace::row:
+                end_row();
+                break;
+            case SheetPlace::cell:
+                finish_cell();
+                break;
+            case SheetPlace::value:
+            case SheetPlace::text:
+                text_ = nullptr;
+                break;
+            default:
+                break;
+        }
+    }
+
+    void text(std::string_view chunk) {
+        if (raw_ != nullptr) {
+            close_raw_start_tag();
+            append_xml_escaped(*raw_, chunk);
+            if (formula_text_ != nullptr && cursor_.depth() == raw_depth_)
+                formula_text_->append(chunk);
+        } else if (text_ != nullptr) {
+            text_->append(chunk);
+        }
+    }
+
+    void start_row(const XML_Char** attributes) {
+        row_ = Row();
+        row_.cells.reserve(last_row_width_);  // rows of a sheet tend to be alike
+        const char* number = nullptr;
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            if (std::string_view(a[0]) == "r") {
+                number = a[1];
+            } else {
+                append_raw_attribute(row_.attributes, a[0], a[1]);
+            }
+        }
+        cursor_.open_row(number);
+        row_.number = cursor_.row();
+    }
+
+    void end_row() {
+        cursor_.close_row();
+        row_.number = cursor_.row();
+        if (cursor_.cells_out_of_order()) {
+            row_.cells.erase(put_cells_in_order(row_.cells.begin(), row_.cells.end(),
+                                                [](const Cell&) { return false; }),
+                             row_.cells.end());
+            repaired = true;
+        }
+        last_row_width_ = row_.cells.size();
+        rows.push_back(std::move(row_));
+    }
+
+    void start_cell(const XML_Char** attributes) {
+        cell_ = Cell();
+        src_.value_text.clear();
+        src_.inline_text.clear();
+        src_.formula_xml.clear();
+        src_.formula_text.clear();
+        src_.tail_xml.clear();
+        src_.has_value = src_.has_inline = src_.has_formula = false;
+        const char* reference = nullptr;
+        const char* type = nullptr;
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            const std::string_view name = a[0];
+            if (name == "r") {
+                reference = a[1];
+            } else if (name == "t") {
+                type = a[1];
+            } else {
+                append_raw_attribute(cell_.attributes, a[0], a[1]);
+            }
+        }
+        cell_.column = cursor_.open_cell(reference);
+        row_.number = cursor_.row();
+        src_.type = cursor_.type_of(type);
+        span.refers_to_shared_strings =
+            span.refers_to_shared_strings || src_.type == CellType::shared_string;
+    }
+
+    void finish_cell() {
+        cell_.value = cell_value(cursor_, src_, cell_.kind);
+        if (src_.has_formula || !src_.tail_xml.empty()) {
+            CellExtra extra;
+            extra.tail_xml = src_.tail_xml;
+            if (src_.has_formula) {
+                extra.formula_xml = src_.formula_xml;
+                extra.formula_text = src_.formula_text;
+                extra.cached = std::move(cell_.value);
+                extra.cached_error = cell_.kind == CellKind::error;
+                // A formula cell's value is its formula, as a spreadsheet user writes it.
+                cell_.value = "=" + extra.formula_text;
+                cell_.kind = CellKind::formula;
+            }
+            cell_.extra = static_cast<std::uint32_t>(extras.size());
+            extras.push_back(std::move(extra));
+        }
+        row_.cells.push_back(std::move(cell_));
+    }
+
+    SheetCursor cursor_;
+    ExpatParser expat_;
+    std::size_t last_row_width_ = 0;
+    Row row_;
+    Cell cell_;
+    CellSource src_;
+    std::string* text_ = nullptr;  // where character data goes, if anywhere
+    std::string* raw_ = nullptr;   // where an element kept as raw XML is written
+    std::size_t raw_depth_ = 0;
+    bool raw_tag_open_ = false;            // the last raw start tag still lacks its '>'
+    std::string* formula_text_ = nullptr;  // the formula's own text, besides its raw XML
+    std::string discarded_;
+};
+
+}  // namespace
+
+SheetDataSpan SheetData::load(std::string_view xml, const std::vector<std::string>& shared_strings,
+                              const std::string& context) {
+    SheetDataParser parser(shared_strings, context);
+    parser.parse(xml);
+    rows_ = std::move(parser.rows);
+    extras_ = std::move(parser.extras);
+    repaired_ = parser.repaired;
+    extent_.reset();
+    return parser.span;
+}
+
+}  // namespace xlsx::detail

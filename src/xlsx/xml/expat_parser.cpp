@@ -1,0 +1,86 @@
+#include "xlsx/xml/expat_parser.h"
+
+#include <expat.h>
+
+#include <new>
+
+namespace xlsx::detail {
+
+std::size_t piece_end_after_tag(std::string_view xml) noexcept {
+    const std::size_t tag_end = xml.rfind('>');
+    return tag_end == std::string_view::npos ? 0 : tag_end + 1;
+}
+
+ExpatParser::ExpatParser(Names names)
+    : parser_(names == Names::namespaces ? XML_ParserCreateNS(nullptr, '\x01')
+                                         : XML_ParserCreate(nullptr)) {
+    if (parser_ == nullptr) throw std::bad_alloc();
+}
+
+ExpatParser::~ExpatParser() { XML_ParserFree(parser_); }
+
+void ExpatParser::park(std::exception_ptr failure) noexcept {
+    failure_ = std::move(failure);
+    XML_StopParser(parser_, XML_FALSE);
+}
+
+void ExpatParser::stop() noexcept { XML_StopParser(parser_, XML_FALSE); }
+
+bool ExpatParser::parse(std::string_view bite, bool last) {
+    const XML_Status status = XML_Parse(parser_, bite.data(), static_cast<int>(bite.size()), last);
+    if (failure_) std::rethrow_exception(failure_);
+    return status == XML_STATUS_OK;
+}
+
+std::uint64_t ExpatParser::byte_index(std::uint64_t unknown) const noexcept {
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    return at < 0 ? unknown : static_cast<std::uint64_t>(at);
+}
+
+std::uint64_t ExpatParser::event_bytes() const noexcept {
+    return static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_));
+}
+
+std::uint64_t ExpatParser::line() const noexcept { return XML_GetCurrentLineNumber(parser_); }
+
+std::uint64_t ExpatParser::column() const noexcept { return XML_GetCurrentColumnNumber(parser_); }
+
+bool ExpatParser::aborted() const noexcept {
+    return XML_GetErrorCode(parser_) == XML_ERROR_ABORTED;
+}
+
+std::string ExpatParser::error_text() const { return XML_ErrorString(XML_GetErrorCode(parser_)); }
+
+void PieceFeeder::feed(std::string_view piece, bool last) {
+    if (!held_.empty()) {
+        const std::size_t tag_end = last ? piece.size() : piece.find('>');
+        if (tag_end == std::string_view::npos) return hold(piece);
+        const std::size_t through = last ? piece.size() : tag_end + 1;
+        held_.append(piece.substr(0, through));
+        piece.remove_prefix(through);
+        in_bites(held_, last && piece.empty());
+        held_.clear();
+        if (piece.empty()) return;
+    }
+    const std::size_t through = last ? piece.size() : piece_end_after_tag(piece);
+    if (through > 0 || last) in_bites(piece.substr(0, through), last);
+    hold(piece.substr(through));
+}
+
+void PieceFeeder::hold(std::string_view rest) {
+    held_.append(rest);
+    if (held_.size() > PIECE_STRETCH_MAX) {
+        in_bites(held_, false);
+        held_.clear();
+    }
+}
+
+void PieceFeeder::in_bites(std::string_view piece, bool last) {
+    do {
+        const std::string_view bite = piece.substr(0, BITE_BYTES);
+        piece.remove_prefix(bite.size());
+        bite_(bite, last && piece.empty());
+    } while (!piece.empty());
+}
+
+}  // namespace xlsx::detail

@@ -1,0 +1,109 @@
+// The one owner of expat parsers: every streaming reader of a part (the well-formedness check,
+// the shared strings, the worksheet loader and the row reader) parses through it, its handlers
+// guarded alike and its pieces fed alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct XML_ParserStruct;
+
+namespace xlsx::detail {
+
+/// Where a piece of a part fed to expat may end: right after the last '>' of `xml` (0: it has
+/// none). expat names some faults by where its pieces end (the encoding it guesses from a part's
+/// first bytes, a name that a piece's end cuts after the root element); in pieces that end right
+/// after a '>' it names the same fault at the same byte however they are cut, so every reader
+/// feeds it so (PieceFeeder). A stretch of more than PIECE_STRETCH_MAX bytes without a '>' (text
+/// or a value, not a tag) is cut anywhere, so that no part makes a reader hold it whole.
+std::size_t piece_end_after_tag(std::string_view xml) noexcept;
+inline constexpr std::size_t PIECE_STRETCH_MAX = 1 << 20;
+
+/// One expat parser, created on construction and freed on destruction. Its handlers are set
+/// through handle() with the reader as user data; each runs its work through guard().
+class ExpatParser {
+public:
+    enum class Names {
+        plain,       ///< names as written, with their prefixes
+        namespaces,  ///< names as "{uri}\x01{local}", prefixes checked by expat
+    };
+
+    /// Throws std::bad_alloc when expat cannot make a parser.
+    explicit ExpatParser(Names names = Names::plain);
+    ~ExpatParser();
+    ExpatParser(const ExpatParser&) = delete;
+    ExpatParser& operator=(const ExpatParser&) = delete;
+
+    XML_ParserStruct* handle() const noexcept { return parser_; }
+
+    /// Runs a handler's work. Exceptions must not cross expat's C frames: one that `work` throws
+    /// is parked and the parser stopped, and parse() rethrows it once expat has returned. After
+    /// a failure, later handlers do nothing.
+    template <typename F>
+    void guard(F&& work) noexcept {
+        if (failure_) return;
+        try {
+            work();
+        } catch (...) {
+            park(std::current_exception());
+        }
+    }
+    /// Stops the parser, as a failure would, without one: parse() then returns false with the
+    /// error "aborted" (XML_ERROR_ABORTED).
+    void stop() noexcept;
+
+    /// Parses one bite of the part (at most INT_MAX bytes); `last` ends the document. Rethrows a
+    /// failure that a handler parked; returns false when expat refuses the XML.
+    bool parse(std::string_view bite, bool last);
+
+    /// Where expat stands in the part, in bytes from its start: the fault, after parse() returned
+    /// false; `unknown` when expat names no position (a part that ends before its root element).
+    std::uint64_t byte_index(std::uint64_t unknown) const noexcept;
+    /// The length in bytes of the event that expat reports now (0 within an empty element's end).
+    std::uint64_t event_bytes() const noexcept;
+    /// Line and column (1-based, 0-based) where expat stands.
+    std::uint64_t line() const noexcept;
+    std::uint64_t column() const noexcept;
+    /// True when the refusal was stop() or a handler's stop of the parser.
+    bool aborted() const noexcept;
+    /// expat's words for the refusal.
+    std::string error_text() const;
+
+private:
+    void park(std::exception_ptr failure) noexcept;
+
+    XML_ParserStruct* parser_;
+    std::exception_ptr failure_;
+};
+
+/// Hands a part, given in pieces of any size, on in bites that end right after a '>'
+/// (piece_end_after_tag) or at the part's end: what follows the last '>' of a piece waits for the
+/// next, and a piece is handed on in bites of at most BITE_BYTES. expat copies what it is given
+/// into a buffer of its own before parsing it: in small bites that buffer stays small and in
+/// cache, where a megabyte at once would be fresh memory.
+class PieceFeeder {
+public:
+    static constexpr std::size_t BITE_BYTES = 64 * 1024;
+    using Bite = std::function<void(std::string_view bite, bool last)>;
+
+    explicit PieceFeeder(Bite bite) : bite_(std::move(bite)) {}
+
+    /// The next piece of the part; `last` ends it.
+    void feed(std::string_view piece, bool last);
+
+    /// True while a piece's end waits for the '>' of the next.
+    bool holding() const noexcept { return !held_.empty(); }
+
+private:
+    void hold(std::string_view rest);
+    void in_bites(std::string_view piece, bool last);
+
+    Bite bite_;
+    std::string held_;  ///< the end of the last piece, after its last '>'
+};
+
+}  // namespace xlsx::detail

@@ -1,0 +1,200 @@
+#include "xlsx/zip/zip_reader.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <unordered_set>
+
+#include "common/bounded_queue.h"
+#include "common/format.h"
+#include "io/file_system.h"
+#include "xlsx/errors.h"
+#include "xlsx/zip/entry_inflater.h"
+
+namespace xlsx {
+
+namespace {
+
+// Reads of a part go in chunks of at least this many bytes.
+constexpr zip_uint64_t SMALLEST_CHUNK = 4096;
+
+// Chunks that a large part's reading thread inflates ahead of the sink; parts no larger than
+// this many chunks are read on the calling thread.
+constexpr std::size_t READ_AHEAD_CHUNKS = 3;
+
+std::string archive_message(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
+
+// Opens the archive that `source` reads (the archive takes the source over; on failure it is
+// freed here). `error` comes initialised and is finished here. Failures name `path`.
+zip_t* open_archive(zip_source_t* source, zip_error_t& error, const std::filesystem::path& path) {
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        const int code = zip_error_code_zip(&error);
+        const int sys = zip_error_code_system(&error);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        zip_source_free(source);
+        if (code == ZIP_ER_READ || code == ZIP_ER_OPEN || code == ZIP_ER_SEEK) {
+            const std::string sys_text = std::system_category().message(sys);
+            throw io::IoError("Cannot read " + corvenna::path_text(path) + ": " + sys_text,
+                              sys_text);
+        }
+        throw NotZipError(corvenna::path_text(path) + " is not a ZIP package: " + text);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ZipReader
+
+struct ZipReader::Handle {
+    zip_t* archive = nullptr;
+    ~Handle() {
+        if (archive != nullptr) zip_discard(archive);
+    }
+};
+
+ZipReader::ZipReader(const std::filesystem::path& path)
+    : handle_(std::make_unique<Handle>()), path_(path) {
+    // The file is opened here rather than by libzip so an operating-system failure keeps the
+    // system's own wording, apart from content that is no ZIP package.
+    std::FILE* file = io::open_for_reading(path);  // throws IoError
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+    if (source == nullptr) {
+        std::fclose(file);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw io::IoError("Cannot read " + corvenna::path_text(path) + ": " + text, text);
+    }
+    handle_->archive = open_archive(source, error, path);
+    read_entry_names();
+}
+
+ZipReader::ZipReader(std::string_view bytes, const std::filesystem::path& name)
+    : handle_(std::make_unique<Handle>()), path_(name) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {  // only when memory runs out
+        zip_error_fini(&error);
+        throw std::bad_alloc();
+    }
+    handle_->archive = open_archive(source, error, name);
+    read_entry_names();
+}
+
+void ZipReader::read_entry_names() {
+    const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
+    names_.reserve(static_cast<std::size_t>(count));
+    std::unordered_set<std::string_view> seen;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name =
+            zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (name == nullptr) {
+            throw FormatError(corvenna::path_text(path_) +
+                              ": unreadable entry name: " + archive_message(handle_->archive));
+        }
+        // Readers would see different parts under one name; no writer produces such a package.
+        if (!seen.insert(name).second) {
+            throw FormatError(corvenna::path_text(path_) + ": the package holds the entry " + name +
+                              " twice");
+        }
+        names_.emplace_back(name);
+    }
+}
+
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+ZipReader::~ZipReader() = default;
+
+bool ZipReader::contains(std::string_view name) const noexcept {
+    for (const auto& n : names_) {
+        if (n == name) return true;
+    }
+    return false;
+}
+
+std::uint64_t ZipReader::declared_size(std::string_view name) const noexcept {
+    if (!handle_ || handle_->archive == nullptr) return 0;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(handle_->archive, std::string(name).c_str(), ZIP_FL_ENC_RAW, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_SIZE) == 0) {
+        return 0;
+    }
+    return stat.size;
+}
+
+void ZipReader::stream(std::string_view name, const std::function<void(std::string_view)>& sink,
+                       std::size_t chunk_size) const {
+    if (!handle_ || handle_->archive == nullptr) {
+        throw FormatError(corvenna::path_text(path_) + ": the package is closed");
+    }
+    const std::string entry(name);
+    const zip_int64_t index = zip_name_locate(handle_->archive, entry.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) {
+        throw FormatError(corvenna::path_text(path_) + ": the package has no part " + entry);
+    }
+    detail::EntryInflater reader(handle_->archive, static_cast<zip_uint64_t>(index),
+                                 corvenna::path_text(path_) + ": part " + entry);
+    // No larger than the part says it is: a small part must not cost a megabyte of memory. The
+    // loops below read to the real end whatever the header claims.
+    const std::uint64_t size = reader.declared_size();
+    const std::size_t buffer_size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(chunk_size, std::max<std::uint64_t>(size, SMALLEST_CHUNK)));
+    const bool large = size > READ_AHEAD_CHUNKS * static_cast<std::uint64_t>(chunk_size);
+    try {
+        if (!large) {
+            const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+            for (std::size_t n; (n = reader.read(buffer.get(), buffer_size)) > 0;)
+                sink({buffer.get(), n});
+            return;
+        }
+        // A large part is inflated on a thread of its own, a few chunks ahead of the sink, so
+        // that decompression and the sink's work (parsing, scanning) share the cores. Buffers go
+        // round between the two sides instead of being allocated (and cleared) for every chunk.
+        struct Chunk {
+            std::unique_ptr<char[]> data;
+            std::size_t size = 0;
+        };
+        corvenna::produce_ahead<Chunk>(
+            READ_AHEAD_CHUNKS,
+            [&] { return Chunk{std::make_unique_for_overwrite<char[]>(buffer_size)}; },
+            [&](corvenna::BoundedQueue<Chunk>& filled, corvenna::BoundedQueue<Chunk>& spare) {
+                Chunk chunk;
+                while (spare.pop(chunk) &&
+                       (chunk.size = reader.read(chunk.data.get(), buffer_size)) > 0 &&
+                       filled.push(std::move(chunk))) {
+                }
+            },
+            [&](const Chunk& chunk) {
+                sink({chunk.data.get(), chunk.size});
+            });
+    } catch (const FormatError&) {
+        // Data that the sink cannot make sense of (malformed XML) may be a damaged copy that the
+        // checks at the entry's end would name: when they fail, the damage is the failure.
+        reader.verify_rest();
+        throw;
+    }
+}
+
+std::string ZipReader::read(std::string_view name) const {
+    std::string content;
+    stream(name, [&](std::string_view chunk) { content.append(chunk); });
+    return content;
+}
+
+void ZipReader::close() noexcept { handle_.reset(); }
+
+}  // namespace xlsx

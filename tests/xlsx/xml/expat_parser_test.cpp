@@ -1,0 +1,141 @@
+// The expat owner and its piece feeder, which every streaming reader of a part goes through.
+#include "xlsx/xml/expat_parser.h"
+
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using xlsx::detail::ExpatParser;
+using xlsx::detail::PieceFeeder;
+
+struct Bite {
+    std::string text;
+    bool last;
+    bool operator==(const Bite&) const = default;
+};
+
+void PrintTo(const Bite& bite, std::ostream* out) {
+    *out << '"' << bite.text << '"' << (bite.last ? " (last)" : "");
+}
+
+std::vector<Bite> bites_of(const std::vector<std::string>& pieces) {
+    std::vector<Bite> bites;
+    PieceFeeder feeder([&](std::string_view bite, bool last) {
+        bites.push_back({std::string(bite), last});
+    });
+    for (std::size_t i = 0; i < pieces.size(); ++i) feeder.feed(pieces[i], i + 1 == pieces.size());
+    return bites;
+}
+
+// Whatever the pieces, every bite but the last ends right after a '>', and the bites hold the
+// part as it was given.
+TEST(PieceFeeder, BitesEndAfterATagWhateverThePieces) {
+    const struct {
+        const char* what;
+        std::vector<std::string> pieces;
+        std::vector<Bite> bites;
+    } cases[] = {
+        {"one piece", {"<a>text</a>"}, {{"<a>text</a>", true}}},
+        {"a tag cut in two",
+         {"<a>te", "xt</a><b", "/>", ""},
+         {{"<a>", false}, {"text</a>", false}, {"<b/>", false}, {"", true}}},
+        {"a piece without '>' waits",
+         {"<a>", "te", "xt", "</a>"},
+         {{"<a>", false}, {"text</a>", true}}},
+        {"the end comes with the last piece", {"<a/>", "tail"}, {{"<a/>", false}, {"tail", true}}},
+        {"an empty part", {""}, {{"", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(bites_of(c.pieces), c.bites);
+    }
+}
+
+TEST(PieceFeeder, LongPiecesGoInBitesAndLongTextIsNotHeldWhole) {
+    // A piece of three bites' length goes in bites, the last ending after its '>'.
+    const std::string long_text(2 * PieceFeeder::BITE_BYTES + 100, 'x');
+    const std::vector<Bite> bites = bites_of({"<a>" + long_text + "</a>", ""});
+    ASSERT_EQ(bites.size(), 4u);
+    EXPECT_EQ(bites[0].text.size(), PieceFeeder::BITE_BYTES);
+    EXPECT_EQ(bites[1].text.size(), PieceFeeder::BITE_BYTES);
+    EXPECT_EQ(bites[2].text, std::string(103, 'x') + "</a>");
+    EXPECT_EQ(bites[3], (Bite{"", true}));
+
+    // Text without a '>' is handed on once more of it is held than PIECE_STRETCH_MAX.
+    std::vector<Bite> stretch;
+    PieceFeeder feeder([&](std::string_view bite, bool last) {
+        stretch.push_back({std::string(bite), last});
+    });
+    const std::string chunk(xlsx::detail::PIECE_STRETCH_MAX / 2, 'y');
+    feeder.feed("<a>", false);
+    feeder.feed(chunk, false);
+    feeder.feed(chunk, false);
+    EXPECT_TRUE(feeder.holding());
+    EXPECT_EQ(stretch.size(), 1u);
+    feeder.feed("y", false);
+    EXPECT_FALSE(feeder.holding());
+    std::size_t handed = 0;
+    for (const Bite& bite : stretch) handed += bite.text.size();
+    EXPECT_EQ(handed, 3 + xlsx::detail::PIECE_STRETCH_MAX + 1);
+}
+
+TEST(ExpatParser, AFailureInAHandlerStopsTheParserAndReachesTheCaller) {
+    struct Reader {
+        ExpatParser expat;
+        int elements = 0;
+    } reader;
+    XML_SetUserData(reader.expat.handle(), &reader);
+    XML_SetStartElementHandler(reader.expat.handle(),
+                               [](void* data, const XML_Char* name, const XML_Char**) {
+                                   auto& self = *static_cast<Reader*>(data);
+                                   self.expat.guard([&] {
+                                       ++self.elements;
+                                       if (std::string_view(name) == "bad")
+                                           throw std::invalid_argument("bad element");
+                                   });
+                               });
+    EXPECT_TRUE(reader.expat.parse("<root><a/>", false));
+    try {
+        reader.expat.parse("<bad/><c/><d/></root>", true);
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "bad element");
+    }
+    EXPECT_EQ(reader.elements, 3);  // root, a and bad; none after the failure
+}
+
+TEST(ExpatParser, RefusalsTellWhereAndWhat) {
+    const struct {
+        const char* xml;
+        std::uint64_t byte;
+        bool aborted;
+        const char* text;
+    } cases[] = {
+        {"<a><b></a>", 8, false, "mismatched tag"},
+        {"<a/>junk", 4, false, "junk after document element"},
+        {"", 99, false, "no element found"},  // no position: the caller's own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        ExpatParser expat;
+        EXPECT_FALSE(expat.parse(c.xml, true));
+        EXPECT_EQ(expat.byte_index(99), c.byte);
+        EXPECT_EQ(expat.aborted(), c.aborted);
+        EXPECT_EQ(expat.error_text(), c.text);
+    }
+    // stop() ends the parse as aborted, without an exception.
+    ExpatParser expat;
+    XML_SetUserData(expat.handle(), &expat);
+    XML_SetStartElementHandler(expat.handle(), [](void* data, const XML_Char*, const XML_Char**) {
+        static_cast<ExpatParser*>(data)->stop();
+    });
+    EXPECT_FALSE(expat.parse("<a/>", true));
+    EXPECT_TRUE(expat.aborted());
+}
+
+}  // namespace
