@@ -51,16 +51,16 @@ bool close_to(const std::string& text, double expected) {
     return std::abs(e2e::number(text) - expected) <= 1e-12 * std::max(1.0, std::abs(expected));
 }
 
-// ----- the bundled example pair, converted once for the whole suite -----
+// ----- the tower model (six members, kip and kip-in, a flagged combination), converted once for
+// the whole suite -----
 
 class TowerExample : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<testsupport::TempDir>();
         try {
-            const std::filesystem::path examples = CORVENNA_SOURCE_DIR "/examples";
-            run_ = e2e::run_files(dir_->path(), examples / "Tower_SAF.xlsx",
-                                  examples / "Tower_MemberForces.xlsx");
+            run_ = e2e::run_pair(dir_->path(), fixtures::saf_workbook(fixtures::tower_saf_model()),
+                                 fixtures::forces_workbook(fixtures::tower_forces_model()));
             input_ = checks::read_with_openpyxl(run_.saf);
             output_ = checks::read_with_openpyxl(run_.out);
         } catch (const std::exception& error) {

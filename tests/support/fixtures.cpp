@@ -139,6 +139,8 @@ void define_names(lxw_workbook* workbook, const WorkbookSpec& spec) {
           "defined name LocalRange");
 }
 
+}  // namespace
+
 SheetSpec object_sheet(const std::string& name, std::vector<Row> rows) {
     SheetSpec sheet;
     sheet.name = name;
@@ -172,6 +174,8 @@ SheetSpec cross_section_sheet() {
           std::string("I section"), std::string("W12X26"), 1.0}});
 }
 
+namespace {
+
 SheetSpec point_connection_sheet(const SafModel& model) {
     std::vector<Row> rows{{std::string("Name"), std::string("Coordinate X [m]"),
                            std::string("Coordinate Y [m]"), std::string("Coordinate Z [m]")}};
@@ -197,6 +201,8 @@ SheetSpec curve_member_sheet(const SafModel& model) {
     return object_sheet("StructuralCurveMember", std::move(rows));
 }
 
+}  // namespace
+
 SheetSpec load_group_sheet() {
     return object_sheet("StructuralLoadGroup",
                         {{std::string("Name"), std::string("Load group type"),
@@ -206,6 +212,8 @@ SheetSpec load_group_sheet() {
                          {std::string("LG2"), std::string("Variable"), std::string("Exclusive"),
                           std::string("Domestic")}});
 }
+
+namespace {
 
 SheetSpec load_case_sheet(const SafModel& model) {
     std::vector<Row> rows{{std::string("Name"), std::string("Description"),
