@@ -91,12 +91,7 @@ SheetSpec frame_nodes() {
 }
 
 SheetSpec frame_member_sheet() {
-    std::vector<Row> rows{{std::string("Name"), std::string("Type"), std::string("Cross section"),
-                           std::string("Arbitrary definition"), std::string("Nodes"),
-                           std::string("Begin node"), std::string("End node"),
-                           std::string("Length [m]"), std::string("LCS"),
-                           std::string("Coordinate X [m]"), std::string("Coordinate Y [m]"),
-                           std::string("Coordinate Z [m]"), std::string("Layer")}};
+    std::vector<Row> rows{curve_member_header()};
     rows.push_back(member_row("C1", "N1", "N2", STOREY_FT));
     rows.push_back(member_row("C2", "N3", "N4", STOREY_FT));
     rows.push_back(member_row("C3", "N5", "N6", STOREY_FT));
@@ -126,14 +121,7 @@ SheetSpec frame_load_cases() {
 }
 
 SheetSpec frame_combinations() {
-    constexpr int TERMS = 3;
-    Row header{std::string("Name"), std::string("Description"), std::string("Category"),
-               std::string("Type")};
-    for (int t = 1; t <= TERMS; ++t) {
-        header.push_back("Load Case name " + std::to_string(t));
-        header.push_back("Load Factor " + std::to_string(t));
-        header.push_back("Multiplier " + std::to_string(t));
-    }
+    const Row header = combination_header(3);
     const char* descriptions[] = {"Dead", "Dead + live", "Dead + live + wind", "Uplift wind"};
     const char* cases[] = {"DL", "LL", "WL"};
     std::vector<Row> rows{header};
@@ -201,16 +189,7 @@ WorkbookSpec frame_saf_workbook() {
 }
 
 WorkbookSpec frame_forces_workbook() {
-    SheetSpec sheet;
-    sheet.name = "Sections";
-    sheet.header_row = 1;
-    sheet.merge_first_row = true;
-    sheet.column_widths = {8, 14, 6, 12, 12, 12, 14, 16, 16};
-    sheet.rows.push_back({std::string("Member Section Forces")});
-    sheet.rows.push_back({std::string("LC"), std::string("Member Label"), std::string("Sec"),
-                          std::string("Axial[k]"), std::string("y Shear[k]"),
-                          std::string("z Shear[k]"), std::string("Torque[k-ft]"),
-                          std::string("y-y Moment[k-ft]"), std::string("z-z Moment[k-ft]")});
+    SheetSpec sheet = forces_sheet_head("k", "k-ft");
     for (int lc = 1; lc <= 4; ++lc) {
         // RISA marks a combination with a solution note by a '*' after its number.
         const Cell lc_cell = lc == 3 ? Cell{std::string("3*")} : Cell{static_cast<double>(lc)};

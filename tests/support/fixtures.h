@@ -46,6 +46,10 @@ void write_workbook(const std::filesystem::path& path, const WorkbookSpec& spec)
 SheetSpec object_sheet(const std::string& name, std::vector<Row> rows);
 /// "{prefix}{number}": "M3".
 std::string numbered(const std::string& prefix, std::int64_t number);
+/// Header rows of the member sheet (13 columns, "Name" to "Layer") and of a combination sheet
+/// with `terms` load case terms ("Load Case name t", "Load Factor t", "Multiplier t").
+Row curve_member_header();
+Row combination_header(int terms);
 /// The sheets that saf_workbook writes whatever the model: one steel (its G modulus a formula),
 /// one W12X26 section of it, and the load groups LG1 (Permanent) and LG2 (Variable).
 SheetSpec material_sheet();
@@ -91,6 +95,9 @@ struct ForcesModel {
     std::string moment_unit = "k-in";
 };
 WorkbookSpec forces_workbook(const ForcesModel& model = {});
+/// The sheet "Sections" of such an export before its first section: the merged title row and
+/// the headers with the units given.
+SheetSpec forces_sheet_head(const std::string& force_unit, const std::string& moment_unit);
 
 /// The tower model of the end-to-end tests: six members of 3.5 m, three load cases, four
 /// combinations of which the third carries RISA-3D's flag, five sections per member, kip and

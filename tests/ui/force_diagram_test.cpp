@@ -145,6 +145,15 @@ QStringList axis_labels(const QChart* chart, Qt::Orientation orientation) {
     return {};
 }
 
+/// Shows `window` and picks `member` under `load_case`; false when either is not listed.
+bool show_and_pick(ui::ForceDiagramWindow& window, const char* member, const char* load_case) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    const bool picked = window.select(QString::fromUtf8(member), QString::fromUtf8(load_case));
+    QApplication::processEvents();
+    return picked;
+}
+
 /// Sends the pointer to `at` on the viewport of chart view `view`.
 void move_pointer(QChartView* view, QPointF at) {
     QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
@@ -438,10 +447,7 @@ private slots:
         const auto run = run_for_diagrams(4);
         uitest::FakeDialogs dialogs;
         ui::ForceDiagramWindow window(run->data, diagram_fonts(), dialogs, nullptr);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(window.select(QStringLiteral("M2"), QStringLiteral("LComb3")));
-        QApplication::processEvents();
+        QVERIFY(show_and_pick(window, "M2", "LComb3"));
         QCOMPARE(window.readout->text(), QStringLiteral("Point at a curve to read its values."));
 
         const auto& saved = run->sheet.groups.at({"M2", "LComb3"});
@@ -520,10 +526,7 @@ private slots:
         const auto run = run_for_diagrams(4);
         uitest::FakeDialogs dialogs;
         ui::ForceDiagramWindow window(run->data, diagram_fonts(), dialogs, nullptr);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(window.select(QStringLiteral("M2"), QStringLiteral("LComb3")));
-        QApplication::processEvents();
+        QVERIFY(show_and_pick(window, "M2", "LComb3"));
         const fs::path folder = run->dir.path() / "report \xc3\xa4";
         fs::create_directories(folder);
 
