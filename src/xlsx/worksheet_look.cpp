@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,21 @@ void remove_children_named(pugi::xml_node parent, std::string_view local) {
 
 void set_attribute(pugi::xml_node element, const char* name, const std::string& value) {
     element.append_attribute(name).set_value(value.c_str());
+}
+
+// The first view of a worksheet, made (with the list of views) when it has none.
+pugi::xml_node first_sheet_view(pugi::xml_node root) {
+    pugi::xml_node views = detail::child_named(root, "sheetViews");
+    if (!views) {
+        views =
+            detail::insert_child_before(root, "sheetViews", {"sheetFormatPr", "cols", "sheetData"});
+    }
+    pugi::xml_node view = detail::child_named(views, "sheetView");
+    if (!view) {
+        view = views.append_child((detail::prefix_of(views) + "sheetView").c_str());
+        set_attribute(view, "workbookViewId", "0");
+    }
+    return view;
 }
 
 // The child `local` of `parent`, created before the first of `followers` when absent.
@@ -107,16 +123,7 @@ void Worksheet::set_column_widths(const std::vector<double>& widths) {
 void Worksheet::freeze_header_row() {
     WorksheetImpl& sheet = *impl_;
     pugi::xml_node root = sheet.doc.document_element();
-    pugi::xml_node views = detail::child_named(root, "sheetViews");
-    if (!views) {
-        views =
-            detail::insert_child_before(root, "sheetViews", {"sheetFormatPr", "cols", "sheetData"});
-    }
-    pugi::xml_node view = detail::child_named(views, "sheetView");
-    if (!view) {
-        view = views.append_child((detail::prefix_of(views) + "sheetView").c_str());
-        set_attribute(view, "workbookViewId", "0");
-    }
+    pugi::xml_node view = first_sheet_view(root);
     // A view holds one pane, first among its children; its selections name the panes they
     // belong to, so the old ones go with the old pane.
     remove_children_named(view, "pane");
@@ -173,14 +180,22 @@ std::uint32_t Workbook::add_number_format(const std::string& format_code) {
     WorkbookImpl& book = *impl_;
     std::string part_name;
     for (const Relationship& rel : book.workbook_rels->list()) {
-        if (!rel.external && is_relationship_kind(rel, "styles")) {
-            part_name = resolve_target(book.workbook_part_name, rel.target);
+        if (rel.external || !is_relationship_kind(rel, "styles")) continue;
+        const std::string target = resolve_target(book.workbook_part_name, rel.target);
+        // A relationship to a styles part the package lacks would stand beside the new one.
+        if (book.find_part(target) == nullptr) {
+            book.workbook_rels->remove(rel.id);
+        } else {
+            part_name = target;
         }
     }
-    if (part_name.empty() || book.find_part(part_name) == nullptr) {
+    if (part_name.empty()) {
         const std::string folder =
             book.workbook_part_name.substr(0, book.workbook_part_name.rfind('/') + 1);
-        part_name = book.free_part_name(folder, "styles", ".xml");
+        // Where Excel puts it, unless that name is taken.
+        part_name = book.find_part(folder + "styles.xml") == nullptr
+                        ? folder + "styles.xml"
+                        : book.free_part_name(folder, "styles", ".xml");
         book.parts.push_back({part_name, MINIMAL_STYLES});
         book.content_types->set_override(part_name, STYLES_CONTENT_TYPE);
         book.workbook_rels->add(REL_TYPE_STYLES,
@@ -219,6 +234,22 @@ std::uint32_t Workbook::add_number_format(const std::string& format_code) {
         detail::set_attribute(formats, "count", std::to_string(element_count(formats, "numFmt")));
     }
 
+    // A cell format that is this one already (a workbook converted before) serves again.
+    std::uint32_t position = 0;
+    for (pugi::xml_node xf : cell_formats.children()) {
+        if (!detail::has_local_name(xf, "xf")) continue;
+        const bool plain = !xf.first_child() &&
+                           std::distance(xf.attributes_begin(), xf.attributes_end()) == 6 &&
+                           xf.attribute("numFmtId").as_uint() == format_id &&
+                           xf.attribute("applyNumberFormat").as_uint() == 1 &&
+                           std::string_view(xf.attribute("fontId").value()) == "0" &&
+                           std::string_view(xf.attribute("fillId").value()) == "0" &&
+                           std::string_view(xf.attribute("borderId").value()) == "0" &&
+                           std::string_view(xf.attribute("xfId").value()) == "0";
+        if (plain) return position;
+        ++position;
+    }
+
     const auto index = static_cast<std::uint32_t>(element_count(cell_formats, "xf"));
     pugi::xml_node format =
         cell_formats.append_child((detail::prefix_of(cell_formats) + "xf").c_str());
@@ -253,7 +284,9 @@ void Workbook::set_active_sheet(std::string_view name) {
             if (part == nullptr || part->bytes.find("tabSelected") == std::string::npos) continue;
         }
         WorksheetImpl& sheet = *book.parsed(slot).impl_;
-        pugi::xml_node views = detail::child_named(sheet.doc.document_element(), "sheetViews");
+        pugi::xml_node root = sheet.doc.document_element();
+        if (active) first_sheet_view(root);
+        pugi::xml_node views = detail::child_named(root, "sheetViews");
         if (!views) continue;
         for (pugi::xml_node view : views.children()) {
             if (!detail::has_local_name(view, "sheetView")) continue;
