@@ -26,6 +26,17 @@ QSize free_area(const ui::CorvennaApp& app) {
            QSize(0, app.style()->pixelMetric(QStyle::PM_TitleBarHeight));
 }
 
+/// The first wrapped text shown lower than its lines need, or nothing.
+QString first_cut_text(const ui::CorvennaApp& app) {
+    for (const ui::WrappingLabel* text : app.findChildren<ui::WrappingLabel*>()) {
+        const QRect shown = text->contentsRect();
+        const QRect needed = text->fontMetrics().boundingRect(QRect(0, 0, shown.width(), 10'000),
+                                                              Qt::TextWordWrap, text->text());
+        if (shown.height() < needed.height()) return text->text();
+    }
+    return {};
+}
+
 /// Whether `widget` lies wholly inside the page's visible part.
 bool in_view(const ui::CorvennaApp& app, const QWidget* widget) {
     const QWidget* viewport = app.page->viewport();
@@ -67,12 +78,7 @@ private slots:
         QCOMPARE(app.height(), area.height());
 
         // Every text at its full height, whether in view or scrolled to.
-        for (const ui::WrappingLabel* text : app.findChildren<ui::WrappingLabel*>()) {
-            const QRect shown = text->contentsRect();
-            const QRect needed = text->fontMetrics().boundingRect(
-                QRect(0, 0, shown.width(), 10'000), Qt::TextWordWrap, text->text());
-            QVERIFY2(shown.height() >= needed.height(), qPrintable(text->text()));
-        }
+        QCOMPARE(first_cut_text(app), QString());
         for (const QLineEdit* entry : uitest::entries(app)) {
             QVERIFY(entry->height() >= entry->sizeHint().height());
             // The path field takes its card's width beside the Browse button.
@@ -83,6 +89,25 @@ private slots:
         app.showMaximized();
         QTRY_VERIFY(app.width() > area.width() - 10);
         QVERIFY(uitest::log_lines_in_view(app) >= 8);
+    }
+
+    // The offscreen screen has no taskbar: a 40 px one is taken off its free area here.
+    void window_fits_above_a_taskbar_and_cuts_nothing() {
+        uitest::Harness h;
+        ui::CorvennaApp& app = *h.app;
+        const QSize area = free_area(app) - QSize(0, 40);
+        app._fit_to_area(area);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(app.size(), QSize(840, area.height()));
+        QCOMPARE(app.minimumHeight(), area.height());
+        QCOMPARE(first_cut_text(app), QString());
+        QVERIFY(uitest::log_lines_in_view(app) >= 8);
+        // Every band can be scrolled to: the page holds the header, the steps and the log.
+        app.page->ensureWidgetVisible(app.log->parentWidget(), 0, 0);
+        QVERIFY(in_view(app, app.log->parentWidget()));
+        app.page->ensureWidgetVisible(uitest::entries(app).front(), 0, 0);
+        QVERIFY(in_view(app, uitest::entries(app).front()));
     }
 
     void summary_and_warnings_can_be_brought_into_view() {
