@@ -25,6 +25,10 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
                                                    const corvenna::StatusCallback& status_cb,
                                                    std::size_t* converted = nullptr);
 
+/// Name → "Description" of every named row of "StructuralLoadCase" whose description is not
+/// blank (after the conversion: each combination's formula). Empty without the sheet or column.
+std::map<std::string, std::string> load_case_descriptions(xlsx::Workbook& wb);
+
 // The conversion's rules, open to tests.
 namespace detail {
 

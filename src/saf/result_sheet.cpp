@@ -82,14 +82,15 @@ class ResultRowStream final : public xlsx::RowStream {
 public:
     ResultRowStream(std::shared_ptr<const ResultRows> written, RowTexts texts,
                     std::vector<std::uint32_t> member_text,
-                    std::vector<std::uint32_t> load_case_text)
+                    std::vector<std::uint32_t> load_case_text, std::uint32_t number_style)
         : shared_rows_(std::move(written)),
           forces_(*shared_rows_->forces),
           rows_(shared_rows_->rows),
           fixed_text_(texts.fixed_ids()),
           texts_(texts.take()),
           member_text_(std::move(member_text)),
-          load_case_text_(std::move(load_case_text)) {}
+          load_case_text_(std::move(load_case_text)),
+          number_style_(number_style) {}
 
     std::size_t row_count() const override { return rows_.size(); }
     std::uint32_t column_count() const override {
@@ -120,13 +121,13 @@ public:
                         row.text(c + 1, text_endings[load_case_text_[written.load_case]]);
                         break;
                     case ResultSource::section_position:
-                        row.real(c + 1, written.position);
+                        row.real(c + 1, written.position, number_style_);
                         break;
                     case ResultSource::row_index:
                         row.integer(c + 1, written.index);
                         break;
                     case ResultSource::force:
-                        row.real(c + 1, result_force(force, column.force));
+                        row.real(c + 1, result_force(force, column.force), number_style_);
                         break;
                 }
             }
@@ -142,6 +143,7 @@ private:
     std::vector<xlsx::StreamText> texts_;
     std::vector<std::uint32_t> member_text_;     ///< text id per member label index
     std::vector<std::uint32_t> load_case_text_;  ///< text id per WrittenRow::load_case
+    std::uint32_t number_style_;                 ///< cell format of positions and forces
 };
 
 /// Row indices grouped by member in the order of `rank`, each member's rows in table order; or
@@ -340,10 +342,11 @@ ResultSheetOutcome append_result_internal_force_sheet(
         load_case_text_ids[c] = load_case_text[c].value_or(0);
     std::shared_ptr<const ResultRows> rows = std::make_shared<ResultRows>(
         ResultRows{std::move(shared_forces), std::move(load_case_names), std::move(written)});
-    sheet.attach_row_stream(std::make_unique<ResultRowStream>(
-        rows, std::move(texts), std::move(member_text_ids), std::move(load_case_text_ids)));
+    sheet.attach_row_stream(
+        std::make_unique<ResultRowStream>(rows, std::move(texts), std::move(member_text_ids),
+                                          std::move(load_case_text_ids), result_number_style(wb)));
     ensure_table(sheet, RESULT_TABLE_NAME);
-    apply_result_sheet_look(sheet, forces.member_labels, lcomb_lookup);
+    apply_result_sheet_look(wb, sheet, forces.member_labels, lcomb_lookup);
     outcome.rows = std::move(rows);
     return outcome;
 }
