@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/worker_pool.h"
+#include "io/file_system.h"
 #include "xlsx/errors.h"
 #include "xlsx/parts/shared_string_numbering.h"
 #include "xlsx/rows/cell_ref.h"
@@ -24,9 +25,14 @@ constexpr std::size_t CHUNK_BYTES = 1 << 20;
 constexpr std::size_t STORED_ROWS_PER_STEP = 1024;
 // About a megabyte of result rows: one chunk of the part, and one block of its compression.
 constexpr std::size_t STREAM_ROWS_PER_BATCH = 2048;
-// Batches of stream rows serialized ahead of the writer, each on a thread of its own. The
-// compression of earlier batches shares the same threads, so a few are enough.
-constexpr std::size_t STREAM_BATCHES_AHEAD = 3;
+// Batches of stream rows serialized ahead of the writer, each on a thread of its own: one per
+// core the process may use. The compression of earlier batches shares the same threads.
+constexpr std::size_t MOST_STREAM_BATCHES_AHEAD = 16;
+std::size_t stream_batches_ahead() {
+    static const std::size_t batches =
+        std::clamp<std::size_t>(io::usable_cores(), 3, MOST_STREAM_BATCHES_AHEAD);
+    return batches;
+}
 
 std::string dimension_ref(const Extent& extent) {
     if (extent.last_row == 0 || extent.last_column == 0) return "A1";
@@ -56,7 +62,7 @@ public:
     /// Appends the next batch's rows to `out` and returns how many rows it held; 0 once every
     /// row has been handed on.
     std::size_t next(std::string& out) {
-        while (next_row_ < stream_.row_count() && batches_.size() < STREAM_BATCHES_AHEAD) start();
+        while (next_row_ < stream_.row_count() && batches_.size() < stream_batches_ahead()) start();
         if (batches_.empty()) return 0;
         std::string rows = batches_.front().get();
         batches_.pop_front();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/worker_pool.h"
+#include "io/file_system.h"
 #include "xlsx/errors.h"
 
 namespace xlsx {
@@ -20,7 +21,14 @@ namespace {
 // megabyte becomes a block as it is, never copied into a buffer twice its size, so that the
 // buffers going round stay few and small.
 constexpr std::size_t MIN_BLOCK_BYTES = 1 << 19;
-constexpr std::size_t BLOCKS_IN_FLIGHT = 3;
+// One block for each core the process may use and one more, so that every core compresses
+// while the writer joins the finished blocks; each holds about two megabytes.
+constexpr std::size_t MOST_BLOCKS_IN_FLIGHT = 16;
+std::size_t blocks_in_flight() {
+    static const std::size_t blocks =
+        std::clamp<std::size_t>(io::usable_cores() + 1, 3, MOST_BLOCKS_IN_FLIGHT);
+    return blocks;
+}
 constexpr std::size_t WINDOW_BYTES = 32 * 1024;
 // An empty final block with fixed codes: the bits 1, 01, then the end-of-block code 0000000.
 constexpr std::string_view FINAL_EMPTY_BLOCK{"\x03\x00", 2};
@@ -80,7 +88,7 @@ private:
 }  // namespace
 
 bool BlockDeflater::next(std::string& out) {
-    while (!input_done_ && jobs_.size() < BLOCKS_IN_FLIGHT) start_block();
+    while (!input_done_ && jobs_.size() < blocks_in_flight()) start_block();
     if (!jobs_.empty()) {
         Block block = jobs_.front().get();
         jobs_.pop_front();

@@ -1,5 +1,5 @@
 // Deflates one ZIP entry in blocks of half a megabyte to a megabyte, several at once on the
-// worker pool, so that both cores share the compression of a large part. The caller sees one
+// worker pool, so that every core shares the compression of a large part. The caller sees one
 // deflate stream, pulled a piece at a time.
 #pragma once
 
