@@ -23,11 +23,12 @@ namespace {
 
 constexpr std::size_t CHUNK_BYTES = 1 << 20;
 constexpr std::size_t STORED_ROWS_PER_STEP = 1024;
-// About a megabyte of result rows: one chunk of the part, and one block of its compression.
-constexpr std::size_t STREAM_ROWS_PER_BATCH = 2048;
+// About half a megabyte of result rows: one chunk of the part, and one block of its
+// compression; small, as one per core is in flight.
+constexpr std::size_t STREAM_ROWS_PER_BATCH = 1024;
 // Batches of stream rows serialized ahead of the writer, each on a thread of its own: one per
 // core the process may use. The compression of earlier batches shares the same threads.
-constexpr std::size_t MOST_STREAM_BATCHES_AHEAD = 16;
+constexpr std::size_t MOST_STREAM_BATCHES_AHEAD = 8;
 std::size_t stream_batches_ahead() {
     static const std::size_t batches =
         std::clamp<std::size_t>(io::usable_cores(), 3, MOST_STREAM_BATCHES_AHEAD);
