@@ -6,64 +6,22 @@
 #include "xlsx/errors.h"
 #include "xlsx/package/part_names.h"
 #include "xlsx/package/relationships.h"
+#include "xlsx/parts/table_part.h"
 #include "xlsx/xml/xml_dom.h"
 
 namespace check::detail {
 
 namespace {
 
+// A table's range and its filter's name two corners.
 std::optional<Range> parse_range(std::string_view ref) {
-    const std::size_t colon = ref.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    const auto first = xlsx::parse_cell_reference(ref.substr(0, colon));
-    const auto last = xlsx::parse_cell_reference(ref.substr(colon + 1));
-    if (!first || !last || first->row > last->row || first->column > last->column)
-        return std::nullopt;
-    return Range{*first, *last};
+    if (ref.find(':') == std::string_view::npos) return std::nullopt;
+    return xlsx::parse_cell_range(ref);
 }
 
 bool contains(const Range& outer, const Range& inner) {
     return inner.first.row >= outer.first.row && inner.last.row <= outer.last.row &&
            inner.first.column >= outer.first.column && inner.last.column <= outer.last.column;
-}
-
-void append_utf8(std::string& out, std::uint32_t code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
-
-// Column names keep characters such as line breaks as _xHHHH_ escapes, which Excel compares in
-// their decoded form with the header cells.
-std::string decoded_column_name(std::string_view name) {
-    std::string decoded;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        std::uint32_t code_point = 0;
-        bool escape = i + 7 <= name.size() && name.substr(i, 2) == "_x" && name[i + 6] == '_';
-        for (std::size_t k = i + 2; escape && k < i + 6; ++k) {
-            const char c = name[k];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            escape = digit >= 0;
-            code_point = code_point * 16 + static_cast<std::uint32_t>(digit);
-        }
-        if (escape) {
-            append_utf8(decoded, code_point);
-            i += 6;
-        } else {
-            decoded += name[i];
-        }
-    }
-    return decoded;
 }
 
 std::string table_label(const TableFacts& table) {
@@ -73,26 +31,12 @@ std::string table_label(const TableFacts& table) {
 TableFacts parse_table(const std::string& sheet, const std::string& part, const std::string& xml,
                        const std::string& context) {
     pugi::xml_document doc;
-    xlsx::detail::parse_xml(doc, xml, context);
-    const pugi::xml_node root = doc.document_element();
-    if (!xlsx::detail::has_local_name(root, "table"))
-        throw xlsx::FormatError(context + ": not a table part");
     TableFacts table;
+    static_cast<xlsx::TablePartFacts&>(table) =
+        xlsx::table_part_facts(xlsx::parse_table_part(doc, xml, context));
     table.sheet = sheet;
     table.part = part;
-    table.name = root.attribute("name").value();
-    table.display_name = root.attribute("displayName").value();
-    table.id = root.attribute("id").value();
-    table.ref = root.attribute("ref").value();
     table.range = parse_range(table.ref);
-    table.header_rows = root.attribute("headerRowCount").as_uint(1);
-    table.totals_rows = root.attribute("totalsRowCount").as_uint(0);
-    if (const pugi::xml_node filter = xlsx::detail::child_named(root, "autoFilter"))
-        table.filter_ref = filter.attribute("ref").value();
-    for (const pugi::xml_node column : xlsx::detail::child_named(root, "tableColumns").children()) {
-        if (xlsx::detail::has_local_name(column, "tableColumn"))
-            table.column_names.push_back(decoded_column_name(column.attribute("name").value()));
-    }
     return table;
 }
 
@@ -105,9 +49,7 @@ std::vector<TableFacts> read_tables(const xlsx::ZipReader& zip, const xlsx::Shee
     if (!zip.contains(rels_part)) return tables;
     try {
         const xlsx::Relationships rels(zip.read(rels_part), rels_part);
-        for (const xlsx::Relationship& rel : rels.list()) {
-            if (rel.external || !xlsx::is_relationship_kind(rel, "table")) continue;
-            const std::string part = xlsx::resolve_target(sheet.part, rel.target);
+        for (const std::string& part : xlsx::table_parts_among(rels.list(), sheet.part)) {
             try {
                 tables.push_back(parse_table(sheet.name, part, zip.read(part), part));
             } catch (const xlsx::FormatError& error) {

@@ -13,30 +13,20 @@
 
 #include "check/finding_list.h"
 #include "xlsx/package/package_map.h"
+#include "xlsx/parts/table_part.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/zip/zip_reader.h"
 
 namespace check::detail {
 
 /// A cell range such as A1:O121.
-struct Range {
-    xlsx::CellPosition first;
-    xlsx::CellPosition last;
-};
+using Range = xlsx::CellRange;
 
-/// What a table part says about itself.
-struct TableFacts {
+/// What a table part says about itself, and where it stands.
+struct TableFacts : xlsx::TablePartFacts {
     std::string sheet;  ///< the worksheet that holds the table
     std::string part;
-    std::string name;
-    std::string display_name;
-    std::string id;
-    std::string ref;
-    std::optional<Range> range;  ///< nothing when ref is no range
-    unsigned header_rows = 1;
-    unsigned totals_rows = 0;
-    std::optional<std::string> filter_ref;  ///< the autoFilter's ref, when there is one
-    std::vector<std::string> column_names;  ///< with _xHHHH_ escapes decoded
+    std::optional<Range> range;  ///< nothing when ref is no range of two corners
 };
 
 /// The texts of a header row: column → text as the cell shows it.

@@ -1,34 +1,19 @@
-// The subcommand `corvenna-cli check FILE [--json]`: checks any SAF workbook for import
-// readiness and prints what it finds.
+// The subcommand `corvenna-cli check [--json] [--strict] FILE...`: checks SAF workbooks, ours or
+// another program's, for import readiness and prints what it finds.
 #pragma once
 
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-class CheckCommand {
-public:
-    /// Registers the subcommand on `app`. `arguments` is the command line without the program
-    /// name, in order: CLI11 takes a word for a required positional of `app` before it takes it
-    /// for a subcommand, so when the line opens with "check" the app's positionals are not
-    /// required in this parse.
-    CheckCommand(CLI::App& app, const std::vector<std::string>& arguments);
+/// Checks every file that `words` (the subcommand's own arguments) name, in order, and prints
+/// one line per finding and a verdict for each (or one JSON array of their reports). Returns
+/// the exit status: 0 when no finding is an error, 1 when one is or a file is no readable
+/// workbook, 3 with --strict when all are ready but a warning was found.
+int run_check(const std::vector<std::string>& words);
 
-    /// Whether the command line asked for the check.
-    bool chosen() const;
-
-    /// Checks the workbook and prints one line per finding and a verdict (or the JSON report)
-    /// to standard output. Returns the exit status: 0 when no finding is an error, 1 when one is
-    /// or the file is no readable workbook (its reason on standard error, or in the JSON).
-    int run() const;
-
-private:
-    CLI::App* command_;
-    std::shared_ptr<std::string> file_;
-    std::shared_ptr<bool> json_;
-};
+/// The subcommand's whole manual, as its --help prints it.
+std::string check_manual();
 
 }  // namespace cli

@@ -61,10 +61,4 @@ nlohmann::ordered_json check_report_json(const std::filesystem::path& file,
     return json;
 }
 
-std::string json_line(const nlohmann::ordered_json& json) {
-    // Sheet names and cell texts are whatever the workbook held; a broken byte must not lose
-    // the report.
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace cli

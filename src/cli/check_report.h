@@ -23,7 +23,4 @@ std::string verdict_line(const std::vector<check::Finding>& findings);
 nlohmann::ordered_json check_report_json(const std::filesystem::path& file,
                                          const std::vector<check::Finding>& findings);
 
-/// The JSON text on one line; bytes that are not valid UTF-8 become U+FFFD.
-std::string json_line(const nlohmann::ordered_json& json);
-
 }  // namespace cli

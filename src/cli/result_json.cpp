@@ -24,7 +24,40 @@ nlohmann::ordered_json run_result_json(const pipeline::RunResult& result) {
 
 std::string run_result_json_line(const pipeline::RunResult& result) {
     // A member label is whatever the forces file held; one broken byte must not lose the report.
-    return run_result_json(result).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return json_line(run_result_json(result));
+}
+
+const char* failure_kind_name(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::usage:
+            return "usage";
+        case FailureKind::refused:
+            return "refused";
+        case FailureKind::input_file:
+            return "input-file";
+        case FailureKind::missing_data:
+            return "missing-data";
+        case FailureKind::failed:
+            return "failed";
+        case FailureKind::unreadable:
+            return "unreadable";
+    }
+    return "failed";
+}
+
+nlohmann::ordered_json failure_json(FailureKind kind, const std::string& message) {
+    nlohmann::ordered_json error;
+    error["kind"] = failure_kind_name(kind);
+    error["message"] = message;
+    nlohmann::ordered_json json;
+    json["error"] = std::move(error);
+    return json;
+}
+
+std::string json_line(const nlohmann::ordered_json& json) {
+    // Paths, sheet names and cell texts are whatever the user's files held; a broken byte must
+    // not lose the report.
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace cli

@@ -7,11 +7,8 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <mutex>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -141,20 +138,6 @@ std::FILE* open_for_writing(const std::filesystem::path& path) {
 #endif
 }
 
-std::FILE* open_replacement(const std::filesystem::path& temp,
-                            const std::filesystem::path& target) {
-    try {
-        return open_for_writing(temp);
-    } catch (const IoError& error) {
-        const std::filesystem::path folder =
-            target.has_parent_path() ? target.parent_path() : std::filesystem::current_path();
-        throw IoError("Cannot write " + corvenna::path_text(target) +
-                          ": cannot create a file in its folder " + corvenna::path_text(folder) +
-                          ": " + error.system_text(),
-                      error.system_text());
-    }
-}
-
 bool seek(std::FILE* file, std::int64_t offset, int whence) noexcept {
 #ifdef _WIN32
     return _fseeki64(file, offset, whence) == 0;
@@ -178,23 +161,6 @@ bool flush_to_disk(std::FILE* file) noexcept {
 #else
     return fsync(fileno(file)) == 0;
 #endif
-}
-
-std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string suffix = std::to_string(rd() ^ stamp) + "-" + std::to_string(counter++);
-        std::filesystem::path candidate = target;
-        candidate.replace_filename("." + corvenna::path_text(target.filename()) + ".corvenna-" +
-                                   suffix + ".tmp");
-        std::error_code ec;
-        if (!std::filesystem::exists(candidate, ec)) return candidate;
-    }
-    throw IoError("Cannot choose a temporary file beside " + corvenna::path_text(target),
-                  "too many temporary files");
 }
 
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

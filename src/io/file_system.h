@@ -1,6 +1,7 @@
 // The file-system calls of the core, in one seam: portable (std::filesystem, wide paths on
 // Windows) and open to tests that force a failure such as "disk full" or "permission denied".
-// Every call of the operating system's own file API is made here and nowhere else.
+// Every call of the operating system's own file API is made here and nowhere else; a file that
+// replaces another is written through SaveFile (save_file.h).
 #pragma once
 
 #include <cstdint>
@@ -20,29 +21,18 @@ std::FILE* open_for_reading(const std::filesystem::path& path);
 /// with the system's text.
 std::FILE* open_for_writing(const std::filesystem::path& path);
 
-/// Creates `temp`, the file that is to replace `target` (see replace_file), and opens it like
-/// open_for_writing. A failure, such as a read-only folder, names `target`, the file the user
-/// chose, and its folder: "Cannot write {target}: cannot create a file in its folder {folder}:
-/// {system's text}".
-std::FILE* open_replacement(const std::filesystem::path& temp, const std::filesystem::path& target);
-
 /// fseek and ftell with offsets beyond 2 GB on every system; false or -1 on failure.
 bool seek(std::FILE* file, std::int64_t offset, int whence) noexcept;
 std::int64_t tell(std::FILE* file) noexcept;
 
 /// Flushes a file opened for writing and has the system write it to the disk; false on failure
-/// (errno set). A file that will replace another must be on the disk before it does.
+/// (errno set).
 bool flush_to_disk(std::FILE* file) noexcept;
 
-/// The one scheme of temporary files: a path in the same folder as `target` that does not exist
-/// yet, ".{target's name}.corvenna-{unique}.tmp" (hidden, and plainly ours).
-std::filesystem::path unique_temp_path_beside(const std::filesystem::path& target);
-
-/// Moves `from` over `to`, replacing it in one step: `to` holds either its old content or all of
-/// `from`'s, never a part (on Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING |
-/// MOVEFILE_WRITE_THROUGH). Throws IoError with the system's text, and both files stay as they
-/// were. A `to` that another program holds open without letting it be replaced (Excel does so
-/// with the workbooks it shows) gets a message that says so, and a read-only `to` one naming that.
+/// Moves `from` over `to` in one step (SaveFile's rename, see save_file.h). Throws IoError with
+/// the system's text, and both files stay as they were. A `to` that another program holds open
+/// without letting it be replaced (Excel does so with the workbooks it shows) gets a message that
+/// says so, and a read-only `to` one naming that.
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Removes a file if it exists; never throws.

@@ -41,8 +41,8 @@ using corvenna::StatusCallback;
 /// stands through `progress_cb` (may be empty): every stage as it begins (before its opening
 /// line), the rows of the forces reading, of the result sheet and of the save as they go, and
 /// Stage::done after "Done.". Both are called on the calling thread. The output is written in
-/// one pass into a temporary file beside `out_path`, which replaces `out_path` in one step once
-/// complete: until then `out_path` holds what it held before the run. The pass reports "Saving
+/// one pass, as Workbook::save writes (io/save_file.h: until it is complete, `out_path` holds
+/// what it held before the run). The pass reports "Saving
 /// combined SAF file to {name}..." as it begins, "Converting string cells ..." when it writes its
 /// first worksheet, "  Found {cells} ..." once it has written the last one, and "  Converted
 /// {cells} string cells." once the package has replaced `out_path`. Failures (InputFileError,

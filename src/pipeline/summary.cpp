@@ -97,6 +97,10 @@ std::string saved_line(const RunResult& result) {
     return "\u2714 Saved: " + native_path_text(result.out_path);
 }
 
+bool raised_warning(const RunResult& result) {
+    return first_warning_line(result).has_value() || post_run_warning(result).has_value();
+}
+
 std::optional<PostRunWarning> post_run_warning(const RunResult& result) {
     const RenumberFinding& finding = result.renumber;
     if (finding.suspected) {

@@ -22,6 +22,9 @@ std::string native_path_text(const std::filesystem::path& path);
 /// The line naming the saved file: "✔ Saved: {out_path}" in native path form.
 std::string saved_line(const RunResult& result);
 
+/// Whether the run raised any warning: a WARNING line in the summary or a post-run warning.
+bool raised_warning(const RunResult& result);
+
 /// A warning dialog to raise after the run.
 struct PostRunWarning {
     std::string title;

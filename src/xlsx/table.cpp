@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "xlsx/errors.h"
+#include "xlsx/parts/table_part.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml/xml_dom.h"
@@ -15,26 +16,6 @@
 namespace xlsx {
 
 namespace {
-
-struct Range {
-    CellPosition first;
-    CellPosition last;
-};
-
-std::optional<Range> parse_range(std::string_view ref) {
-    const std::size_t colon = ref.find(':');
-    const auto first = parse_cell_reference(ref.substr(0, colon));
-    const auto last =
-        colon == std::string_view::npos ? first : parse_cell_reference(ref.substr(colon + 1));
-    if (!first || !last || first->row > last->row || first->column > last->column)
-        return std::nullopt;
-    return Range{*first, *last};
-}
-
-std::string range_text(const Range& range) {
-    return cell_reference(range.first.row, range.first.column) + ":" +
-           cell_reference(range.last.row, range.last.column);
-}
 
 // The text a header cell gives its column, as Excel shows the value.
 std::string header_text(const corvenna::CellValue& value) {
@@ -47,23 +28,6 @@ std::string header_text(const corvenna::CellValue& value) {
     }
     if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "TRUE" : "FALSE";
     return {};
-}
-
-// Column names store control characters as _xHHHH_ escapes, as Excel writes line breaks.
-std::string column_name_for(std::string_view header) {
-    std::string name;
-    for (const char ch : header) {
-        if (static_cast<unsigned char>(ch) < 0x20) {
-            static constexpr char HEX[] = "0123456789abcdef";
-            name += "_x00";
-            name += HEX[(ch >> 4) & 0xF];
-            name += HEX[ch & 0xF];
-            name += '_';
-        } else {
-            name += ch;
-        }
-    }
-    return name;
 }
 
 // Names kept apart without regard to case, as Excel keeps the names of a table's columns and
@@ -142,14 +106,14 @@ std::vector<pugi::xml_node> children_named(pugi::xml_node parent, std::string_vi
 
 // Makes the table's definition fit `range`: ref, auto-filter, sort state and one tableColumn per
 // column (names from the header row, unique in the table; surplus columns dropped).
-void apply_range(TableImpl& table, const Range& range) {
+void apply_range(TableImpl& table, const CellRange& range) {
     pugi::xml_node root = table.doc.document_element();
-    const std::string ref = range_text(range);
+    const std::string ref = range_reference(range);
     detail::set_attribute(root, "ref", ref);
     const unsigned header_rows = root.attribute("headerRowCount").as_uint(1);
     const unsigned totals_rows = root.attribute("totalsRowCount").as_uint(0);
     const std::uint32_t width = range.last.column - range.first.column + 1;
-    Range filter = range;
+    CellRange filter = range;
     filter.last.row = std::max(
         range.first.row, range.last.row - std::min(range.last.row - range.first.row, totals_rows));
 
@@ -157,7 +121,7 @@ void apply_range(TableImpl& table, const Range& range) {
     // (which the schema does not allow): none keeps the old range.
     const std::vector<pugi::xml_node> auto_filters = children_named(root, "autoFilter");
     for (pugi::xml_node auto_filter : auto_filters) {
-        detail::set_attribute(auto_filter, "ref", range_text(filter));
+        detail::set_attribute(auto_filter, "ref", range_reference(filter));
         for (pugi::xml_node column : children_named(auto_filter, "filterColumn")) {
             if (column.attribute("colId").as_uint() >= width) auto_filter.remove_child(column);
         }
@@ -171,7 +135,7 @@ void apply_range(TableImpl& table, const Range& range) {
         for (pugi::xml_node sort : children_named(owner, "sortState")) {
             bool fits = filter.last.row >= first_data_row;
             for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
-                const auto sorted = parse_range(condition.attribute("ref").value());
+                const auto sorted = parse_cell_range(condition.attribute("ref").value());
                 fits = fits && sorted && sorted->first.column >= range.first.column &&
                        sorted->last.column <= range.last.column;
             }
@@ -179,14 +143,14 @@ void apply_range(TableImpl& table, const Range& range) {
                 owner.remove_child(sort);
                 continue;
             }
-            const Range data{{static_cast<std::uint32_t>(first_data_row), range.first.column},
-                             filter.last};
-            detail::set_attribute(sort, "ref", range_text(data));
+            const CellRange data{{static_cast<std::uint32_t>(first_data_row), range.first.column},
+                                 filter.last};
+            detail::set_attribute(sort, "ref", range_reference(data));
             for (pugi::xml_node condition : children_named(sort, "sortCondition")) {
-                auto sorted = *parse_range(condition.attribute("ref").value());
+                auto sorted = *parse_cell_range(condition.attribute("ref").value());
                 sorted.first.row = data.first.row;
                 sorted.last.row = data.last.row;
-                condition.attribute("ref").set_value(range_text(sorted).c_str());
+                condition.attribute("ref").set_value(range_reference(sorted).c_str());
             }
         }
     }
@@ -214,7 +178,7 @@ void apply_range(TableImpl& table, const Range& range) {
             header_rows > 0 ? sheet.data.find(range.first.row, sheet_column) : nullptr;
         std::string text = cell ? header_text(cell->value) : std::string();
         if (text.empty()) text = "Column" + std::to_string(index + 1);
-        const std::string base = column_name_for(text);
+        const std::string base = encode_column_name(text);
         const std::string name = names.take_unique(base);
         pugi::xml_node column =
             columns_node.append_child((detail::prefix_of(columns_node) + "tableColumn").c_str());
@@ -242,9 +206,7 @@ void apply_range(TableImpl& table, const Range& range) {
 TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship,
                      std::string_view xml, const std::string& context)
     : sheet(&owner), part(std::move(part_name)), rel_id(std::move(relationship)) {
-    detail::parse_xml(doc, xml, context);
-    const pugi::xml_node root = doc.document_element();
-    if (!detail::has_local_name(root, "table")) throw FormatError(context + ": not a table part");
+    const pugi::xml_node root = parse_table_part(doc, xml, context);
     id = root.attribute("id").as_uint();
     name = root.attribute("name").value();
     display_name = root.attribute("displayName").value();
@@ -255,7 +217,7 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
 }
 
 void TableImpl::set_ref(const std::string& range_ref) {
-    const auto range = parse_range(range_ref);
+    const auto range = parse_cell_range(range_ref);
     if (!range)
         throw FormatError(sheet->context + ": '" + range_ref + "' is no valid range for table '" +
                           name + "'");
@@ -283,7 +245,7 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref,
                             const TableStyle& style) {
     WorksheetImpl& sheet = *impl_;
     WorkbookImpl& book = *sheet.book;
-    const auto range = parse_range(ref);
+    const auto range = parse_cell_range(ref);
     if (!range)
         throw FormatError(sheet.context + ": '" + ref + "' is no valid range for table '" + name +
                           "'");
@@ -309,8 +271,8 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref,
     append_xml_escaped(xml, unique);
     xml += "\" displayName=\"";
     append_xml_escaped(xml, unique);
-    xml += "\" ref=\"" + range_text(*range) + "\" totalsRowShown=\"0\"><autoFilter ref=\"" +
-           range_text(*range) + "\"/><tableColumns count=\"0\"/><tableStyleInfo name=\"";
+    xml += "\" ref=\"" + range_reference(*range) + "\" totalsRowShown=\"0\"><autoFilter ref=\"" +
+           range_reference(*range) + "\"/><tableColumns count=\"0\"/><tableStyleInfo name=\"";
     append_xml_escaped(xml, style.name);
     const auto flag = [](bool on) { return on ? "\"1\"" : "\"0\""; };
     xml += std::string("\" showFirstColumn=") + flag(style.show_first_column) +

@@ -76,9 +76,9 @@ public:
 
     /// Writes the workbook to `path` in one pass: parts not edited are copied as read, the
     /// worksheets go together in plain character order of their part names where the first of
-    /// them stood, and the package goes into a temporary file beside `path` that replaces it in
-    /// one rename once complete. Until then `path` holds what it held before. Throws IoError
-    /// (naming `path`) or FormatError, or what a numbering or progress callback throws.
+    /// them stood, into an io::SaveFile of `path` (io/save_file.h: `path` holds what it held before
+    /// until the package is complete). Throws IoError (naming `path`) or FormatError, or what a
+    /// numbering or progress callback throws.
     void save(const std::filesystem::path& path, const SaveOptions& options = {}) const;
 
 private:

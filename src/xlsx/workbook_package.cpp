@@ -12,14 +12,8 @@
 namespace xlsx {
 
 PackagePart* WorkbookImpl::find_part(std::string_view name) {
-    for (PackagePart& part : parts) {
-        if (part.name == name) return &part;
-    }
-    // Part names compare without regard to case in a package.
-    for (PackagePart& part : parts) {
-        if (detail::equals_ignoring_case(part.name, name)) return &part;
-    }
-    return nullptr;
+    return find_part_named(parts, name,
+                           [](const PackagePart& part) -> const std::string& { return part.name; });
 }
 
 const std::string& WorkbookImpl::part_bytes(std::string_view name) {
@@ -73,10 +67,8 @@ std::vector<Relationship> WorkbookImpl::relationships_of(const std::string& part
 
 std::vector<const PackagePart*> WorkbookImpl::table_parts_of(const std::string& sheet_part) {
     std::vector<const PackagePart*> found;
-    for (const Relationship& rel : relationships_of(sheet_part)) {
-        if (rel.external || !is_relationship_kind(rel, "table")) continue;
-        if (const PackagePart* part = find_part(resolve_target(sheet_part, rel.target)))
-            found.push_back(part);
+    for (const std::string& name : table_parts_among(relationships_of(sheet_part), sheet_part)) {
+        if (const PackagePart* part = find_part(name)) found.push_back(part);
     }
     return found;
 }

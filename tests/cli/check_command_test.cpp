@@ -1,5 +1,6 @@
 // corvenna-cli check run as a user runs it: one line per finding and a verdict, or JSON; exit
-// status 0 when ready (warnings allowed), 1 when not, 2 on bad usage.
+// status 0 when ready (warnings allowed), 1 when not, 3 with --strict on a warning (bad usage:
+// cli_test.cpp).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "cli/check_report.h"
 #include "common/format.h"
 #include "pipeline/run_pipeline.h"
+#include "pipeline/summary.h"
 #include "support/fixtures.h"
 #include "support/package_edit.h"
 #include "support/process.h"
@@ -55,6 +57,15 @@ protected:
         return out;
     }
 
+    // A copy of `ready` whose first result cell holds its text inline: one error.
+    fs::path broken_copy(const fs::path& ready) {
+        const fs::path broken = dir_.file("broken.xlsx");
+        fs::copy_file(ready, broken);
+        testsupport::replace_cell(broken, testsupport::sheet_part(broken, "ResultInternalForce1D"),
+                                  "A2", R"(<c r="A2" t="inlineStr"><is><t>On beam</t></is></c>)");
+        return broken;
+    }
+
     testsupport::TempDir dir_;
     int runs_ = 0;
 };
@@ -62,10 +73,7 @@ protected:
 TEST_F(CheckCommand, ReadyNotReadyAndWarnedWorkbooks) {
     const fs::path ready = convert();
     const fs::path warned = convert("2.0.0");
-    const fs::path broken = dir_.file("broken.xlsx");
-    fs::copy_file(ready, broken);
-    testsupport::replace_cell(broken, testsupport::sheet_part(broken, "ResultInternalForce1D"),
-                              "A2", R"(<c r="A2" t="inlineStr"><is><t>On beam</t></is></c>)");
+    const fs::path broken = broken_copy(ready);
     struct Case {
         fs::path file;
         int exit_code;
@@ -101,7 +109,10 @@ TEST_F(CheckCommand, JsonListsEveryFindingWithItsPlace) {
     EXPECT_EQ(run.exit_code, 1);
     const Strings lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 1u) << run.out;
-    const auto json = nlohmann::json::parse(lines[0]);
+    const auto reports = nlohmann::json::parse(lines[0]);
+    ASSERT_TRUE(reports.is_array());
+    ASSERT_EQ(reports.size(), 1u);
+    const auto& json = reports[0];
     EXPECT_EQ(json.at("file"), path_text(out));
     EXPECT_EQ(json.at("ready"), false);
     EXPECT_EQ(json.at("errors"), 2);
@@ -120,7 +131,7 @@ TEST_F(CheckCommand, JsonListsEveryFindingWithItsPlace) {
 
     const auto clean = run_cli({"check", "--json", path_text(convert())});
     EXPECT_EQ(clean.exit_code, 0);
-    EXPECT_EQ(nlohmann::json::parse(clean.out).at("findings"), nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(clean.out).at(0).at("findings"), nlohmann::json::array());
 }
 
 TEST_F(CheckCommand, AFileThatIsNoWorkbookIsNotReady) {
@@ -132,31 +143,80 @@ TEST_F(CheckCommand, AFileThatIsNoWorkbookIsNotReady) {
     EXPECT_TRUE(run.err.starts_with("ERROR: ")) << run.err;
     EXPECT_NE(run.err.find("notes.xlsx"), std::string::npos) << run.err;
 
-    const auto json = run_cli({"check", "--json", path_text(dir_.file("gone.xlsx"))});
+    const std::string gone = path_text(dir_.file("gone.xlsx"));
+    const auto json = run_cli({"--json", "check", gone});
     EXPECT_EQ(json.exit_code, 1);
-    const auto parsed = nlohmann::json::parse(json.out);
-    EXPECT_EQ(parsed.at("ready"), false);
-    EXPECT_NE(parsed.at("error").get<std::string>().find("gone.xlsx"), std::string::npos);
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.out,
+              nlohmann::ordered_json::array(
+                  {{{"file", gone},
+                    {"ready", false},
+                    {"error",
+                     {{"kind", "unreadable"},
+                      {"message", "Cannot read " + gone + ": No such file or directory"}}}}})
+                      .dump() +
+                  "\n");
 }
 
-TEST(CheckUsage, BadUsageExitsWithTwo) {
-    const std::vector<Strings> cases = {
-        {"check"},
-        {"check", "a.xlsx", "b.xlsx"},
-        {"check", "--fast", "a.xlsx"},
-        {"saf.xlsx", "forces.xlsx", "out.xlsx", "check", "a.xlsx"},
+// Several files in one call: a block or a report per file, in the order given, and the worst
+// outcome as the exit status; --strict turns a warning into status 3 but never hides an error.
+TEST_F(CheckCommand, SeveralFilesAndStrict) {
+    const fs::path ready = convert();
+    const fs::path warned = convert("2.0.0");
+    const fs::path broken = broken_copy(ready);
+    const fs::path gone = dir_.file("gone.xlsx");
+    const std::string warning_line =
+        "warning: Model B2: SAF Version '2.0.0' is older than 2.1.0, which introduced "
+        "ResultInternalForce1D: the importer may ignore the results";
+    const auto name = [](const fs::path& file) { return pipeline::native_path_text(file) + ":"; };
+    struct Case {
+        std::vector<fs::path> files;
+        bool strict;
+        int exit_code;
+        Strings lines;  ///< without --json
     };
-    for (const Strings& args : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
+    const std::vector<Case> cases = {
+        {{ready, warned},
+         false,
+         0,
+         {name(ready), "Ready for import: no findings.", "", name(warned), warning_line,
+          "Ready for import, with 1 warning."}},
+        {{ready, warned}, true, 3, {}},
+        {{warned}, true, 3, {warning_line, "Ready for import, with 1 warning."}},
+        {{ready, ready}, true, 0, {}},
+        {{warned, broken}, true, 1, {}},
+        {{broken, ready}, false, 1, {}},
+        {{ready, gone}, true, 1, {name(ready), "Ready for import: no findings.", "", name(gone)}},
+    };
+    for (const Case& c : cases) {
+        Strings files;
+        for (const fs::path& file : c.files) files.push_back(path_text(file));
+        SCOPED_TRACE(::testing::PrintToString(files) + (c.strict ? " strict" : ""));
+        Strings args = {"check"};
+        if (c.strict) args.push_back("--strict");
+        args.insert(args.end(), files.begin(), files.end());
         const auto run = run_cli(args);
-        EXPECT_EQ(run.exit_code, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.starts_with("corvenna-cli: ")) << run.err;
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        if (!c.lines.empty()) {
+            EXPECT_EQ(lines_of(run.out), c.lines);
+        }
+
+        args.insert(args.begin() + 1, "--json");
+        const auto json = run_cli(args);
+        EXPECT_EQ(json.exit_code, c.exit_code);
+        const auto reports = nlohmann::json::parse(json.out);
+        ASSERT_EQ(reports.size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(reports[i].at("file"), files[i]);
+            const bool read = c.files[i] != gone;
+            EXPECT_EQ(reports[i].at("ready"), c.files[i] == ready || c.files[i] == warned);
+            EXPECT_EQ(reports[i].contains("findings"), read);
+            EXPECT_EQ(reports[i].contains("error"), !read);
+            if (read) {
+                EXPECT_EQ(reports[i].at("warnings"), c.files[i] == warned ? 1 : 0);
+            }
+        }
     }
-    const auto help = run_cli({"check", "--help"});
-    EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.out.find("corvenna-cli check [OPTIONS] FILE"), std::string::npos) << help.out;
-    EXPECT_NE(run_cli({"--help"}).out.find("check"), std::string::npos);
 }
 
 TEST(CheckReport, VerdictCountsErrorsAndWarnings) {

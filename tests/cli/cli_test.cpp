@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -54,15 +55,46 @@ pipeline::RunResult result_from(const nlohmann::json& json) {
     return result;
 }
 
-TEST(CliUsage, HelpPrintsTheUsage) {
-    const auto run = run_cli({"--help"});
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_NE(run.out.find("corvenna-cli [OPTIONS] SAF FORCES OUT"), std::string::npos) << run.out;
-    // Enough to stand in for a manual page.
-    for (const char* section :
-         {"--json", "--version", "Exit status:", "What it writes:", "Example:"})
-        EXPECT_NE(run.out.find(section), std::string::npos) << section;
-    EXPECT_EQ(run.err, "");
+constexpr const char* CONVERT_USAGE = "Usage: corvenna-cli [convert] [OPTIONS] SAF FORCES OUT\n";
+constexpr const char* CHECK_USAGE = "Usage: corvenna-cli check [OPTIONS] FILE...\n";
+constexpr const char* TRY_HELP = "Try 'corvenna-cli --help'\n";
+
+TEST(CliUsage, EachHelpPrintsItsOwnManual) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        // The program's manual holds both subcommands' manuals and every exit status.
+        {{"--help"},
+         {"Usage: corvenna-cli [OPTIONS] SAF FORCES OUT", "corvenna-cli convert [OPTIONS]",
+          "corvenna-cli check [OPTIONS] FILE...", CONVERT_USAGE, CHECK_USAGE, "--version", "--json",
+          "--strict", "What it writes:", "What it checks:", "Example:", "  0  done",
+          "  1  the run was refused", "  2  bad usage", "  3  with --strict"},
+         {"[SUBCOMMAND]"}},
+        // On a line that names no file, --help is the program's own.
+        {{"-h"}, {CONVERT_USAGE, CHECK_USAGE}, {}},
+        {{"--json", "--help"}, {CONVERT_USAGE, CHECK_USAGE}, {}},
+        {{"convert", "--help"},
+         {CONVERT_USAGE, "--json", "--strict", "What it writes:", "Exit status:", "  3  with"},
+         {CHECK_USAGE, "What it checks:", "[SUBCOMMAND]"}},
+        {{"--strict", "convert", "--help"}, {CONVERT_USAGE}, {CHECK_USAGE}},
+        {{"check", "--help"},
+         {CHECK_USAGE, "--json", "--strict", "What it checks:", "JSON array", "  3  with"},
+         {CONVERT_USAGE, "What it writes:", "[SUBCOMMAND]"}},
+        {{"--help", "check"}, {CHECK_USAGE}, {CONVERT_USAGE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto run = run_cli(c.args);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, "");
+        for (const std::string& text : c.present)
+            EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    }
 }
 
 TEST(CliUsage, VersionPrintsTheBuildsVersion) {
@@ -72,20 +104,56 @@ TEST(CliUsage, VersionPrintsTheBuildsVersion) {
     EXPECT_EQ(run.err, "");
 }
 
-TEST(CliUsage, BadUsageExitsWithTwoAndTheUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"a.xlsx", "b.xlsx"},
-        {"--fast", "a.xlsx", "b.xlsx", "c.xlsx"},
-        {"a.xlsx", "b.xlsx", "c.xlsx", "d.xlsx"},
+TEST(CliUsage, BadUsagePrintsOneUsageLineAndExitsWithTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+        const char* usage;
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        const auto run = run_cli(args);
+    const std::vector<Case> cases = {
+        {{}, "SAF is required", CONVERT_USAGE},
+        {{"a.xlsx", "b.xlsx"}, "OUT is required", CONVERT_USAGE},
+        {{"convert", "a.xlsx", "b.xlsx"}, "OUT is required", CONVERT_USAGE},
+        {{"--fast", "a.xlsx", "b.xlsx", "c.xlsx"},
+         "The following argument was not expected: --fast",
+         CONVERT_USAGE},
+        {{"a.xlsx", "b.xlsx", "c.xlsx", "d.xlsx"},
+         "The following argument was not expected: d.xlsx",
+         CONVERT_USAGE},
+        {{"check"}, "FILE is required", CHECK_USAGE},
+        {{"check", "--fast", "a.xlsx"},
+         "The following argument was not expected: --fast",
+         CHECK_USAGE},
+        {{"check", "--version", "a.xlsx"},
+         "The following argument was not expected: --version",
+         CHECK_USAGE},
+        // A subcommand's name further on is a misplaced subcommand, never a file to write.
+        {{"saf.xlsx", "forces.xlsx", "out.xlsx", "check", "a.xlsx"},
+         "'check' is a subcommand: name it first, as in 'corvenna-cli check ...'",
+         CONVERT_USAGE},
+        {{"saf.xlsx", "forces.xlsx", "check"},
+         "'check' is a subcommand: name it first, as in 'corvenna-cli check ...'",
+         CONVERT_USAGE},
+        {{"convert", "saf.xlsx", "convert", "out.xlsx"},
+         "'convert' is a subcommand: name it first, as in 'corvenna-cli convert ...'",
+         CONVERT_USAGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto run = run_cli(c.args);
         EXPECT_EQ(run.exit_code, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.starts_with("corvenna-cli: ")) << run.err;
-        EXPECT_NE(run.err.find("corvenna-cli [OPTIONS] SAF FORCES OUT"), std::string::npos);
+        EXPECT_EQ(run.err, "corvenna-cli: " + c.reason + "\n" + c.usage + TRY_HELP);
+
+        // With --json, wherever it stands, the same error as one JSON object on stdout.
+        for (const bool json_first : {true, false}) {
+            std::vector<std::string> args = c.args;
+            args.insert(json_first ? args.begin() : args.end(), "--json");
+            const auto json = run_cli(args);
+            EXPECT_EQ(json.exit_code, 2);
+            EXPECT_EQ(json.err, run.err);
+            EXPECT_EQ(json.out, R"({"error":{"kind":"usage","message":")" + c.reason + "\"}}\n");
+        }
     }
 }
 
@@ -103,44 +171,95 @@ protected:
         "fte.xlsx");
 };
 
-TEST_F(CliRunTest, RefusedRequestExitsWithOneBeforeAnyWork) {
+TEST_F(CliRunTest, FailuresExitWithOneAndWithJsonEndInTheErrorObject) {
     const std::string missing = path_text(dir_.file("gone.xlsx"));
-    const auto run = run_cli({missing, "\"" + missing + "\"", "out.xlsx"});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Missing or invalid input\n\nSAF file does not exist:\n  " + missing +
-                           "\n\nMember Forces file does not exist:\n  " + missing + "\n");
-
-    const auto same = run_cli({path_text(saf_), path_text(forces_), path_text(saf_)});
-    EXPECT_EQ(same.exit_code, 1);
-    EXPECT_TRUE(same.err.starts_with("Cannot overwrite the SAF file\n\n")) << same.err;
-}
-
-TEST_F(CliRunTest, InputFileProblemIsPrintedUnchanged) {
-    testsupport::write_bytes(saf_, "");
-    const fs::path out = dir_.file("out.xlsx");
-    const auto run = run_cli({path_text(saf_), path_text(forces_), path_text(out)});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, "Checking input files...\n");
-    EXPECT_EQ(run.err, pipeline::_describe_unreadable_file(saf_, pipeline::SAF_ROLE) + "\n");
-    EXPECT_FALSE(fs::exists(out));
-}
-
-TEST_F(CliRunTest, OtherFailuresArePrefixedWithError) {
-    fixtures::WorkbookSpec spec = fixtures::saf_workbook();
-    const auto members = std::find_if(spec.sheets.begin(), spec.sheets.end(), [](const auto& s) {
-        return s.name == "StructuralCurveMember";
-    });
-    ASSERT_NE(members, spec.sheets.end());
-    for (auto& cell : members->rows[members->header_row]) {
-        if (is_text(cell, "LCS")) cell = std::string("LCS axis");
+    const std::string out = path_text(dir_.file("out.xlsx"));
+    const std::string does_not_exist = "SAF file does not exist:\n  " + missing +
+                                       "\n\nMember Forces file does not exist:\n  " + missing;
+    const std::string same_as_saf =
+        "The output path is the same as the input SAF file. Choose a different output filename "
+        "so your original RISA export isn't overwritten.";
+    struct Case {
+        std::string name;
+        std::function<std::vector<std::string>()> arrange;  ///< returns SAF FORCES OUT
+        std::string out;                                    ///< stdout without --json
+        std::string err;
+        nlohmann::json error;  ///< the "error" member of the JSON line
+    };
+    const std::vector<Case> cases = {
+        {"refused before any work",
+         [&] {
+             return std::vector<std::string>{missing, "\"" + missing + "\"", out};
+         },
+         "",
+         "Missing or invalid input\n\n" + does_not_exist + "\n",
+         {{"kind", "refused"}, {"message", does_not_exist}, {"title", "Missing or invalid input"}}},
+        {"output naming an input",
+         [&] {
+             return std::vector<std::string>{path_text(saf_), path_text(forces_), path_text(saf_)};
+         },
+         "",
+         "Cannot overwrite the SAF file\n\n" + same_as_saf + "\n",
+         {{"kind", "refused"},
+          {"message", same_as_saf},
+          {"title", "Cannot overwrite the SAF file"}}},
+        {"input file unreadable",
+         [&] {
+             testsupport::write_bytes(saf_, "");
+             return std::vector<std::string>{path_text(saf_), path_text(forces_), out};
+         },
+         "Checking input files...\n",
+         pipeline::_describe_unreadable_file(saf_, pipeline::SAF_ROLE) + "\n",
+         {{"kind", "input-file"},
+          {"message", pipeline::_describe_unreadable_file(saf_, pipeline::SAF_ROLE)}}},
+        {"column missing",
+         [&] {
+             fixtures::WorkbookSpec spec = fixtures::saf_workbook();
+             for (auto& sheet : spec.sheets) {
+                 if (sheet.name != "StructuralCurveMember") continue;
+                 for (auto& cell : sheet.rows[sheet.header_row]) {
+                     if (is_text(cell, "LCS")) cell = std::string("LCS axis");
+                 }
+             }
+             fixtures::write_workbook(saf_, spec);
+             return std::vector<std::string>{path_text(saf_), path_text(forces_), out};
+         },
+         "",  // ends with the stage it failed in, see below
+         "ERROR: Could not find 'LCS' header in row 1 of StructuralCurveMember.\n",
+         {{"kind", "missing-data"},
+          {"message", "Could not find 'LCS' header in row 1 of StructuralCurveMember."}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::vector<std::string> files = c.arrange();
+        for (const std::vector<std::string>& head : {std::vector<std::string>{},
+                                                     {"convert"},
+                                                     {"--json"},
+                                                     {"convert", "--json"},
+                                                     {"--json", "convert", "--strict"}}) {
+            SCOPED_TRACE(::testing::PrintToString(head));
+            std::vector<std::string> args = head;
+            args.insert(args.end(), files.begin(), files.end());
+            const auto run = run_cli(args);
+            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_EQ(run.err, c.err);
+            std::vector<std::string> lines = lines_of(run.out);
+            if (std::find(head.begin(), head.end(), "--json") != head.end()) {
+                ASSERT_FALSE(lines.empty());
+                // Keys in sorted order, as the program writes them.
+                EXPECT_EQ(lines.back(), nlohmann::json({{"error", c.error}}).dump());
+                lines.pop_back();
+            }
+            if (c.name == "column missing") {
+                ASSERT_FALSE(lines.empty());
+                EXPECT_EQ(lines.back(), "Updating StructuralCurveMember LCS column...");
+            } else {
+                EXPECT_EQ(lines, lines_of(c.out));
+            }
+            EXPECT_FALSE(fs::exists(out));
+        }
     }
-    fixtures::write_workbook(saf_, spec);
-
-    const auto run = run_cli({path_text(saf_), path_text(forces_), path_text(dir_.file("o.xlsx"))});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "ERROR: Could not find 'LCS' header in row 1 of StructuralCurveMember.\n");
-    EXPECT_EQ(lines_of(run.out).back(), "Updating StructuralCurveMember LCS column...");
 }
 
 TEST_F(CliRunTest, JsonReportsTheWholeResultOnTheLastLine) {
@@ -196,6 +315,45 @@ TEST_F(CliRunTest, WithoutJsonTheSavedLineComesLast) {
     const auto lines = lines_of(run.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "\u2714 Saved: " + pipeline::native_path_text(out));
+}
+
+TEST_F(CliRunTest, StrictExitsWithThreeAfterSavingARunThatWarned) {
+    const fs::path out = dir_.file("Tower Combined.xlsx");
+    const std::string warned = "corvenna-cli: the run raised a warning (--strict): exit status 3\n";
+    struct Case {
+        int members;  ///< members in the forces file; the SAF holds four
+        std::vector<std::string> head;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {4, {"--strict"}, 0, ""},
+        {4, {"convert", "--strict"}, 0, ""},
+        {6, {}, 0, ""},
+        {6, {"convert"}, 0, ""},
+        {6, {"--strict"}, 3, warned},
+        {6, {"--strict", "convert", "--json"}, 3, warned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.head) + " members " + std::to_string(c.members));
+        fixtures::ForcesModel model;
+        model.members = c.members;
+        fixtures::write_workbook(forces_, fixtures::forces_workbook(model));
+        fs::remove(out);
+        std::vector<std::string> args = c.head;
+        for (const fs::path& file : {saf_, forces_, out}) args.push_back(path_text(file));
+        const auto run = run_cli(args);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(run.err, c.err);
+        // Saved as usual, with the usual lines.
+        EXPECT_TRUE(fs::is_regular_file(out));
+        const auto lines = lines_of(run.out);
+        const bool json = std::find(c.head.begin(), c.head.end(), "--json") != c.head.end();
+        ASSERT_GE(lines.size(), json ? 2u : 1u);
+        EXPECT_EQ(lines[lines.size() - (json ? 2 : 1)],
+                  "\u2714 Saved: " + pipeline::native_path_text(out));
+        EXPECT_EQ(run.out.find("  WARNING: ") != std::string::npos, c.members > 4);
+    }
 }
 
 }  // namespace

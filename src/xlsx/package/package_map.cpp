@@ -1,7 +1,5 @@
 #include "xlsx/package/package_map.h"
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <pugixml.hpp>
 #include <utility>
@@ -9,34 +7,16 @@
 #include "common/format.h"
 #include "xlsx/errors.h"
 #include "xlsx/package/part_names.h"
-#include "xlsx/xml/local_name.h"
+#include "xlsx/package/relationships.h"
+#include "xlsx/xml/xml_dom.h"
 
 namespace xlsx {
 
 namespace {
 
-// Relationship types end the same in the transitional and the strict namespace, so only the
-// last segment is compared.
-constexpr std::string_view OFFICE_DOCUMENT = "/officeDocument";
-constexpr std::string_view WORKSHEET = "/worksheet";
-constexpr std::string_view SHARED_STRINGS = "/sharedStrings";
-constexpr std::string_view CALC_CHAIN = "/calcChain";
-
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-struct Relationship {
-    std::string type;
-    std::string target;  // resolved part name
-};
+// The relationships of a part that lead to parts of the package, keyed by id, their targets
+// resolved to part names.
+using RelationshipsById = std::map<std::string, Relationship, std::less<>>;
 
 class PackageReader {
 public:
@@ -47,40 +27,29 @@ public:
         throw FormatError(file_ + ": " + problem);
     }
 
-    // OPC part names compare case-insensitively; writers differ in the case they store, so the
-    // entry is looked up exactly first and then regardless of case.
+    // The name under which the package holds `part`; empty when it holds none.
     std::string find_part(const std::string& part) const {
-        if (zip_.contains(part)) return part;
-        for (const auto& name : zip_.entry_names()) {
-            if (equal_ignoring_case(name, part)) return name;
-        }
-        return {};
+        const std::string* found =
+            find_part_named(zip_.entry_names(), part,
+                            [](const std::string& name) -> const std::string& { return name; });
+        return found ? *found : std::string();
     }
 
     pugi::xml_document parse(const std::string& part) const {
-        const std::string xml = zip_.read(part);
         pugi::xml_document doc;
-        const pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
-        if (!result) {
-            fail("part " + part + " is not well-formed XML (at byte " +
-                 std::to_string(result.offset) + ": " + result.description() + ")");
-        }
+        detail::parse_xml(doc, zip_.read(part), file_ + ": " + part);
         return doc;
     }
 
-    // Relationships of `source_part` keyed by id; none when the part has no relationships part.
-    std::map<std::string, Relationship, std::less<>> relationships(
-        const std::string& source_part) const {
-        std::map<std::string, Relationship, std::less<>> by_id;
+    // Relationships of `source_part`; none when the part has no relationships part.
+    RelationshipsById relationships(const std::string& source_part) const {
+        RelationshipsById by_id;
         const std::string rels = find_part(rels_part_of(source_part));
         if (rels.empty()) return by_id;
-        const pugi::xml_document doc = parse(rels);
-        for (pugi::xml_node node : doc.document_element().children()) {
-            if (local_name(node.name()) != "Relationship") continue;
-            if (std::string_view(node.attribute("TargetMode").value()) == "External") continue;
-            by_id[node.attribute("Id").value()] = {
-                node.attribute("Type").value(),
-                resolve_target(source_part, node.attribute("Target").value())};
+        for (Relationship rel : Relationships(zip_.read(rels), file_ + ": " + rels).list()) {
+            if (rel.external) continue;
+            rel.target = resolve_target(source_part, rel.target);
+            by_id.emplace(rel.id, std::move(rel));
         }
         return by_id;
     }
@@ -90,23 +59,6 @@ private:
     std::string file_;
 };
 
-// The relationship id of a <sheet>: the attribute "id" in the relationships namespace, whatever
-// prefix the writer bound to it.
-std::string_view sheet_rel_id(const pugi::xml_node& sheet) {
-    for (pugi::xml_attribute attribute : sheet.attributes()) {
-        const std::string_view name = attribute.name();
-        if (name.size() > 3 && name.ends_with(":id")) return attribute.value();
-    }
-    return {};
-}
-
-pugi::xml_node child_by_local_name(const pugi::xml_node& parent, std::string_view name) {
-    for (pugi::xml_node node : parent.children()) {
-        if (local_name(node.name()) == name) return node;
-    }
-    return {};
-}
-
 }  // namespace
 
 PackageMap read_package_map(const ZipReader& zip) {
@@ -114,7 +66,7 @@ PackageMap read_package_map(const ZipReader& zip) {
     PackageMap map;
 
     for (const auto& [id, relationship] : reader.relationships("")) {
-        if (ends_with(relationship.type, OFFICE_DOCUMENT)) {
+        if (is_relationship_kind(relationship, "officeDocument")) {
             map.workbook_part = relationship.target;
             break;
         }
@@ -133,30 +85,32 @@ PackageMap read_package_map(const ZipReader& zip) {
     // and the calculation chain (Excel rebuilds it).
     std::vector<std::pair<std::string, std::string_view>> dropped_parts;
     for (const auto& [id, relationship] : relationships) {
-        if (ends_with(relationship.type, SHARED_STRINGS)) {
+        if (is_relationship_kind(relationship, "sharedStrings")) {
             map.shared_strings_part = reader.find_part(relationship.target);
             if (map.shared_strings_part.empty()) {
                 reader.fail("the package has no shared strings part " + relationship.target);
             }
             dropped_parts.emplace_back(map.shared_strings_part, "shared strings part");
-        } else if (ends_with(relationship.type, CALC_CHAIN)) {
+        } else if (is_relationship_kind(relationship, "calcChain")) {
             dropped_parts.emplace_back(reader.find_part(relationship.target), "calculation chain");
         }
     }
 
     const pugi::xml_document doc = reader.parse(map.workbook_part);
-    const pugi::xml_node sheets = child_by_local_name(doc.document_element(), "sheets");
+    const pugi::xml_node sheets = detail::child_named(doc.document_element(), "sheets");
     for (pugi::xml_node node : sheets.children()) {
-        if (local_name(node.name()) != "sheet") continue;
+        if (!detail::has_local_name(node, "sheet")) continue;
         SheetEntry entry;
         entry.name = node.attribute("name").value();
-        entry.rel_id = sheet_rel_id(node);
+        // The relationship id is the attribute "id" in the relationships namespace, whatever
+        // prefix the writer bound to it.
+        entry.rel_id = detail::prefixed_attribute(node, "id").value();
         const auto found = relationships.find(entry.rel_id);
         if (found == relationships.end()) {
             reader.fail("sheet '" + entry.name + "' of " + map.workbook_part +
                         " has no relationship to its part (r:id \"" + entry.rel_id + "\")");
         }
-        entry.is_worksheet = ends_with(found->second.type, WORKSHEET);
+        entry.is_worksheet = is_relationship_kind(found->second, "worksheet");
         entry.part = reader.find_part(found->second.target);
         if (entry.part.empty()) {
             reader.fail("the package has no part " + found->second.target + " for sheet '" +

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "xlsx/xml/xml_dom.h"
+
 namespace xlsx {
 
 /// Resolves a relationship target against the folder of its source part: ("xl/workbook.xml",
@@ -18,5 +20,21 @@ std::string rels_part_of(std::string_view part);
 /// The relationship target that leads from `source_part` to `target_part`, relative to the
 /// source's folder: ("xl/worksheets/sheet1.xml", "xl/tables/table1.xml") → "../tables/table1.xml".
 std::string relative_target(std::string_view source_part, std::string_view target_part);
+
+/// Part names compare without regard to case (ECMA-376 Part 2), and writers differ in the case
+/// they store: the part of `parts` named exactly `name` or, when there is none, the first whose
+/// name equals it without regard to case (detail::equals_ignoring_case); nullptr when none.
+/// `name_of` gives a part's name.
+template <typename Parts, typename NameOf>
+auto find_part_named(Parts& parts, std::string_view name, NameOf name_of)
+    -> decltype(&*parts.begin()) {
+    for (auto& part : parts) {
+        if (name_of(part) == name) return &part;
+    }
+    for (auto& part : parts) {
+        if (detail::equals_ignoring_case(name_of(part), name)) return &part;
+    }
+    return nullptr;
+}
 
 }  // namespace xlsx

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "xlsx/errors.h"
+#include "xlsx/package/part_names.h"
 #include "xlsx/xml/xml_dom.h"
 
 namespace xlsx {
@@ -22,6 +23,16 @@ bool is_relationship_kind(const Relationship& rel, std::string_view kind) {
     const std::string_view type = rel.type;
     return type.size() > kind.size() && type.ends_with(kind) &&
            type[type.size() - kind.size() - 1] == '/';
+}
+
+std::vector<std::string> table_parts_among(const std::vector<Relationship>& rels,
+                                           std::string_view source_part) {
+    std::vector<std::string> parts;
+    for (const Relationship& rel : rels) {
+        if (!rel.external && is_relationship_kind(rel, "table"))
+            parts.push_back(resolve_target(source_part, rel.target));
+    }
+    return parts;
 }
 
 Relationships::Relationships() { detail::parse_xml(doc_, EMPTY_RELATIONSHIPS, "relationships"); }

@@ -51,4 +51,19 @@ std::optional<CellPosition> parse_cell_reference(std::string_view ref) {
     return CellPosition{row, column};
 }
 
+std::optional<CellRange> parse_cell_range(std::string_view ref) {
+    const std::size_t colon = ref.find(':');
+    const auto first = parse_cell_reference(ref.substr(0, colon));
+    const auto last =
+        colon == std::string_view::npos ? first : parse_cell_reference(ref.substr(colon + 1));
+    if (!first || !last || first->row > last->row || first->column > last->column)
+        return std::nullopt;
+    return CellRange{*first, *last};
+}
+
+std::string range_reference(const CellRange& range) {
+    return cell_reference(range.first.row, range.first.column) + ":" +
+           cell_reference(range.last.row, range.last.column);
+}
+
 }  // namespace xlsx

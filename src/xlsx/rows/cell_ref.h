@@ -27,4 +27,17 @@ struct CellPosition {
 /// Parses "B12" (also "$B$12"); nothing when malformed or beyond XFD1048576.
 std::optional<CellPosition> parse_cell_reference(std::string_view ref);
 
+/// A rectangle of cells, its first corner top left.
+struct CellRange {
+    CellPosition first;
+    CellPosition last;
+};
+
+/// Parses "A1:O121", or "B2" as a range of one cell; nothing when a corner is malformed or the
+/// first one lies right of or below the last.
+std::optional<CellRange> parse_cell_range(std::string_view ref);
+
+/// "A1:O121": both corners, also for a range of one cell.
+std::string range_reference(const CellRange& range);
+
 }  // namespace xlsx

@@ -12,6 +12,7 @@
 
 #include "common/format.h"
 #include "io/file_system.h"
+#include "io/save_file.h"
 #include "xlsx/errors.h"
 
 namespace xlsx {
@@ -128,35 +129,18 @@ ZipWriter::ChunkProducer bytes_producer(std::string_view bytes) {
 
 }  // namespace
 
-// The file libzip writes the archive into: ours, opened when the writer is made (so that a folder
-// that cannot be written fails before any work), written through a large buffer and closed at
-// the commit. libzip's own file target would write a file of its own in pieces of a few
-// kilobytes, each a system call, and rename it over ours.
+// The file libzip writes the archive into: ours, the SaveFile that replaces the target (made
+// with the writer, so that a folder that cannot be written fails before any work, written
+// through its large buffer and finished at the commit). libzip's own file target would write a
+// file of its own in pieces of a few kilobytes, each a system call, and rename it over ours.
 struct FileTarget {
-    static constexpr std::size_t BUFFER_BYTES = 1 << 20;
-
-    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(BUFFER_BYTES);
-    std::FILE* file = nullptr;
+    io::SaveFile save;
     zip_error_t error;
 
-    // One system call per megabyte instead of one per few kilobytes: a third of the time on a
-    // large package.
-    FileTarget(const std::filesystem::path& path, const std::filesystem::path& target)
-        : file(io::open_replacement(path, target)) {
+    explicit FileTarget(const std::filesystem::path& target) : save(target) {
         zip_error_init(&error);
-        std::setvbuf(file, buffer.get(), _IOFBF, BUFFER_BYTES);
     }
-    ~FileTarget() {
-        close();
-        zip_error_fini(&error);
-    }
-
-    bool close() noexcept {
-        if (file == nullptr) return true;
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        return closed;
-    }
+    ~FileTarget() { zip_error_fini(&error); }
 
     zip_int64_t failed(int code) {
         zip_error_set(&error, code, errno);
@@ -172,42 +156,35 @@ zip_int64_t target_callback(void* userdata, void* data, zip_uint64_t len, zip_so
             zip_error_set(&target->error, ZIP_ER_READ, ENOENT);
             return -1;
         case ZIP_SOURCE_BEGIN_WRITE:
-            if (target->file == nullptr || !io::seek(target->file, 0, SEEK_SET))
+            if (target->save.file() == nullptr || !io::seek(target->save.file(), 0, SEEK_SET))
                 return target->failed(ZIP_ER_OPEN);
             return 0;
         case ZIP_SOURCE_WRITE:
-            if (std::fwrite(data, 1, static_cast<std::size_t>(len), target->file) != len)
+            if (std::fwrite(data, 1, static_cast<std::size_t>(len), target->save.file()) != len)
                 return target->failed(ZIP_ER_WRITE);
             return static_cast<zip_int64_t>(len);
         case ZIP_SOURCE_SEEK_WRITE: {
             const auto* args =
                 ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &target->error);
             if (args == nullptr) return -1;
-            if (!io::seek(target->file, args->offset, args->whence))
+            if (!io::seek(target->save.file(), args->offset, args->whence))
                 return target->failed(ZIP_ER_SEEK);
             return 0;
         }
         case ZIP_SOURCE_TELL_WRITE: {
-            const std::int64_t at = io::tell(target->file);
+            const std::int64_t at = io::tell(target->save.file());
             return at < 0 ? target->failed(ZIP_ER_TELL) : at;
         }
         case ZIP_SOURCE_COMMIT_WRITE:
-            // Data still in the buffer reaches the disk here: a full disk shows now. The file is
-            // on the disk before it takes the target's name, so that even a power cut leaves
-            // the target's old content or the new one, never a file whose data never arrived.
-            if (!io::flush_to_disk(target->file)) {
-                const zip_int64_t failure = target->failed(ZIP_ER_WRITE);
-                target->close();
-                return failure;
-            }
-            return target->close() ? 0 : target->failed(ZIP_ER_CLOSE);
+            // Data still in the buffer reaches the disk here: a full disk shows now.
+            return target->save.finish() ? 0 : target->failed(ZIP_ER_WRITE);
         case ZIP_SOURCE_ROLLBACK_WRITE:
-            target->close();
+            target->save.discard();
             return 0;
         case ZIP_SOURCE_REMOVE:
             // libzip removes an archive without entries instead of writing it; there would be
             // no package to put in the target's place.
-            target->close();
+            target->save.discard();
             zip_error_set(&target->error, ZIP_ER_INVAL, 0);
             return -1;
         case ZIP_SOURCE_ERROR:
@@ -233,11 +210,8 @@ struct ZipWriter::Handle {
 };
 
 ZipWriter::ZipWriter(std::filesystem::path target)
-    : handle_(std::make_unique<Handle>()),
-      target_(std::move(target)),
-      temp_path_(io::unique_temp_path_beside(target_)) {
-    // A failure to create the temporary file names the target, the file the user chose.
-    handle_->target = std::make_unique<FileTarget>(temp_path_, target_);  // throws IoError
+    : handle_(std::make_unique<Handle>()), target_(std::move(target)) {
+    handle_->target = std::make_unique<FileTarget>(target_);  // throws IoError naming the target
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =
@@ -249,8 +223,7 @@ ZipWriter::ZipWriter(std::filesystem::path target)
     if (handle_->archive == nullptr) {
         const std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
-        handle_.reset();
-        io::remove_quietly(temp_path_);
+        handle_.reset();  // removes the temporary file
         throw io::IoError("Cannot write " + corvenna::path_text(target_) + ": " + text, text);
     }
     zip_error_fini(&error);
@@ -259,12 +232,8 @@ ZipWriter::ZipWriter(std::filesystem::path target)
 ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
 ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
 
-ZipWriter::~ZipWriter() {
-    if (handle_ && !committed_) {
-        handle_.reset();  // discards the unwritten archive
-        io::remove_quietly(temp_path_);
-    }
-}
+// Uncommitted, the archive is discarded first and then its file removed (Handle's order).
+ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::add(const std::string& name, std::string data, Compression compression) {
     const std::string& stored =
@@ -301,8 +270,7 @@ void ZipWriter::commit() {
         throw io::IoError("Cannot write " + corvenna::path_text(target_) + ": " + text, text);
     }
     handle_->archive = nullptr;
-    io::replace_file(temp_path_, target_);  // throws IoError; the destructor removes the file
-    committed_ = true;
+    handle_->target->save.commit();  // throws IoError; the destructor removes the file then
 }
 
 }  // namespace xlsx

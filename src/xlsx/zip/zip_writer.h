@@ -17,14 +17,12 @@ enum class Compression {
     deflate,  ///< deflated by BlockDeflater (ISA-L level 3), about as small as zlib's level 6
 };
 
-/// Writes a new ZIP package into a temporary file beside `target` (io::unique_temp_path_beside)
-/// and, on commit(), puts it in the target's place in one rename. Until then `target` holds what
-/// it held before; a writer destroyed uncommitted removes its temporary file. Failures name
-/// `target`, never the temporary file.
+/// Writes a new ZIP package into an io::SaveFile of `target` (save_file.h tells how it replaces
+/// the target), which commit() puts in the target's place.
 class ZipWriter {
 public:
-    /// Creates the temporary file. Throws IoError naming `target` (a folder that cannot be
-    /// written fails here, before any work).
+    /// Creates the SaveFile. Throws IoError naming `target` (a folder that cannot be written fails
+    /// here, before any work).
     explicit ZipWriter(std::filesystem::path target);
     ZipWriter(ZipWriter&&) noexcept;
     ZipWriter& operator=(ZipWriter&&) noexcept;
@@ -43,17 +41,14 @@ public:
     using ChunkProducer = xlsx::ChunkProducer;
     void add_stream(const std::string& name, ChunkProducer next, Compression compression);
 
-    /// Writes every entry in the order added, flushes the file to the disk, closes it and renames
-    /// it over the target. Throws IoError (disk full, permission, rename) or whatever a producer
-    /// throws.
+    /// Writes every entry in the order added and commits the SaveFile. Throws IoError (disk full,
+    /// permission, rename) or whatever a producer throws.
     void commit();
 
 private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
     std::filesystem::path target_;
-    std::filesystem::path temp_path_;
-    bool committed_ = false;
 };
 
 }  // namespace xlsx

@@ -123,9 +123,16 @@ TEST(PackageMap, PackagesThatAreNoWorkbookFailNamingFileAndPart) {
         {"workbook part absent",
          {{"_rels/.rels", ROOT_RELS}},
          "the package has no workbook part xl/workbook.xml"},
+        // Every part is parsed as the workbook parses it, and worded alike.
         {"broken workbook XML",
          with_part(PREFIXED_WORKBOOK, "xl/workbook.xml", "<workbook><sheets></workbook>"),
-         "part xl/workbook.xml is not well-formed XML"},
+         "xl/workbook.xml: malformed XML at byte 20: mismatched tag"},
+        {"broken package relationships",
+         with_part(PREFIXED_WORKBOOK, "_rels/.rels", "<Relationships>"),
+         "_rels/.rels: malformed XML at byte 15: no element found"},
+        {"package relationships that are none",
+         with_part(PREFIXED_WORKBOOK, "_rels/.rels", "<Types/>"),
+         "_rels/.rels: not a relationships part"},
         {"sheet without relationship",
          with_part(
              PREFIXED_WORKBOOK, "xl/workbook.xml",

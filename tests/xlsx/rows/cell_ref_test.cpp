@@ -56,4 +56,23 @@ TEST(CellRef, ParsesOnlyReferencesInsideTheSheet) {
     }
 }
 
+TEST(CellRef, RangesHaveTheirFirstCornerTopLeft) {
+    const struct {
+        const char* text;
+        const char* reference;  ///< as range_reference writes it back; nullptr: no range
+    } cases[] = {
+        {"A1:O121", "A1:O121"}, {"$B$2:$C$3", "B2:C3"}, {"B2", "B2:B2"},       {"C3:C3", "C3:C3"},
+        {"B2:A3", nullptr},     {"A3:B2", nullptr},     {"A1:", nullptr},      {":B2", nullptr},
+        {"", nullptr},          {"A1:XFE1", nullptr},   {"A1:B2:C3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto range = xlsx::parse_cell_range(c.text);
+        ASSERT_EQ(range.has_value(), c.reference != nullptr);
+        if (range) {
+            EXPECT_EQ(xlsx::range_reference(*range), c.reference);
+        }
+    }
+}
+
 }  // namespace

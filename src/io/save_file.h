@@ -1,0 +1,61 @@
+// The one way the program replaces a file: as a whole, or not at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace io {
+
+/// A file written into a temporary file beside `target`, ".{target's name}.corvenna-{unique}.tmp"
+/// (hidden, and plainly ours), that takes the target's place in one rename once it is complete,
+/// in the spirit of QSaveFile:
+/// - until commit() has returned, `target` holds what it held before (or does not exist);
+/// - commit() flushes the file, has the system write it to the disk (so that even a power cut
+///   leaves the old content or the new one, never a file whose data never arrived) and renames
+///   it over the target in one step (on Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+///   MOVEFILE_WRITE_THROUGH, so that a workbook that Excel opens right after holds it whole);
+/// - a SaveFile destroyed uncommitted removes its temporary file;
+/// - every failure is an IoError that names `target`, the file the user chose, never the
+///   temporary file.
+class SaveFile {
+public:
+    /// Creates the temporary file and opens it for binary writing through a buffer of
+    /// `buffer_bytes` (a megabyte: one system call per megabyte instead of one per few kilobytes
+    /// is a third of the time of a large package). A folder that cannot be written fails here,
+    /// before any work: "Cannot write {target}: cannot create a file in its folder {folder}:
+    /// {system's text}".
+    explicit SaveFile(std::filesystem::path target, std::size_t buffer_bytes = 1 << 20);
+    ~SaveFile();
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    /// The open temporary file, to write into (io::seek and io::tell work on it); nullptr once
+    /// finished or discarded.
+    std::FILE* file() const noexcept { return file_; }
+    const std::filesystem::path& target() const noexcept { return target_; }
+
+    /// Flushes the file to the disk and closes it, the first step of commit() for a writer that
+    /// must learn of a full disk itself (libzip's commit): false on failure (errno set), and the
+    /// file is closed then too. Idempotent.
+    bool finish() noexcept;
+
+    /// finish(), and the rename over the target. Throws IoError ("Cannot write {target}: ..."
+    /// or, for the rename, replace_file's failure); the target is left as it was then.
+    void commit();
+
+    /// Closes and removes the temporary file; the target stays as it was. Idempotent.
+    void discard() noexcept;
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    std::unique_ptr<char[]> buffer_;
+    std::FILE* file_ = nullptr;
+    bool finished_ = false;
+    bool finish_failed_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace io
