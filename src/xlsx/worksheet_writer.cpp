@@ -88,12 +88,13 @@ private:
             out = std::move(spare_.back());
             spare_.pop_back();
         }
-        batches_.push_back(corvenna::WorkerPool::shared().submit(
-            [this, first, last, sheet_row, out = std::move(out)]() mutable {
-                out.clear();
-                stream_.write_rows(first, last, sheet_row, text_endings_, out);
-                return std::move(out);
-            }));
+        batches_.push_back(
+            corvenna::WorkerPool::shared(io::usable_cores())
+                .submit([this, first, last, sheet_row, out = std::move(out)]() mutable {
+                    out.clear();
+                    stream_.write_rows(first, last, sheet_row, text_endings_, out);
+                    return std::move(out);
+                }));
         batch_sizes_.push_back(last - first);
         next_row_ = last;
     }

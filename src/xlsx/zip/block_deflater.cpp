@@ -132,10 +132,11 @@ void BlockDeflater::start_block() {
     size_ += input.size();
     block.dictionary.swap(window_);
     window_.assign(input, input.size() - std::min(input.size(), WINDOW_BYTES));
-    jobs_.push_back(corvenna::WorkerPool::shared().submit([block = std::move(block)]() mutable {
-        deflate_block(block);
-        return std::move(block);
-    }));
+    jobs_.push_back(corvenna::WorkerPool::shared(io::usable_cores())
+                        .submit([block = std::move(block)]() mutable {
+                            deflate_block(block);
+                            return std::move(block);
+                        }));
 }
 
 void BlockDeflater::deflate_block(Block& block) {
