@@ -253,6 +253,27 @@ void print_limit(const std::vector<SizeResult>& results) {
     table.print();
 }
 
+void print_floor(const std::vector<SizeResult>& results) {
+    std::printf(
+        "The floor on these cores (the converter's own code, each step alone, median of 3: "
+        "inflating the forces sheet, reading its rows, deflating the output's largest part)\n\n");
+    TextTable table(
+        {"force rows", "inflate sheet s", "read rows s", "deflate result sheet s", "sum s"});
+    for (const SizeResult& result : results) {
+        const std::string rows = corvenna::with_thousands(result.size);
+        if (!result.floor) {
+            table.add_failure(rows, "", result.floor_failure);
+            continue;
+        }
+        const FloorMeasure& floor = *result.floor;
+        const double read = median(floor.read_rows_seconds);
+        const double deflate = median(floor.deflate_seconds);
+        table.add({rows, seconds_text(median(floor.inflate_seconds)), seconds_text(read),
+                   seconds_text(deflate), seconds_text(read + deflate)});
+    }
+    table.print();
+}
+
 }  // namespace
 
 double median(std::vector<double> values) {
@@ -272,6 +293,7 @@ void print_report(const std::vector<SizeResult>& results, int runs, double load_
     print_end_to_end(results);
     print_stages(results);
     print_limit(results);
+    print_floor(results);
 }
 
 }  // namespace bench
