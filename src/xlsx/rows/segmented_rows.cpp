@@ -25,10 +25,12 @@ constexpr std::size_t LONGEST_SEGMENTS = 4;
 constexpr std::size_t LONGEST_ROW_BYTES = 4096;
 constexpr std::size_t FIRST_SEGMENT_BYTES = 64 * 1024;
 constexpr std::uint64_t SEGMENTS_PER_PART = 100;
-// Segments waiting for the other parsers; the segments the reading may be ahead of the callback
-// are those waiting, one being parsed by each parser, and one ready.
-constexpr std::size_t SEGMENTS_WAITING = 2;
-std::size_t segments_ahead(std::size_t parsers) { return SEGMENTS_WAITING + parsers + 1; }
+// Segments waiting for the other parsers: one for each of them (two at least), so that they all
+// have the next segment at hand while the cutting side parses one itself. The segments the
+// reading may be ahead of the callback are those waiting, one being parsed by each parser, and
+// one ready.
+std::size_t segments_waiting(std::size_t parsers) { return std::max<std::size_t>(2, parsers - 1); }
+std::size_t segments_ahead(std::size_t parsers) { return segments_waiting(parsers) + parsers + 1; }
 
 enum class Side { whole, segments };
 
@@ -37,7 +39,7 @@ struct SegmentRows {
     Side side = Side::whole;
     RowBatch rows;
     bool complete = false;      ///< parsed without a failure
-    bool row_boundary = false;  ///< ends where the other parser can read on
+    bool row_boundary = false;  ///< ends where another parser can read on
     std::uint32_t first_row = 0;
     std::uint32_t last_row = 0;
 };
@@ -74,6 +76,18 @@ private:
     std::vector<T> items_;
 };
 
+// About a hundredth of the part, within the tuning's bounds. With more than four parsers more
+// segments are in flight at once, so each is smaller: together they hold what four parsers'
+// segments do.
+std::size_t segment_size(std::uint64_t part_bytes, const SegmentTuning& tuning,
+                         std::size_t parsers) {
+    const std::size_t smallest = std::min(tuning.smallest_segment_bytes, tuning.segment_bytes);
+    const std::size_t largest =
+        std::max(smallest, tuning.segment_bytes * 4 / std::max<std::size_t>(4, parsers));
+    return std::clamp<std::size_t>(static_cast<std::size_t>(part_bytes / SEGMENTS_PER_PART),
+                                   smallest, largest);
+}
+
 // The end of the first row end tag at or after `from`, or npos.
 std::size_t cut_after_row(std::string_view xml, std::size_t from) {
     const std::size_t at = xml.find(ROW_END, from >= ROW_END.size() ? from - ROW_END.size() : 0);
@@ -88,14 +102,13 @@ public:
           place_(place),
           shared_(shared),
           tuning_(tuning),
-          segment_bytes_(std::clamp<std::size_t>(
-              static_cast<std::size_t>(xml.declared_bytes / SEGMENTS_PER_PART),
-              std::min(tuning.smallest_segment_bytes, tuning.segment_bytes), tuning.segment_bytes)),
-          longest_row_bytes_(std::max(LONGEST_SEGMENTS * tuning.segment_bytes, LONGEST_ROW_BYTES)),
           parsers_(segment_parsers(tuning)),
+          segment_bytes_(segment_size(xml.declared_bytes, tuning, parsers_)),
+          longest_row_bytes_(std::max(LONGEST_SEGMENTS * tuning.segment_bytes, LONGEST_ROW_BYTES)),
           order_(segments_ahead(parsers_)),
-          batches_(segments_ahead(parsers_) + SEGMENTS_WAITING + 2),
-          xml_buffers_(segments_ahead(parsers_) + SEGMENTS_WAITING + 2) {}
+          jobs_(segments_waiting(parsers_)),
+          batches_(segments_ahead(parsers_) + segments_waiting(parsers_) + 2),
+          xml_buffers_(segments_ahead(parsers_) + segments_waiting(parsers_) + 2) {}
 
     std::optional<std::size_t> run(const RowCallback& on_row) {
         std::vector<std::thread> threads;
@@ -157,7 +170,7 @@ private:
     }
 
     // The cutting side, on a thread of its own: reads the part, cuts it, parses every segment
-    // that is not handed to the other parser, and queues the segments in document order.
+    // that is not handed to the other parsers, and queues the segments in document order.
     void cut_and_parse() {
         try {
             SheetStreamer whole(place_, shared_);
@@ -189,7 +202,7 @@ private:
                     whole.begin_segment();
                 }
             };
-            // The first segment is short: the other parser waits until it has been read.
+            // The first segment is short: the other parsers wait until it has been read.
             std::size_t wanted = std::min(segment_bytes_, FIRST_SEGMENT_BYTES);
             xml_.stream([&](std::string_view chunk) {
                 pending.append(chunk);
@@ -273,12 +286,12 @@ private:
     const std::string& place_;
     const std::vector<std::string>& shared_;
     const SegmentTuning& tuning_;
+    const std::size_t parsers_;
     const std::size_t segment_bytes_;
     const std::size_t longest_row_bytes_;
-    const std::size_t parsers_;
 
     corvenna::BoundedQueue<std::future<SegmentRows>> order_;
-    corvenna::BoundedQueue<SegmentJob> jobs_{SEGMENTS_WAITING};
+    corvenna::BoundedQueue<SegmentJob> jobs_;
     Spares<RowBatch> batches_;
     Spares<std::string> xml_buffers_;
     bool ended_ = false;  ///< written by the cutting side before it closes order_

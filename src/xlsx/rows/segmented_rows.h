@@ -31,14 +31,15 @@ namespace detail {
 
 struct SegmentTuning {
     std::uint64_t split_from_bytes = 1u << 20;  ///< smaller sheet parts are read by one parser
-    /// Segments are about a hundredth of the part, at most this many bytes and at least
-    /// smallest_segment_bytes (below): small enough that both parsers start early and finish
-    /// together, large enough that handing a segment over stays cheap.
+    /// Segments are about a hundredth of the part, at most this many bytes (for up to four
+    /// parsers; a share of it for more) and at least smallest_segment_bytes (below): small enough
+    /// that the parsers start early and finish together, large enough that handing a segment over
+    /// stays cheap.
     std::size_t segment_bytes = 1u << 20;
-    /// A segment goes to the other parser whenever it has room for one more, and the cutting
-    /// side parses the rest, so that neither waits for the other; false: a fixed split, the
-    /// same on every run (after the first segment, one for the other parser, two for the
-    /// cutting side, and so on).
+    /// A segment goes to the other parsers whenever they have room for one more, and the
+    /// cutting side parses the rest, so that no side waits for another; false: a fixed split,
+    /// the same on every run (after the first segment, of every parsers + 1 segments one for
+    /// each other parser and two for the cutting side).
     bool balance = true;
     std::size_t smallest_segment_bytes = 128u << 10;
     /// Parsers in all, the one that reads the whole part among them; 0: one per core the process
