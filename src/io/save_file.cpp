@@ -25,8 +25,9 @@ std::filesystem::path unique_temp_path_beside(const std::filesystem::path& targe
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string suffix = std::to_string(rd() ^ stamp) + "-" + std::to_string(counter++);
         std::filesystem::path candidate = target;
-        candidate.replace_filename("." + corvenna::path_text(target.filename()) + ".corvenna-" +
-                                   suffix + ".tmp");
+        // From UTF-8 text, as a path from a plain string would take the Windows code page.
+        candidate.replace_filename(corvenna::path_from_text(
+            "." + corvenna::path_text(target.filename()) + ".corvenna-" + suffix + ".tmp"));
         std::error_code ec;
         if (!std::filesystem::exists(candidate, ec)) return candidate;
     }
