@@ -60,6 +60,24 @@ void measure_limit_round(const bench::ConversionFiles& files, std::int64_t size,
     }
 }
 
+// The floor on the cores the benchmark runs on, measured once after the rounds, in a child of
+// its own like the limit.
+void measure_floor(const bench::ConversionFiles& files, std::int64_t size, unsigned timeout,
+                   bench::SizeResult& result) {
+    try {
+        if (!fs::exists(files.out)) throw std::runtime_error("no run left an output");
+        const bench::ChildOutcome child = bench::run_forked(
+            [&] { return bench::measure_floor(files.forces, files.out, 3).to_text(); }, timeout);
+        if (!child.succeeded) throw std::runtime_error(child.failure + " " + child.report);
+        result.floor = bench::FloorMeasure::from_text(child.report);
+        std::fprintf(stderr, "  %lld rows, floor measured\n", static_cast<long long>(size));
+    } catch (const std::exception& error) {
+        result.floor_failure = error.what();
+        std::fprintf(stderr, "  %lld rows, floor measure failed: %s\n",
+                     static_cast<long long>(size), error.what());
+    }
+}
+
 // Rounds of an in-process run, a command-line run and the limit, one after the other, so that a
 // machine whose speed drifts during the measurement weighs on all three alike.
 bench::SizeResult measure_size(const fs::path& dir, std::int64_t size, int runs,
@@ -94,6 +112,7 @@ bench::SizeResult measure_size(const fs::path& dir, std::int64_t size, int runs,
             fs::copy_file(cli_files.out, files.out);
         measure_limit_round(files, size, timeout, result);
     }
+    measure_floor(files, size, timeout, result);
     return result;
 }
 
