@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "common/text.h"
+#include "forces/forces_file.h"
 #include "xlsx/rows/cell_ref.h"
 
 namespace pipeline {
@@ -15,6 +16,9 @@ constexpr std::size_t COUNT_LABEL_WIDTH = 37;
 constexpr std::size_t SAMPLE_SIZE = 10;
 // Detail lines start under the count of the WARNING line above them.
 constexpr const char* DETAIL_INDENT = "           ";
+
+/// How the summary's texts name the forces workbook.
+std::string forces_file() { return forces::FORCES_FILE_SHORT; }
 
 std::string count_line(std::string label, std::int64_t count) {
     label.append(COUNT_LABEL_WIDTH - std::min(COUNT_LABEL_WIDTH, corvenna::utf8_length(label)),
@@ -191,16 +195,19 @@ std::string unread_force_place(const forces::UnreadForce& place) {
 std::string zero_rows_cause_text(ZeroRowsCause cause) {
     switch (cause) {
         case ZeroRowsCause::no_force_rows:
-            return "the Member Forces file's sheet 'Sections' gave no force row";
+            return "the " + forces_file() + "'s sheet '" + std::string(forces::FORCES_SHEETS[0]) +
+                   "' gave no force row";
         case ZeroRowsCause::no_member_matched:
-            return "no member of the Member Forces file is in the SAF";
+            return "no member of the " + forces_file() + " is in the SAF";
         case ZeroRowsCause::combination_names_without_numbers:
             return "the SAF's load combination names hold no number (LComb7 gives 7), so no LC "
-                   "number of the Member Forces file can match them";
+                   "number of the " +
+                   forces_file() + " can match them";
         case ZeroRowsCause::no_combination_matched:
-            return "no LC number of the Member Forces file matched a load combination of the SAF";
+            return "no LC number of the " + forces_file() +
+                   " matched a load combination of the SAF";
         case ZeroRowsCause::no_section_placed:
-            return "no section number of the Member Forces file could be placed along a member";
+            return "no section number of the " + forces_file() + " could be placed along a member";
         case ZeroRowsCause::no_row_complete:
             return "no force row had its member and its load combination both in the SAF";
     }
@@ -216,8 +223,8 @@ std::vector<PostRunWarning> post_run_warnings(const RunResult& result) {
         warnings.push_back(PostRunWarning{
             "No force rows were written",
             (result.force_rows == 0
-                 ? std::string("The Member Forces file gave no force row")
-                 : "The Member Forces file gave " + std::to_string(result.force_rows) +
+                 ? "The " + forces_file() + " gave no force row"
+                 : "The " + forces_file() + " gave " + std::to_string(result.force_rows) +
                        " force row(s), but none of them could be placed in the SAF") +
                 ", so the saved file holds no results.\n\nLikeliest cause:" + causes +
                 "\n\nCheck that both files were exported from the same solved RISA model, and "
@@ -231,13 +238,14 @@ std::vector<PostRunWarning> post_run_warnings(const RunResult& result) {
     if (unread.force_count > 0) {
         warnings.push_back(PostRunWarning{
             "Some forces were not numbers",
-            std::to_string(unread.force_count) +
-                " force cell(s) in the Member Forces file held no number (an error such as "
+            std::to_string(unread.force_count) + " force cell(s) in the " + forces_file() +
+                " held no number (an error such as "
                 "#DIV/0!, a text such as 147,09, or nothing at all) and were taken as "
                 "0.\n\nFirst: " +
                 places_text(unread.forces) +
                 ".\n\nWherever such a cell stands for a real force, the saved file holds a WRONG "
-                "value there. Check these cells in the Member Forces file and export it again." +
+                "value there. Check these cells in the " +
+                forces_file() + " and export it again." +
                 (any_empty(unread.forces) ? " " + std::string(EMPTY_FORCE_HINT) : std::string()) +
                 "\n\nThe file was still saved so you can inspect it.",
             WarningKind::non_number_forces});
@@ -272,7 +280,8 @@ std::optional<PostRunWarning> post_run_warning(const RunResult& result) {
         return PostRunWarning{
             "Check your load combination numbering",
             "The SAF contains " + saf_count + " load combination(s) numbered 1 to " + saf_count +
-                " with no gaps, but the Member Forces file references load combination numbers "
+                " with no gaps, but the " + forces_file() +
+                " references load combination numbers "
                 "up to " +
                 std::to_string(finding.max_force_lc) +
                 ".\n\nRISA's SAF exporter has been observed to drop load combinations and "
@@ -293,7 +302,8 @@ std::optional<PostRunWarning> post_run_warning(const RunResult& result) {
     return PostRunWarning{
         "Many load combinations were not matched",
         std::to_string(missing) + " of " + std::to_string(total) +
-            " load combination(s) referenced in the Member Forces file had no matching entry in "
+            " load combination(s) referenced in the " + forces_file() +
+            " had no matching entry in "
             "the SAF and were skipped.\n\nThat is a large share. Check that both files were "
             "exported from the same solved RISA model, and that RISA's SAF export did not filter "
             "out combinations.\n\nNote: if RISA also renumbered the combinations it did export, "

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "forces/forces_file.h"
 #include "ui/file_drop.h"
 #include "ui/flat_button.h"
 #include "ui/font_choice.h"
@@ -365,7 +366,7 @@ void CorvennaApp::_build_body(QVBoxLayout* outer) {
                      QStringLiteral("The .xlsx exported from RISA-3D using File \u2192 Export "
                                     "\u2192 SAF."),
                      saf_path, [this] { _pick_saf(); });
-    _build_step_card(body, QStringLiteral("2"), QStringLiteral("Member Section Forces file"),
+    _build_step_card(body, QStringLiteral("2"), QString::fromUtf8(forces::FORCES_FILE),
                      QStringLiteral("The .xlsx exported from RISA-3D using File \u2192 Export "
                                     "\u2192 Excel File \u2192 Export an Individual RISA Result "
                                     "Section \u2192 Member Forces."),

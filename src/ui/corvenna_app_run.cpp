@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/format.h"
+#include "forces/forces_file.h"
 #include "pipeline/progress.h"
 #include "pipeline/run_request.h"
 #include "pipeline/summary.h"
@@ -63,7 +64,7 @@ void CorvennaApp::_pick_saf() {
 
 void CorvennaApp::_pick_forces() {
     const QString chosen = _dialogs->open_file(
-        this, QStringLiteral("Select Member Section Forces file"), input_filters());
+        this, QStringLiteral("Select ") + QString::fromUtf8(forces::FORCES_FILE), input_filters());
     if (chosen.isEmpty()) return;
     forces_path->set(chosen);
     _auto_suggest_output();
