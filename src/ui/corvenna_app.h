@@ -32,6 +32,10 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
+namespace uitest {
+class WindowProbe;
+}
+
 namespace ui {
 
 /// The window's sizes on a screen whose free area (less the title bar) is `area`, for content
@@ -49,8 +53,9 @@ WindowFit fit_window(QSize area, QSize content_minimum, int natural_height);
 class FlatButton;
 class ForceDiagramWindow;
 
-/// The main window. Members named with a leading underscore are the window's actions and
-/// helpers; they are public so that the window tests can drive them as a user would.
+/// The main window. Members named with a leading underscore are the window's actions, helpers
+/// and state; they are private, and the window tests reach them through the widgets or through
+/// their one declared friend, uitest::WindowProbe.
 class CorvennaApp : public QWidget {
     Q_OBJECT
 
@@ -100,14 +105,6 @@ public:
     TextValue* forces_path = nullptr;
     TextValue* out_path = nullptr;
     TextValue* status_var = nullptr;
-    /// Folder of the last saved output, or empty.
-    std::filesystem::path _last_result_folder;
-    /// Records from the worker; shared with the worker thread, which may outlive the window.
-    std::shared_ptr<WorkerQueue> _queue;
-    /// Whether the thread of the most recently started run is still alive; null before a run.
-    std::shared_ptr<std::atomic<bool>> _worker;
-    /// The loaded window icon, kept for the window's lifetime.
-    QIcon _icon_image;
 
     // Widgets used after construction.
     /// Holds every band; it scrolls only on a screen too low for the window's smallest layout.
@@ -122,9 +119,9 @@ public:
     FlatButton* btn_close = nullptr;
     QProgressBar* progress = nullptr;
     QPlainTextEdit* log = nullptr;
-    /// The force diagrams of the last saved run, once opened; closed with "Process another
-    /// project".
-    QPointer<ForceDiagramWindow> _diagrams;
+
+private:
+    friend class ::uitest::WindowProbe;
 
     // Look: fonts, icon and widget factories.
     /// Font of the first installed family of `family_options`, else of the platform's default
@@ -209,7 +206,21 @@ public:
     /// Opens `folder` in the system's file browser without waiting; failures are ignored.
     virtual void _open_folder(const std::filesystem::path& folder);
 
-private:
+    // State.
+    /// Folder of the last saved output, or empty.
+    std::filesystem::path _last_result_folder;
+    /// Records from the worker; shared with the worker thread, which may outlive the window.
+    std::shared_ptr<WorkerQueue> _queue;
+    /// Whether the thread of the most recently started run is still alive; null before a run.
+    std::shared_ptr<std::atomic<bool>> _worker;
+    /// The loaded window icon, kept for the window's lifetime.
+    QIcon _icon_image;
+
+    /// The force diagrams of the last saved run, once opened; closed with "Process another
+    /// project".
+    QPointer<ForceDiagramWindow> _diagrams;
+
+    // Further parts of the building, the run and its completion.
     void _set_progress_idle(int value);
     void _show_first_warning(int first_summary_block, const pipeline::RunResult& result);
     void _focus_after_run(QWidget* target);

@@ -54,7 +54,7 @@ void start_run(CorvennaApp& app, const fs::path& saf, const fs::path& forces, co
     app.saf_path->set(uitest::qpath(saf));
     app.forces_path->set(uitest::qpath(forces));
     app.out_path->set(uitest::qpath(out));
-    app._on_run();
+    uitest::probe(app).on_run();
 }
 
 /// Asserts the window is back in its initial state.
@@ -66,7 +66,7 @@ void verify_initial_state(const CorvennaApp& app) {
     QCOMPARE(app.progress->maximum(), 100);
     QCOMPARE(app.progress->value(), 0);
     QCOMPARE(app.status_var->get(), QStringLiteral("Ready when you are."));
-    QVERIFY(app._last_result_folder.empty());
+    QVERIFY(uitest::WindowProbe::result_folder(app).empty());
     QVERIFY(!app.idle_group->isHidden());
     QVERIFY(app.done_group->isHidden());
     QVERIFY(app.run_btn->isEnabled());
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(app.progress->value(), 100);
         QVERIFY(app.idle_group->isHidden());
         QVERIFY(!app.done_group->isHidden());
-        QCOMPARE(app._last_result_folder, dir.path() / "results");
+        QCOMPARE(uitest::probe(app).last_result_folder(), dir.path() / "results");
 
         app.btn_open_folder->click();
         QCOMPARE(h.app->opened, std::vector<fs::path>{dir.path() / "results"});
@@ -137,7 +137,7 @@ private slots:
         ShellStandIn shell;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &shell, "open");
         Harness h;
-        h.app->CorvennaApp::_open_folder(folder);
+        uitest::probe(*h.app).open_folder_as_shipped(folder);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(shell.opened.size(), 1);
         QCOMPARE(shell.opened[0].scheme(), QStringLiteral("file"));
@@ -151,8 +151,8 @@ private slots:
         for (int i = 1; i <= 12; ++i) result.missing_members.push_back("M" + std::to_string(i));
         std::sort(result.missing_members.begin(), result.missing_members.end());
         result.missing_secs = {6};
-        h.app->_log(QStringLiteral("earlier line"));
-        h.app->_on_done(result);
+        uitest::probe(*h.app).log(QStringLiteral("earlier line"));
+        uitest::probe(*h.app).on_done(result);
 
         QStringList expected = {QStringLiteral("earlier line")};
         for (const std::string& line : pipeline::summary_lines(result)) {
@@ -184,12 +184,13 @@ private slots:
             if (c.smallest) app.resize(app.minimumSize());
             app.show();
             QVERIFY(QTest::qWaitForWindowExposed(&app));
-            for (int i = 1; i <= 40; ++i) app._log(QStringLiteral("status line %1").arg(i));
+            for (int i = 1; i <= 40; ++i)
+                uitest::probe(app).log(QStringLiteral("status line %1").arg(i));
             pipeline::RunResult result = sample_result(fs::path("/jobs") / "Out.xlsx");
             if (c.members) result.missing_members = {"M13", "M14"};
             for (std::int64_t lc = 10; c.lcs && lc < 40; ++lc) result.missing_lcs.push_back(lc);
             if (c.secs) result.missing_secs = {6, 7};
-            app._on_done(result);
+            uitest::probe(app).on_done(result);
             QApplication::processEvents();
 
             const int warning = uitest::log_block_starting_with(app, QStringLiteral("  WARNING: "));
@@ -237,7 +238,7 @@ private slots:
             for (std::size_t i = 0; i < c.missing_lcs; ++i) {
                 result.missing_lcs.push_back(static_cast<std::int64_t>(100 + i));
             }
-            h.app->_on_done(result);
+            uitest::probe(*h.app).on_done(result);
 
             if (c.title.isEmpty()) {
                 QVERIFY2(h.dialogs->shown.empty(), c.name);
@@ -292,7 +293,7 @@ private slots:
                 result.wrote_nothing = true;
                 result.zero_row_causes = {pipeline::ZeroRowsCause::no_member_matched};
             }
-            h.app->_on_done(result);
+            uitest::probe(*h.app).on_done(result);
 
             QStringList titles;
             for (const uitest::ShownDialog& dialog : h.dialogs->shown) {
@@ -381,21 +382,23 @@ private slots:
     void any_other_failure_shows_its_message_and_diagnostic() {
         Harness h;
         CorvennaApp& app = *h.app;
-        app._last_result_folder = "/earlier/run";
-        app._on_error(std::make_exception_ptr(std::runtime_error("disk full while saving")),
-                      QStringLiteral("Failure: std::runtime_error: disk full while saving"));
+        uitest::probe(app).last_result_folder() = "/earlier/run";
+        uitest::probe(app).on_error(
+            std::make_exception_ptr(std::runtime_error("disk full while saving")),
+            QStringLiteral("Failure: std::runtime_error: disk full while saving"));
         QCOMPARE(uitest::log_lines(app),
                  QStringList({QString(), "ERROR: disk full while saving",
                               "Failure: std::runtime_error: disk full while saving"}));
         QCOMPARE(h.dialogs->shown[0].text,
                  QStringLiteral("disk full while saving\n\nThe log shows the full details."));
         QCOMPARE(app.status_var->get(), QStringLiteral("Error during processing."));
-        QCOMPARE(app._last_result_folder, fs::path("/earlier/run"));
+        QCOMPARE(uitest::probe(app).last_result_folder(), fs::path("/earlier/run"));
 
         // The input-file kind is recognised even when handed over directly.
         Harness g;
-        g.app->_on_error(std::make_exception_ptr(pipeline::InputFileError("line one\nline two")),
-                         QStringLiteral("not shown"));
+        uitest::probe(*g.app).on_error(
+            std::make_exception_ptr(pipeline::InputFileError("line one\nline two")),
+            QStringLiteral("not shown"));
         QCOMPARE(uitest::log_lines(*g.app),
                  QStringList({QString(), "INPUT FILE PROBLEM", "line one", "line two"}));
         QCOMPARE(g.dialogs->shown[0].text, QStringLiteral("line one\nline two"));
@@ -407,8 +410,8 @@ private slots:
         app.saf_path->set(QStringLiteral("a.xlsx"));
         app.forces_path->set(QStringLiteral("b.xlsx"));
         app.out_path->set(QStringLiteral("c.xlsx"));
-        app._on_done(sample_result(fs::path("/jobs") / "c.xlsx"));
-        QVERIFY(!app._last_result_folder.empty());
+        uitest::probe(app).on_done(sample_result(fs::path("/jobs") / "c.xlsx"));
+        QVERIFY(!uitest::probe(app).last_result_folder().empty());
         app.btn_process_another->click();
         verify_initial_state(app);
     }
@@ -417,7 +420,7 @@ private slots:
         Harness h;
         h.app->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.app.get()));
-        h.app->_show_completion_actions();
+        uitest::probe(*h.app).show_completion_actions();
         h.app->btn_close->click();
         QVERIFY(!h.app->isVisible());
     }
@@ -431,7 +434,7 @@ private:
         QVERIFY(app.done_group->isHidden());
         QVERIFY(app.run_btn->isEnabled());
         QCOMPARE(app.saf_path->get(), uitest::qpath(saf));
-        QVERIFY(app._last_result_folder.empty());
+        QVERIFY(uitest::WindowProbe::result_folder(app).empty());
     }
 };
 

@@ -307,14 +307,14 @@ private slots:
         app.saf_path->set(uitest::qpath(inputs.saf));
         app.forces_path->set(uitest::qpath(inputs.forces));
         app.out_path->set(uitest::qpath(dir.file("out.xlsx")));
-        app._on_run();
+        uitest::probe(app).on_run();
         QVERIFY(uitest::wait_for_run_end(app));
         const SavedSheet sheet = read_saved_sheet(dir.file("out.xlsx"));
 
         QVERIFY(app.btn_diagrams->isEnabled());
         app.btn_diagrams->click();
-        QVERIFY(app._diagrams);
-        ui::ForceDiagramWindow& window = *app._diagrams;
+        QVERIFY(uitest::probe(app).diagrams());
+        ui::ForceDiagramWindow& window = *uitest::probe(app).diagrams();
         QVERIFY(window.isVisible());
         QCOMPARE(listed(window.member_list).size(), 12);
         QVERIFY(plots_saved_rows(window, sheet, "M1", "LComb1"));
@@ -361,10 +361,10 @@ private slots:
 
         // A second click brings the same window forward; a new project closes it.
         app.btn_diagrams->click();
-        QCOMPARE(app._diagrams.data(), &window);
-        QPointer<ui::ForceDiagramWindow> shown = app._diagrams;
+        QCOMPARE(uitest::probe(app).diagrams().data(), &window);
+        QPointer<ui::ForceDiagramWindow> shown = uitest::probe(app).diagrams();
         app.btn_process_another->click();
-        QVERIFY(!app._diagrams);
+        QVERIFY(!uitest::probe(app).diagrams());
         QVERIFY(!window.isVisible());
         QTRY_VERIFY(!shown);  // and then gone, with the rows it held
     }
@@ -607,10 +607,10 @@ private slots:
         uitest::Harness h;
         pipeline::RunResult result;
         result.out_path = fs::path("/jobs") / "out.xlsx";
-        h.app->_on_done(result);
+        uitest::probe(*h.app).on_done(result);
         QVERIFY(!h.app->btn_diagrams->isEnabled());
-        h.app->_on_show_diagrams();
-        QVERIFY(!h.app->_diagrams);
+        uitest::probe(*h.app).on_show_diagrams();
+        QVERIFY(!uitest::probe(*h.app).diagrams());
     }
 };
 

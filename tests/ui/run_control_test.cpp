@@ -39,7 +39,7 @@ private slots:
                                              "Please choose where to save the combined SAF file."));
         QVERIFY(h.app->log->toPlainText().isEmpty());
         QVERIFY(h.app->run_btn->isEnabled());
-        QVERIFY(!h.app->_worker);
+        QVERIFY(!uitest::probe(*h.app).worker());
     }
 
     void a_folder_is_no_saf_file() {
@@ -49,11 +49,11 @@ private slots:
         h.app->saf_path->set(uitest::qpath(dir.path()));
         h.app->forces_path->set(uitest::qpath(dir.file("forces.xlsx")));
         h.app->out_path->set(uitest::qpath(dir.file("out.xlsx")));
-        h.app->_on_run();
+        uitest::probe(*h.app).on_run();
         QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
         QCOMPARE(h.dialogs->shown[0].text,
                  QStringLiteral("SAF file does not exist:\n  ") + uitest::qpath(dir.path()));
-        QVERIFY(!h.app->_worker);
+        QVERIFY(!uitest::probe(*h.app).worker());
     }
 
     void quotes_and_blanks_around_paths_are_dropped() {
@@ -64,7 +64,7 @@ private slots:
         app.saf_path->set("\"" + uitest::qpath(inputs.saf) + "\" ");
         app.forces_path->set("  '" + uitest::qpath(inputs.forces) + "'");
         app.out_path->set("\"" + uitest::qpath(dir.file("Out.xlsx")) + "\"\t");
-        app._on_run();
+        uitest::probe(app).on_run();
         QVERIFY(h.dialogs->shown.empty());
         const QStringList lines = uitest::log_lines(app);
         QVERIFY(lines.size() >= 4);
@@ -88,7 +88,7 @@ private slots:
         for (const Case& c : cases) {
             Harness h;
             h.dialogs->answer = uitest::qpath(folder / c.picked);
-            h.app->_pick_saf();
+            uitest::probe(*h.app).pick_saf();
             QCOMPARE(h.app->saf_path->get(), uitest::qpath(folder / c.picked));
             QCOMPARE(h.app->out_path->get(), uitest::native(folder / c.suggested_name));
         }
@@ -118,15 +118,15 @@ private slots:
         for (const Case& c : cases) {
             Harness h;
             h.dialogs->answer = QString::fromUtf8(c.picked);
-            h.app->_pick_saf();
+            uitest::probe(*h.app).pick_saf();
             QCOMPARE(h.app->out_path->get(), QString::fromUtf8(c.suggested));
         }
     }
 
     void browse_for_an_input_uses_its_title_and_filters() {
         Harness h;
-        h.app->_pick_saf();
-        h.app->_pick_forces();
+        uitest::probe(*h.app).pick_saf();
+        uitest::probe(*h.app).pick_forces();
         QCOMPARE(h.dialogs->shown.size(), std::size_t{2});
         QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("Select RISA SAF file"));
         QCOMPARE(h.dialogs->shown[1].title, QStringLiteral("Select Member Section Forces file"));
@@ -147,14 +147,14 @@ private slots:
         Harness h;
         CorvennaApp& app = *h.app;
         h.dialogs->answer = QStringLiteral("/jobs/Tower.xlsx");
-        app._pick_saf();
+        uitest::probe(app).pick_saf();
         const QString first = app.out_path->get();
         h.dialogs->answer = QStringLiteral("/jobs/Bridge.xlsx");
-        app._pick_saf();
+        uitest::probe(app).pick_saf();
         QCOMPARE(app.out_path->get(), first);
 
         app.out_path->set(QStringLiteral(" "));
-        app._pick_forces();
+        uitest::probe(app).pick_forces();
         QCOMPARE(app.out_path->get(), QStringLiteral(" "));
     }
 
@@ -162,19 +162,19 @@ private slots:
         Harness h;
         CorvennaApp& app = *h.app;
         h.dialogs->answer = QStringLiteral("/jobs/Forces.xlsx");
-        app._pick_forces();
+        uitest::probe(app).pick_forces();
         QVERIFY(app.out_path->get().isEmpty());  // no SAF yet, nothing to suggest
 
         app.saf_path->set(QStringLiteral("/jobs/Tower.xlsx"));  // typed, no suggestion yet
         QVERIFY(app.out_path->get().isEmpty());
-        app._pick_forces();
+        uitest::probe(app).pick_forces();
         QCOMPARE(app.out_path->get(), uitest::native(fs::path("/jobs") / "Tower_Combined.xlsx"));
     }
 
     void browse_for_the_output_starts_at_the_suggestion() {
         Harness h;
         CorvennaApp& app = *h.app;
-        app._pick_output();
+        uitest::probe(app).pick_output();
         QCOMPARE(h.dialogs->shown.back().file_name, QStringLiteral("Combined_SAF.xlsx"));
         QVERIFY(h.dialogs->shown.back().folder.isEmpty());
         QVERIFY(app.out_path->get().isEmpty());  // cancelled
@@ -182,7 +182,7 @@ private slots:
         app.saf_path->set(QStringLiteral("/jobs/Tower.xlsx"));
         app.out_path->set(QStringLiteral("/elsewhere/other.xlsx"));
         h.dialogs->answer = QStringLiteral("/chosen/Result.xlsx");
-        app._pick_output();
+        uitest::probe(app).pick_output();
         const uitest::ShownDialog& dialog = h.dialogs->shown.back();
         QCOMPARE(dialog.kind, QStringLiteral("save"));
         QCOMPARE(dialog.title, QStringLiteral("Save combined SAF file as"));
@@ -213,7 +213,7 @@ private slots:
             app.saf_path->set(uitest::qpath(dir.file("saf.xlsx")));
             app.forces_path->set(uitest::qpath(dir.file("forces.xlsx")));
             app.out_path->set(uitest::qpath(dir.path() / c.typed));
-            app._on_run();
+            uitest::probe(app).on_run();
             const QStringList lines = uitest::log_lines(app);
             QVERIFY2(lines.size() >= 3, c.typed);
             QCOMPARE(lines[2], "Output file:   " + uitest::native(dir.path() / c.used));
@@ -239,7 +239,7 @@ private slots:
             app.saf_path->set(uitest::qpath(dir.file("Tower.xlsx")));
             app.forces_path->set(uitest::qpath(dir.file("Forces.xlsx")));
             app.out_path->set(uitest::qpath(c.out));
-            app._on_run();
+            uitest::probe(app).on_run();
             QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
             const uitest::ShownDialog& dialog = h.dialogs->shown[0];
             QCOMPARE(dialog.kind, QStringLiteral("error"));
@@ -250,7 +250,7 @@ private slots:
                                     "isn't overwritten.")
                          .arg(c.input_named));
             QVERIFY(app.log->toPlainText().isEmpty());
-            QVERIFY(!app._worker);
+            QVERIFY(!uitest::probe(app).worker());
         }
         QCOMPARE(testsupport::read_bytes(dir.file("Tower.xlsx")), std::string("saf"));
     }
@@ -279,16 +279,16 @@ private slots:
             app.saf_path->set(uitest::qpath(folder / "Tower.xlsx"));
             app.forces_path->set(uitest::qpath(dir.file("Forces.xlsx")));
             app.out_path->set(out);
-            app._on_run();
+            uitest::probe(app).on_run();
             if (refused) {
                 QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
                 QCOMPARE(h.dialogs->shown[0].kind, QStringLiteral("error"));
                 QCOMPARE(h.dialogs->shown[0].title,
                          QStringLiteral("Cannot overwrite the SAF file"));
                 QVERIFY(app.log->toPlainText().isEmpty());
-                QVERIFY(!app._worker);
+                QVERIFY(!uitest::probe(app).worker());
             } else {
-                QVERIFY(app._worker);
+                QVERIFY(uitest::probe(app).worker());
                 QVERIFY(uitest::wait_for_run_end(app));
             }
         }
@@ -304,12 +304,12 @@ private slots:
         h.app->saf_path->set(uitest::qpath(dir.file("saf.xlsx")));
         h.app->forces_path->set(uitest::qpath(dir.file("forces.xlsx")));
         h.app->out_path->set(uitest::qpath(dir.path() / "blocker" / "sub" / "out.xlsx"));
-        h.app->_on_run();
+        uitest::probe(*h.app).on_run();
         QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
         QCOMPARE(h.dialogs->shown[0].kind, QStringLiteral("error"));
         QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("Cannot create folder"));
         QVERIFY(!h.dialogs->shown[0].text.isEmpty());
-        QVERIFY(!h.app->_worker);
+        QVERIFY(!uitest::probe(*h.app).worker());
     }
 
     void a_run_started_from_the_keyboard_keeps_focus_off_the_paths() {
@@ -354,13 +354,13 @@ private slots:
     void a_run_shows_busy_then_fills_from_progress_records() {
         Harness h;
         CorvennaApp& app = *h.app;
-        app._set_running(true);
+        uitest::probe(app).set_running(true);
         app.progress->setRange(0, 0);
-        app._queue->post(ui::StatusMessage{"Checking input files..."});
-        app._queue->post(ui::StatusMessage{"  Sections: 3 rows"});
-        app._queue->post(ui::ProgressMessage{3, 10});
-        app._queue->post(ui::ProgressMessage{7, 20});
-        app._drain_queue();
+        uitest::probe(app).queue()->post(ui::StatusMessage{"Checking input files..."});
+        uitest::probe(app).queue()->post(ui::StatusMessage{"  Sections: 3 rows"});
+        uitest::probe(app).queue()->post(ui::ProgressMessage{3, 10});
+        uitest::probe(app).queue()->post(ui::ProgressMessage{7, 20});
+        uitest::probe(app).drain_queue();
         QCOMPARE(app.status_var->get(), QStringLiteral("  Sections: 3 rows"));
         QCOMPARE(uitest::log_lines(app),
                  QStringList({"Checking input files...", "  Sections: 3 rows"}));
@@ -372,8 +372,8 @@ private slots:
     void an_empty_force_table_makes_a_full_scale_of_one() {
         Harness h;
         h.app->progress->setRange(0, 0);
-        h.app->_queue->post(ui::ProgressMessage{0, 0});
-        h.app->_drain_queue();
+        uitest::probe(*h.app).queue()->post(ui::ProgressMessage{0, 0});
+        uitest::probe(*h.app).drain_queue();
         QCOMPARE(h.app->progress->maximum(), 1);
         QCOMPARE(h.app->progress->value(), 0);
     }
@@ -383,8 +383,8 @@ private slots:
         write_text(dir.file("saf.xlsx"), "not a workbook");
         write_text(dir.file("forces.xlsx"), "not a workbook");
         auto queue = std::make_shared<ui::WorkerQueue>();
-        CorvennaApp::_worker_main(queue, dir.file("saf.xlsx"), dir.file("forces.xlsx"),
-                                  dir.file("out.xlsx"));
+        uitest::WindowProbe::worker_main(queue, dir.file("saf.xlsx"), dir.file("forces.xlsx"),
+                                         dir.file("out.xlsx"));
         std::vector<ui::WorkerMessage> records;
         while (auto record = queue->try_take()) records.push_back(std::move(*record));
         QVERIFY(!records.empty());
@@ -418,10 +418,10 @@ private slots:
             h.app->forces_path->set(uitest::qpath(inputs.forces));
             h.app->out_path->set(uitest::qpath(dir.file("out.xlsx")));
             h.app->show();
-            h.app->_on_run();
-            alive = h.app->_worker;
+            uitest::probe(*h.app).on_run();
+            alive = uitest::probe(*h.app).worker();
             QVERIFY(alive);
-            h.app->_on_close();
+            uitest::probe(*h.app).on_close();
         }
         // The window is gone; the worker finishes on its own, posting to the orphaned queue.
         QVERIFY(QTest::qWaitFor([&alive] { return !alive->load(); }, 120'000));

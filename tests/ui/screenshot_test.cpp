@@ -50,7 +50,8 @@ std::vector<ui::WorkerMessage> records_of_finished_run(ui::CorvennaApp& app) {
     // No events are handled while waiting, so the window's drain loop leaves the queue alone.
     while (app.worker_running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<ui::WorkerMessage> records;
-    while (auto record = app._queue->try_take()) records.push_back(std::move(*record));
+    while (auto record = uitest::probe(app).queue()->try_take())
+        records.push_back(std::move(*record));
     return records;
 }
 
@@ -76,7 +77,7 @@ private slots:
 
         testsupport::TempDir dir;
         fill_fields(app, uitest::write_inputs(dir.path()), dir);
-        app._on_run();
+        uitest::probe(app).on_run();
         // Mid-run: the records up to the middle of the result sheet's progress are shown.
         std::vector<ui::WorkerMessage> records = records_of_finished_run(app);
         std::vector<std::size_t> progress_at;
@@ -85,15 +86,16 @@ private slots:
         }
         QVERIFY(!progress_at.empty());
         const std::size_t middle = progress_at[progress_at.size() / 2];
-        for (std::size_t i = 0; i <= middle; ++i) app._queue->post(std::move(records[i]));
-        app._drain_queue();
+        for (std::size_t i = 0; i <= middle; ++i)
+            uitest::probe(app).queue()->post(std::move(records[i]));
+        uitest::probe(app).drain_queue();
         QVERIFY(!app.run_btn->isEnabled());
         QVERIFY(save(app, "running.png"));
 
         for (std::size_t i = middle + 1; i < records.size(); ++i) {
-            app._queue->post(std::move(records[i]));
+            uitest::probe(app).queue()->post(std::move(records[i]));
         }
-        app._drain_queue();
+        uitest::probe(app).drain_queue();
         QVERIFY(!app.done_group->isHidden());
         QCOMPARE(app.size(), starting_size);
         QVERIFY(save(app, "done.png"));
@@ -111,7 +113,7 @@ private slots:
             app.show();
             QVERIFY(QTest::qWaitForWindowExposed(&app));
             fill_fields(app, inputs, dir);
-            app._on_run();
+            uitest::probe(app).on_run();
             QVERIFY(uitest::wait_for_run_end(app));
             QVERIFY(app.log->toPlainText().contains(
                 QStringLiteral("Force rows written to SAF:         100")));
@@ -130,8 +132,8 @@ private slots:
             QVERIFY(save(app, "done-warnings.png"));
 
             app.btn_diagrams->click();
-            QVERIFY(app._diagrams);
-            ui::ForceDiagramWindow& diagrams = *app._diagrams;
+            QVERIFY(uitest::probe(app).diagrams());
+            ui::ForceDiagramWindow& diagrams = *uitest::probe(app).diagrams();
             QVERIFY(QTest::qWaitForWindowExposed(&diagrams));
             QVERIFY(diagrams.select(QStringLiteral("B1"), QStringLiteral("LComb3")));
             QVERIFY(save(diagrams, "diagrams.png"));
@@ -148,11 +150,11 @@ private slots:
             uitest::Harness h;
             ui::CorvennaApp& app = *h.app;
             const int title_bar = app.style()->pixelMetric(QStyle::PM_TitleBarHeight);
-            app._fit_to_area(screen - QSize(0, TASKBAR + title_bar));
+            uitest::probe(app).fit_to_area(screen - QSize(0, TASKBAR + title_bar));
             app.show();
             QVERIFY(QTest::qWaitForWindowExposed(&app));
             fill_fields(app, inputs, dir);
-            app._on_run();
+            uitest::probe(app).on_run();
             QVERIFY(uitest::wait_for_run_end(app));
             QApplication::processEvents();
             QVERIFY(app.height() + title_bar + TASKBAR <= screen.height());

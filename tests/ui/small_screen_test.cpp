@@ -96,7 +96,7 @@ private slots:
         uitest::Harness h;
         ui::CorvennaApp& app = *h.app;
         const QSize area = free_area(app) - QSize(0, 40);
-        app._fit_to_area(area);
+        uitest::probe(app).fit_to_area(area);
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(app.size(), QSize(840, area.height()));
@@ -123,7 +123,7 @@ private slots:
         app.saf_path->set(uitest::qpath(inputs.saf));
         app.forces_path->set(uitest::qpath(inputs.forces));
         app.out_path->set(uitest::qpath(dir.file("out.xlsx")));
-        app._on_run();
+        uitest::probe(app).on_run();
         QVERIFY(uitest::wait_for_run_end(app));
         QTRY_VERIFY(!app.done_group->isHidden());
 

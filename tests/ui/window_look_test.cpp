@@ -75,8 +75,8 @@ private slots:
         QVERIFY(app.forces_path->get().isEmpty());
         QVERIFY(app.out_path->get().isEmpty());
         QCOMPARE(app.status_var->get(), QStringLiteral("Ready when you are."));
-        QVERIFY(app._last_result_folder.empty());
-        QVERIFY(!app._worker);
+        QVERIFY(uitest::probe(app).last_result_folder().empty());
+        QVERIFY(!uitest::probe(app).worker());
         QVERIFY(!app.idle_group->isHidden());
         QVERIFY(app.done_group->isHidden());
         QVERIFY(app.run_btn->isEnabled());
@@ -239,7 +239,7 @@ private slots:
     void buttons_change_face_under_the_pointer_only_when_enabled() {
         Harness h;
         CorvennaApp& app = *h.app;
-        app._show_completion_actions();
+        uitest::probe(app).show_completion_actions();
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         struct Case {
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         ui::FlatButton* run = app.run_btn;
 
-        app._set_running(true);
+        uitest::probe(app).set_running(true);
         QVERIFY(!run->isEnabled());
         QCOMPARE(face_pixel(run), QColor(CorvennaApp::ACCENT_DISABLED));
         QVERIFY(uitest::has_white_pixel(run));
@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(face_pixel(run), QColor(CorvennaApp::ACCENT_DISABLED));
 
         // Enabled again under a resting pointer: the normal face until the pointer enters anew.
-        app._set_running(false);
+        uitest::probe(app).set_running(false);
         QCOMPARE(face_pixel(run), QColor(CorvennaApp::ACCENT));
         send_enter(run);
         QCOMPARE(face_pixel(run), QColor(CorvennaApp::ACCENT_HOVER));
@@ -331,9 +331,9 @@ private slots:
             int size;
         };
         const QFont fallback =
-            h.app->_pick_font({"No Such Family", "Nor This One"}, 22, QFont::Bold);
+            uitest::probe(*h.app).pick_font({"No Such Family", "Nor This One"}, 22, QFont::Bold);
         const QFont fixed_fallback =
-            h.app->_pick_font({"No Such Mono"}, 9, QFont::Normal, QFont::TypeWriter);
+            uitest::probe(*h.app).pick_font({"No Such Mono"}, 9, QFont::Normal, QFont::TypeWriter);
         const Role roles[] = {
             {"wordmark", h.app->font_wordmark, 22},
             {"subtitle", h.app->font_subtitle, 10},
@@ -461,7 +461,7 @@ private slots:
 
     void window_shows_the_shipped_icon() {
         Harness h;
-        QVERIFY(!h.app->_icon_image.isNull());
+        QVERIFY(!uitest::probe(*h.app).icon_image().isNull());
         QVERIFY(!h.app->windowIcon().isNull());
     }
 
@@ -481,7 +481,7 @@ private slots:
             app.btn_diagrams, app.btn_close};
         for (const QList<QWidget*>* expected : {&idle, &done}) {
             if (expected == &done) {
-                app._show_completion_actions();
+                uitest::probe(app).show_completion_actions();
                 app.btn_diagrams->setEnabled(true);
             }
             fields[0]->setFocus();
@@ -524,7 +524,7 @@ private slots:
         QVERIFY(!app.btn_close->isDefault());
         QCOMPARE(uitest::pixel(app.run_btn, 0, app.run_btn->height() / 2),
                  QColor(CorvennaApp::ACCENT_PRESSED));
-        app._show_completion_actions();
+        uitest::probe(app).show_completion_actions();
         QApplication::processEvents();
         QCOMPARE(uitest::pixel(app.btn_close, 0, app.btn_close->height() / 2),
                  QColor(CorvennaApp::ACCENT));
@@ -535,8 +535,8 @@ private slots:
         CorvennaApp& app = *h.app;
         app.show();
         QVERIFY(QTest::qWaitForWindowActive(&app));
-        app._last_result_folder = "/jobs/out";
-        app._show_completion_actions();
+        uitest::probe(app).last_result_folder() = "/jobs/out";
+        uitest::probe(app).show_completion_actions();
         const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
             {Qt::Key_Return, Qt::NoModifier},
             {Qt::Key_Enter, Qt::KeypadModifier},
@@ -569,7 +569,7 @@ private slots:
         QCOMPARE(h.dialogs->shown[0].title, QStringLiteral("Missing or invalid input"));
 
         // While the completion actions are shown, Enter starts nothing.
-        app._show_completion_actions();
+        uitest::probe(app).show_completion_actions();
         QTest::keyClick(uitest::entries(app)[0], Qt::Key_Enter);
         QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
     }

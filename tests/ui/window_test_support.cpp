@@ -90,8 +90,8 @@ int log_block_starting_with(const ui::CorvennaApp& app, const QString& prefix) {
 }
 
 int log_lines_in_view(ui::CorvennaApp& app, int count) {
-    app._clear_log();
-    for (int i = 1; i <= count; ++i) app._log(QStringLiteral("line %1").arg(i));
+    uitest::probe(app).clear_log();
+    for (int i = 1; i <= count; ++i) uitest::probe(app).log(QStringLiteral("line %1").arg(i));
     QApplication::processEvents();
     app.log->verticalScrollBar()->setValue(0);
     int in_view = 0;

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QIcon>
 #include <QList>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "support/fixtures.h"
@@ -58,6 +65,60 @@ public:
     void _open_folder(const std::filesystem::path& folder) override;
     std::vector<std::filesystem::path> opened;
 };
+
+/// The window tests' one way to the window's private actions and state, for what no widget
+/// reaches (a run's records fed by hand, a chosen screen area, a result presented without a
+/// run). Each member does what the window's member of the same name does.
+class WindowProbe {
+public:
+    explicit WindowProbe(ui::CorvennaApp& app) : app_(app) {}
+
+    QFont pick_font(const QStringList& family_options, int size, QFont::Weight weight,
+                    QFont::StyleHint hint = QFont::AnyStyle) const {
+        return app_._pick_font(family_options, size, weight, hint);
+    }
+    void pick_saf() { app_._pick_saf(); }
+    void pick_forces() { app_._pick_forces(); }
+    void pick_output() { app_._pick_output(); }
+    void on_run() { app_._on_run(); }
+    void drain_queue() { app_._drain_queue(); }
+    void set_running(bool running) { app_._set_running(running); }
+    void log(const QString& line) { app_._log(line); }
+    void clear_log() { app_._clear_log(); }
+    void on_done(const pipeline::RunResult& result) { app_._on_done(result); }
+    void on_error(const std::exception_ptr& exc, const QString& tb) { app_._on_error(exc, tb); }
+    void show_completion_actions() { app_._show_completion_actions(); }
+    void on_show_diagrams() { app_._on_show_diagrams(); }
+    void on_close() { app_._on_close(); }
+    void fit_to_area(QSize area) { app_._fit_to_area(area); }
+    /// The window's own way of opening a folder, even where a subclass overrides it.
+    void open_folder_as_shipped(const std::filesystem::path& folder) {
+        app_.CorvennaApp::_open_folder(folder);
+    }
+
+    /// The body of a run's worker thread.
+    static void worker_main(std::shared_ptr<ui::WorkerQueue> queue, std::filesystem::path saf,
+                            std::filesystem::path forces, std::filesystem::path out) {
+        ui::CorvennaApp::_worker_main(std::move(queue), std::move(saf), std::move(forces),
+                                      std::move(out));
+    }
+    /// The folder of the last saved output of a window that is only looked at.
+    static const std::filesystem::path& result_folder(const ui::CorvennaApp& app) {
+        return app._last_result_folder;
+    }
+
+    std::filesystem::path& last_result_folder() { return app_._last_result_folder; }
+    std::shared_ptr<ui::WorkerQueue>& queue() { return app_._queue; }
+    std::shared_ptr<std::atomic<bool>>& worker() { return app_._worker; }
+    const QIcon& icon_image() const { return app_._icon_image; }
+    QPointer<ui::ForceDiagramWindow>& diagrams() { return app_._diagrams; }
+
+private:
+    ui::CorvennaApp& app_;
+};
+
+/// The probe of `app`.
+inline WindowProbe probe(ui::CorvennaApp& app) { return WindowProbe(app); }
 
 /// A window and its fake dialogs.
 struct Harness {
