@@ -41,7 +41,8 @@ void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<Strea
             const std::string_view text =
                 c.shared != nullptr ? std::string_view(*c.shared)
                                     : std::string_view(batch.text.data() + c.offset, c.length);
-            cells.push_back(StreamCell{c.column, c.kind, text, c.shared != nullptr});
+            cells.push_back(
+                StreamCell{c.column, c.kind, text, c.shared != nullptr, c.has_number, c.number});
         }
         on_row(row.number, cells);
     }
@@ -209,7 +210,8 @@ void SheetStreamer::end_cell() {
     const StoredValue value =
         has_value_ ? cursor_.decode(type_, std::string_view(text).substr(value_offset_))
                    : StoredValue{};
-    BatchCell cell{cursor_.column(), kind_of(value.kind), nullptr, value_offset_, 0};
+    BatchCell cell{cursor_.column(), kind_of(value.kind), false, value.has_number,
+                   nullptr,          value_offset_,       0,     value.number};
     if (value.kind == ValueKind::none) {
         text.resize(value_offset_);
         // Of cells with one reference the later one counts, also when it holds nothing, as the

@@ -22,12 +22,14 @@ namespace xlsx::detail {
 struct BatchCell {
     std::uint32_t column;
     StreamCellKind kind;
-    const std::string* shared;  ///< null: the text is text[offset, offset + length) of its batch
-    std::size_t offset;
-    std::size_t length;
     /// A cell without a value that stands out of order: it takes the place of an earlier cell
     /// of its reference and goes itself when its row is put in order.
     bool no_value = false;
+    bool has_number = false;    ///< `number` holds the value of a number cell's text
+    const std::string* shared;  ///< null: the text is text[offset, offset + length) of its batch
+    std::size_t offset;
+    std::size_t length;
+    double number = 0;
 };
 
 struct BatchRow {
