@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "common/format.h"
+#include "common/text.h"
+#include "forces/forces_file.h"
 
 namespace pipeline {
 
@@ -16,16 +18,6 @@ constexpr const char* INVALID_INPUT_TITLE = "Missing or invalid input";
 constexpr const char* OVERWRITE_SAF_TITLE = "Cannot overwrite the SAF file";
 constexpr const char* OVERWRITE_FORCES_TITLE = "Cannot overwrite the Member Section Forces file";
 constexpr const char* FOLDER_TITLE = "Cannot create folder";
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim_chars(std::string_view text, bool (*strip)(char)) {
-    while (!text.empty() && strip(text.front())) text.remove_prefix(1);
-    while (!text.empty() && strip(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 bool is_regular_file(const std::string& text) {
     std::error_code ec;
@@ -69,9 +61,9 @@ RequestCheck refused(RefusalKind kind, std::string title, std::string message) {
 }  // namespace
 
 std::string clean_path_text(std::string_view text) {
-    text = trim_chars(text, is_space);
-    text = trim_chars(text, [](char c) { return c == '"'; });
-    text = trim_chars(text, [](char c) { return c == '\''; });
+    text = corvenna::trim_if(text, corvenna::is_space);
+    text = corvenna::trim_if(text, [](char c) { return c == '"'; });
+    text = corvenna::trim_if(text, [](char c) { return c == '\''; });
     return std::string(text);
 }
 
@@ -86,7 +78,8 @@ std::vector<std::string> input_problems(const std::string& saf, const std::strin
     if (forces.empty()) {
         problems.emplace_back("Please select the Member Section Forces file.");
     } else if (!is_regular_file(forces)) {
-        problems.push_back("Member Forces file does not exist:\n  " + forces);
+        problems.push_back(std::string(forces::FORCES_FILE_SHORT) + " does not exist:\n  " +
+                           forces);
     }
     if (out.empty()) {
         problems.emplace_back("Please choose where to save the combined SAF file.");
@@ -165,7 +158,7 @@ RequestCheck prepare_run_request(std::string_view saf_text, std::string_view for
     // Overwriting the forces export would lose the user's data just the same.
     if (same_file_path(request.forces, request.out)) {
         return refused(RefusalKind::overwrites_input, OVERWRITE_FORCES_TITLE,
-                       overwrite_message("Member Section Forces file"));
+                       overwrite_message(forces::FORCES_FILE));
     }
 
     const fs::path folder = request.out.parent_path();
