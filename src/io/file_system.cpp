@@ -107,9 +107,13 @@ bool held_open_elsewhere(const std::filesystem::path& path) {
 
 std::FILE* open_for_reading(const std::filesystem::path& path) {
     run_hook(Operation::open_for_reading, path);
+    // Asked before opening: opening a FIFO waits for a writer that may never come, and a device
+    // or a folder holds no workbook.
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw_io("Cannot read", path, std::make_error_code(std::errc::is_a_directory));
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw IoError("Cannot read " + corvenna::path_text(path) + ": " + NOT_A_REGULAR_FILE,
+                      NOT_A_REGULAR_FILE);
     }
 #ifdef _WIN32
     return open_stream(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, "rb", "Cannot read");

@@ -11,10 +11,15 @@
 
 namespace io {
 
+/// The reason given for a path that names something other than a regular file (a folder, a FIFO,
+/// a device).
+inline constexpr const char* NOT_A_REGULAR_FILE = "is not a regular file";
+
 /// Opens a file for binary reading. Throws IoError with the system's text (missing file, no
-/// permission, a folder, a file another program holds locked). On Windows the path is passed as
-/// UTF-16, so that every file name works, and other programs may go on reading, writing and
-/// renaming the file meanwhile.
+/// permission, a file another program holds locked), or NOT_A_REGULAR_FILE, found before any
+/// opening, for a folder, FIFO or device. On Windows the path is passed as UTF-16, so that every
+/// file name works, and other programs may go on reading, writing and renaming the file
+/// meanwhile.
 std::FILE* open_for_reading(const std::filesystem::path& path);
 
 /// Creates a file, or empties an existing one, and opens it for binary writing. Throws IoError

@@ -79,11 +79,12 @@ bool SaveFile::finish() noexcept {
     return !finish_failed_;
 }
 
-void SaveFile::commit() {
+void SaveFile::commit(const std::function<void(const std::filesystem::path&)>& check_written) {
     if (!finish()) {
         const std::string text = std::system_category().message(errno);
         throw IoError("Cannot write " + corvenna::path_text(target_) + ": " + text, text);
     }
+    if (check_written) check_written(temp_);  // a failure leaves the file to the destructor
     replace_file(temp_, target_);  // throws IoError; the destructor removes the file then
     committed_ = true;
 }

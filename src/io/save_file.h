@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace io {
@@ -41,9 +42,11 @@ public:
     /// file is closed then too. Idempotent.
     bool finish() noexcept;
 
-    /// finish(), and the rename over the target. Throws IoError ("Cannot write {target}: ..."
-    /// or, for the rename, replace_file's failure); the target is left as it was then.
-    void commit();
+    /// finish(), `check_written` on the finished temporary file (when given), and the rename over
+    /// the target. Throws IoError ("Cannot write {target}: ..." or, for the rename,
+    /// replace_file's failure) or what the check throws; the target is left as it was then.
+    void commit(
+        const std::function<void(const std::filesystem::path& written)>& check_written = {});
 
     /// Closes and removes the temporary file; the target stays as it was. Idempotent.
     void discard() noexcept;

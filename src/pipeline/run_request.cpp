@@ -1,6 +1,7 @@
 #include "pipeline/run_request.h"
 
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -27,9 +28,14 @@ std::string_view trim_chars(std::string_view text, bool (*strip)(char)) {
     return text;
 }
 
-bool is_regular_file(const std::string& text) {
+// The problem with an input path, if any: nothing there, or something that is no file (a folder,
+// a FIFO, which a reading would wait on forever, a device).
+std::optional<std::string> input_path_problem(const std::string& role, const std::string& text) {
     std::error_code ec;
-    return fs::is_regular_file(corvenna::path_from_text(text), ec);
+    const fs::file_status status = fs::status(corvenna::path_from_text(text), ec);
+    if (fs::is_regular_file(status)) return std::nullopt;
+    if (fs::exists(status)) return role + " is not a regular file:\n  " + text;
+    return role + " does not exist:\n  " + text;
 }
 
 // A path a user cannot mean as an output file: nothing after the last separator, or a name
@@ -80,13 +86,13 @@ std::vector<std::string> input_problems(const std::string& saf, const std::strin
     std::vector<std::string> problems;
     if (saf.empty()) {
         problems.emplace_back("Please select the RISA SAF file.");
-    } else if (!is_regular_file(saf)) {
-        problems.push_back("SAF file does not exist:\n  " + saf);
+    } else if (auto problem = input_path_problem("SAF file", saf)) {
+        problems.push_back(std::move(*problem));
     }
     if (forces.empty()) {
         problems.emplace_back("Please select the Member Section Forces file.");
-    } else if (!is_regular_file(forces)) {
-        problems.push_back("Member Forces file does not exist:\n  " + forces);
+    } else if (auto problem = input_path_problem("Member Forces file", forces)) {
+        problems.push_back(std::move(*problem));
     }
     if (out.empty()) {
         problems.emplace_back("Please choose where to save the combined SAF file.");

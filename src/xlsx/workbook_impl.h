@@ -120,6 +120,10 @@ struct WorkbookImpl {
     const std::string& part_bytes(std::string_view name);
     /// Registers a part whose bytes an object produces at save time.
     void add_generated_part(const std::string& name);
+    /// True for a part that the package needs as a whole and that no sheet owns: the content
+    /// types, any relationships part, the workbook part and what the package's root or the
+    /// workbook lead to (styles, shared strings, theme, document properties, the sheets).
+    bool is_package_level_part(std::string_view name);
     /// Drops a part, its content-type entry and its relationships part.
     void remove_part(std::string_view name);
     /// "{folder}{stem}{n}{extension}" for the lowest n ≥ 1 that names no part yet and that no

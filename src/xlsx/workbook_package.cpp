@@ -24,6 +24,25 @@ const std::string& WorkbookImpl::part_bytes(std::string_view name) {
 
 void WorkbookImpl::add_generated_part(const std::string& name) { parts.push_back({name, {}}); }
 
+bool WorkbookImpl::is_package_level_part(std::string_view name) {
+    const auto same = [&](std::string_view other) {
+        return detail::equals_ignoring_case(other, name);
+    };
+    const std::string_view extension = ".rels";
+    if (name.size() >= extension.size() &&
+        detail::equals_ignoring_case(name.substr(name.size() - extension.size()), extension)) {
+        return true;
+    }
+    if (same(CONTENT_TYPES_PART) || same(workbook_part_name) || same(shared_strings_part))
+        return true;
+    for (const std::string& source : {std::string(), workbook_part_name}) {
+        for (const Relationship& rel : relationships_of(source)) {
+            if (!rel.external && same(resolve_target(source, rel.target))) return true;
+        }
+    }
+    return false;
+}
+
 void WorkbookImpl::remove_part(std::string_view name) {
     const std::string rels = rels_part_of(name);
     for (const std::string& gone : {std::string(name), rels}) {

@@ -13,6 +13,7 @@
 #include "xlsx/workbook.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml/xml_dom.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace xlsx {
 
@@ -30,6 +31,45 @@ bool mentions_shared_strings(const std::string& xml) {
 
 bool mentions_inline_strings(const std::string& xml) {
     return xml.find("inlineStr") != std::string::npos;
+}
+
+// The saved package, read again before it replaces anything: its relationships lead to a
+// workbook whose sheets are all there, its content types read, and every part that the package's
+// root or the workbook leads to is there. A save that broke the package fails here, naming the
+// file it was to replace, which it leaves as it was.
+void check_reads_back(const std::filesystem::path& written, const std::filesystem::path& target) {
+    const std::string file = corvenna::path_text(target);
+    try {
+        const ZipReader zip(written);
+        const PackageMap map = read_package_map(zip);
+        const auto has_part = [&](const std::string& name) {
+            return find_part_named(zip.entry_names(), name,
+                                   [](const std::string& n) -> const std::string& { return n; }) !=
+                   nullptr;
+        };
+        if (!has_part(CONTENT_TYPES_PART))
+            throw FormatError("the package has no part " + std::string(CONTENT_TYPES_PART));
+        const ContentTypes types(zip.read(CONTENT_TYPES_PART));
+        for (const std::string& source : {std::string(), map.workbook_part}) {
+            const std::string rels = rels_part_of(source);
+            if (!has_part(rels)) continue;
+            for (const Relationship& rel : Relationships(zip.read(rels), rels).list()) {
+                const std::string part = resolve_target(source, rel.target);
+                if (!rel.external && !has_part(part))
+                    throw FormatError(rels + " leads to " + part + ", which the package lacks");
+            }
+        }
+    } catch (const std::runtime_error& error) {
+        // The reader's words name the temporary file; the user knows the file they chose.
+        std::string text = error.what();
+        const std::string temp = corvenna::path_text(written);
+        for (std::size_t at; (at = text.find(temp)) != std::string::npos;)
+            text.replace(at, temp.size(), file);
+        if (text.starts_with(file + ": ")) text.erase(0, file.size() + 2);
+        throw FormatError("Cannot write " + file +
+                          ": the saved package does not read back as a workbook (" + text +
+                          "); the file was left as it was");
+    }
 }
 
 }  // namespace
@@ -158,7 +198,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
             },
             compression);
     }
-    writer.commit();
+    writer.commit([&](const std::filesystem::path& written) { check_reads_back(written, path); });
 }
 
 void WorkbookImpl::register_shared_strings(bool wanted) {

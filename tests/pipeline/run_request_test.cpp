@@ -9,6 +9,10 @@
 #include "common/format.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace pipeline {
 namespace {
 
@@ -126,7 +130,18 @@ TEST_F(RunRequestTest, InputProblemsInOrder) {
     const std::string folder = text(dir_.path());
     EXPECT_EQ(input_problems(missing, folder, "out.xlsx"),
               (std::vector<std::string>{"SAF file does not exist:\n  " + missing,
-                                        "Member Forces file does not exist:\n  " + folder}));
+                                        "Member Forces file is not a regular file:\n  " + folder}));
+    EXPECT_EQ(input_problems(folder, missing, "out.xlsx"),
+              (std::vector<std::string>{"SAF file is not a regular file:\n  " + folder,
+                                        "Member Forces file does not exist:\n  " + missing}));
+#ifndef _WIN32
+    // A FIFO would make a reading wait for a writer forever.
+    const fs::path fifo = dir_.file("export.xlsx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(
+        input_problems(text(saf_), text(fifo), "out.xlsx"),
+        (std::vector<std::string>{"Member Forces file is not a regular file:\n  " + text(fifo)}));
+#endif
 
     EXPECT_TRUE(input_problems(text(saf_), text(forces_), "out").empty());
     // The output is not tested for existence, but it must name a file.

@@ -2,6 +2,10 @@
 
 #include <zip.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <stdexcept>
 
 #include "common/format.h"
@@ -24,6 +28,7 @@ constexpr const char* SAF_MATERIAL_SHEET = "xl/worksheets/sheet1.xml";
 constexpr const char* SAF_MEMBER_SHEET = "xl/worksheets/sheet4.xml";
 constexpr const char* SAF_EXTRA_SHEET = "xl/worksheets/sheet9.xml";  // after the eight SAF sheets
 constexpr const char* SAF_COMBINATION_SHEET = "xl/worksheets/sheet7.xml";
+constexpr const char* SAF_COMBINATION_RELS = "xl/worksheets/_rels/sheet7.xml.rels";
 constexpr const char* SAF_MEMBER_TABLE = "xl/tables/table4.xml";
 constexpr const char* SECTIONS_SHEET = "xl/worksheets/sheet1.xml";
 constexpr const char* SHARED_STRINGS = "xl/sharedStrings.xml";
@@ -323,7 +328,7 @@ std::vector<BadInput> build_catalogue() {
     const Role S = Role::saf;
     const Role F = Role::forces;
     using enum Outcome;
-    return {
+    std::vector<BadInput> cases = {
         // Not a workbook package at all.
         {"empty file", S, bytes(""), not_a_workbook, {}},
         {"empty forces file", F, bytes(""), not_a_workbook, {}},
@@ -347,7 +352,7 @@ std::vector<BadInput> build_catalogue() {
          S,
          [](const fs::path& path) { fs::create_directory(path); },
          not_readable,
-         {"Is a directory"}},
+         {"is not a regular file"}},
         {"forces file vanished",
          F,
          [](const fs::path&) {},
@@ -652,6 +657,50 @@ std::vector<BadInput> build_catalogue() {
          succeeds,
          {}},
     };
+    // The combination sheet, which a run deletes with what it alone leads to, holding an image
+    // whose target is a part that the package needs or that something else reaches: the part
+    // stays, and the output opens.
+    for (const auto& [what, target] : std::vector<std::pair<std::string, std::string>>{
+             {"the content types", "../../[Content_Types].xml"},
+             {"the content types in another case", "../../[content_types].XML"},
+             {"the package relationships", "../../_rels/.rels"},
+             {"the workbook relationships", "../_rels/workbook.xml.rels"},
+             {"another sheet's relationships", "_rels/sheet4.xml.rels"},
+             {"its own relationships", "_rels/sheet7.xml.rels"},
+             {"the workbook", "../workbook.xml"},
+             {"the styles", "../styles.xml"},
+             {"the styles in another case", "../STYLES.xml"},
+             {"the theme", "../theme/theme1.xml"},
+             {"the shared strings", "../sharedStrings.xml"},
+             {"the document properties", "/docProps/app.xml"},
+             {"another sheet", "sheet4.xml"},
+             {"another sheet's table", "../tables/table4.xml"},
+         }) {
+        cases.push_back(
+            {"combination sheet image leading to " + what,
+             S,
+             replaced(saf, SAF_COMBINATION_RELS, "</Relationships>",
+                      "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/"
+                      "officeDocument/2006/relationships/image\" Target=\"" +
+                          target + "\"/></Relationships>"),
+             succeeds,
+             {},
+             GOOD_FORCE_ROWS});
+    }
+#ifndef _WIN32
+    // A FIFO is refused before it is opened: opening it would wait for a writer.
+    for (const Role role : {S, F}) {
+        cases.push_back({role == S ? "FIFO named xlsx" : "FIFO as the forces file",
+                         role,
+                         [](const fs::path& path) {
+                             if (mkfifo(path.c_str(), 0600) != 0)
+                                 throw std::runtime_error("mkfifo failed");
+                         },
+                         not_readable,
+                         {"is not a regular file"}});
+    }
+#endif
+    return cases;
 }
 
 }  // namespace

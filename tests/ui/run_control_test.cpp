@@ -52,7 +52,7 @@ private slots:
         h.app->_on_run();
         QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
         QCOMPARE(h.dialogs->shown[0].text,
-                 QStringLiteral("SAF file does not exist:\n  ") + uitest::qpath(dir.path()));
+                 QStringLiteral("SAF file is not a regular file:\n  ") + uitest::qpath(dir.path()));
         QVERIFY(!h.app->_worker);
     }
 

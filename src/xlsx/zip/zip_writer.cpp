@@ -261,7 +261,7 @@ void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compress
     set_compression(handle_->archive, index, compression);
 }
 
-void ZipWriter::commit() {
+void ZipWriter::commit(const std::function<void(const std::filesystem::path&)>& check_written) {
     if (zip_close(handle_->archive) != 0) {
         for (const auto& src : handle_->streams) {
             if (src->failure) std::rethrow_exception(src->failure);
@@ -270,7 +270,8 @@ void ZipWriter::commit() {
         throw io::IoError("Cannot write " + corvenna::path_text(target_) + ": " + text, text);
     }
     handle_->archive = nullptr;
-    handle_->target->save.commit();  // throws IoError; the destructor removes the file then
+    // Throws IoError or what the check throws; the destructor removes the file then.
+    handle_->target->save.commit(check_written);
 }
 
 }  // namespace xlsx
