@@ -43,6 +43,25 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 /// Removes a file if it exists; never throws.
 void remove_quietly(const std::filesystem::path& path) noexcept;
 
+/// Gives `to` the permission bits of `from` and, where the process may set them, its owner and
+/// group, as a file that replaces `from` should have them. Never throws: a file whose owner
+/// cannot be set keeps the process's.
+void copy_mode_and_owner(const std::filesystem::path& from,
+                         const std::filesystem::path& to) noexcept;
+
+/// The id of this process, and whether a process of a given id runs now (true when that cannot be
+/// told, so that nothing of a running process is taken for stale).
+std::uint64_t process_id() noexcept;
+bool process_running(std::uint64_t pid) noexcept;
+
+/// Registers a file that SIGINT, SIGTERM or SIGHUP removes before it ends the process (each keeps
+/// its usual effect afterwards; one that the process ignores stays ignored and removes nothing).
+/// At most 64 files at once; more are not removed at a signal. No effect on Windows, where a
+/// console's close is no signal of these.
+void remove_at_signal(const std::filesystem::path& path) noexcept;
+/// Undoes remove_at_signal for `path` (it was renamed, or removed).
+void keep_at_signal(const std::filesystem::path& path) noexcept;
+
 /// Operations a test may make fail.
 enum class Operation { open_for_reading, open_for_writing, replace_file };
 

@@ -9,9 +9,16 @@
 
 namespace io {
 
-/// A file written into a temporary file beside `target`, ".{target's name}.corvenna-{unique}.tmp"
-/// (hidden, and plainly ours), that takes the target's place in one rename once it is complete,
-/// in the spirit of QSaveFile:
+/// A file written into a temporary file beside `target`,
+/// ".{target's name}.corvenna-{process id}-{unique}.tmp" (hidden, plainly ours, the name cut to
+/// 200 bytes so that any name a file system allows works), that takes the target's place in one
+/// rename once it is complete, in the spirit of QSaveFile:
+/// - a target that is a symbolic link is written through: the file it leads to is replaced, and
+///   the link stays;
+/// - the replaced file's mode, and its owner where the process may set it, are kept;
+/// - SIGINT, SIGTERM and SIGHUP remove the temporary file (file_system.h), and temporary files of
+///   this naming beside the target whose process no longer runs (one killed by SIGKILL) are
+///   removed when the next one is made;
 /// - until commit() has returned, `target` holds what it held before (or does not exist);
 /// - commit() flushes the file, has the system write it to the disk (so that even a power cut
 ///   leaves the old content or the new one, never a file whose data never arrived) and renames
@@ -53,6 +60,7 @@ public:
 
 private:
     std::filesystem::path target_;
+    std::filesystem::path destination_;  ///< the target, or the file its symbolic links lead to
     std::filesystem::path temp_;
     std::unique_ptr<char[]> buffer_;
     std::FILE* file_ = nullptr;

@@ -2,6 +2,7 @@
 // they go.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -34,28 +35,34 @@ bool mentions_inline_strings(const std::string& xml) {
 }
 
 // The saved package, read again before it replaces anything: its relationships lead to a
-// workbook whose sheets are all there, its content types read, and every part that the package's
-// root or the workbook leads to is there. A save that broke the package fails here, naming the
-// file it was to replace, which it leaves as it was.
-void check_reads_back(const std::filesystem::path& written, const std::filesystem::path& target) {
+// workbook whose sheets are all there, its content types read, and no part that the package's
+// root or the workbook leads to and that the loaded package held (`held`) is missing. A save
+// that broke the package fails here, naming the file it was to replace, which it leaves as it
+// was. (A relationship that led nowhere in the loaded package still does.)
+void check_reads_back(const std::filesystem::path& written, const std::filesystem::path& target,
+                      const std::function<bool(const std::string&)>& held) {
     const std::string file = corvenna::path_text(target);
     try {
         const ZipReader zip(written);
         const PackageMap map = read_package_map(zip);
-        const auto has_part = [&](const std::string& name) {
-            return find_part_named(zip.entry_names(), name,
-                                   [](const std::string& n) -> const std::string& { return n; }) !=
-                   nullptr;
+        // The name a part is stored under, which may differ in case from the name it is reached
+        // by; empty when the package lacks it.
+        const auto stored = [&](const std::string& name) {
+            const std::string* found =
+                find_part_named(zip.entry_names(), name,
+                                [](const std::string& n) -> const std::string& { return n; });
+            return found != nullptr ? *found : std::string();
         };
-        if (!has_part(CONTENT_TYPES_PART))
+        const std::string content_types = stored(CONTENT_TYPES_PART);
+        if (content_types.empty())
             throw FormatError("the package has no part " + std::string(CONTENT_TYPES_PART));
-        const ContentTypes types(zip.read(CONTENT_TYPES_PART));
+        const ContentTypes types(zip.read(content_types));
         for (const std::string& source : {std::string(), map.workbook_part}) {
-            const std::string rels = rels_part_of(source);
-            if (!has_part(rels)) continue;
+            const std::string rels = stored(rels_part_of(source));
+            if (rels.empty()) continue;
             for (const Relationship& rel : Relationships(zip.read(rels), rels).list()) {
                 const std::string part = resolve_target(source, rel.target);
-                if (!rel.external && !has_part(part))
+                if (!rel.external && held(part) && stored(part).empty())
                     throw FormatError(rels + " leads to " + part + ", which the package lacks");
             }
         }
@@ -198,7 +205,10 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
             },
             compression);
     }
-    writer.commit([&](const std::filesystem::path& written) { check_reads_back(written, path); });
+    writer.commit([&](const std::filesystem::path& written) {
+        check_reads_back(written, path,
+                         [&](const std::string& part) { return book.find_part(part) != nullptr; });
+    });
 }
 
 void WorkbookImpl::register_shared_strings(bool wanted) {
