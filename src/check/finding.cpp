@@ -5,7 +5,8 @@
 namespace check {
 
 Severity severity_of(Fault fault) {
-    return fault == Fault::saf_version ? Severity::warning : Severity::error;
+    return fault == Fault::saf_version || fault == Fault::no_results ? Severity::warning
+                                                                     : Severity::error;
 }
 
 std::string_view severity_name(Severity severity) {
@@ -56,6 +57,10 @@ std::string_view fault_code(Fault fault) {
             return "table-identity";
         case Fault::saf_version:
             return "saf-version";
+        case Fault::not_saf_workbook:
+            return "not-saf-workbook";
+        case Fault::no_results:
+            return "no-results";
     }
     return "unknown";
 }

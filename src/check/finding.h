@@ -2,6 +2,7 @@
 // workbook. Plain data; the front ends decide how to show it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,9 +36,13 @@ enum class Fault {
     table_data_row,      ///< a table without a data row
     table_identity,      ///< a table name or id used twice in the workbook
     saf_version,         ///< "SAF Version" older than the objects the workbook holds
+    not_saf_workbook,    ///< the workbook holds none of the SAF object sheets
+    no_results,          ///< a SAF workbook without the result sheet
 };
 
-/// One fault at one place. `row` 0 means the sheet as a whole, `column` 0 the row as a whole.
+/// One fault at one place, or several faults of one kind reported together (`count` of them,
+/// such as every inline text cell of a sheet, or those left out of the list). `row` 0 means the
+/// sheet as a whole, `column` 0 the row as a whole; an empty `sheet` the workbook as a whole.
 struct Finding {
     Severity severity = Severity::error;
     Fault fault = Fault::missing_sheet;
@@ -45,6 +50,7 @@ struct Finding {
     std::uint32_t row = 0;
     std::uint32_t column = 0;
     std::string message;
+    std::size_t count = 1;  ///< the faults the finding stands for
 };
 
 /// The severity every finding of that fault carries.

@@ -12,11 +12,13 @@ std::vector<Finding> SheetFindings::take() {
     for (std::size_t f = 0; f < FAULT_COUNT; ++f) {
         if (seen_[f] <= LISTED_PER_FAULT) continue;
         const auto fault = static_cast<Fault>(f);
-        const auto more = static_cast<std::int64_t>(seen_[f] - LISTED_PER_FAULT);
-        findings.push_back(Finding{severity_of(fault), fault, sheet_, 0, 0,
-                                   "... and " + corvenna::with_thousands(more) + " more like the " +
-                                       std::to_string(LISTED_PER_FAULT) + " above (" +
-                                       std::string(fault_code(fault)) + ")"});
+        const std::size_t more = seen_[f] - LISTED_PER_FAULT;
+        findings.push_back(
+            Finding{severity_of(fault), fault, sheet_, 0, 0,
+                    "... and " + corvenna::with_thousands(static_cast<std::int64_t>(more)) +
+                        " more like the " + std::to_string(LISTED_PER_FAULT) + " above (" +
+                        std::string(fault_code(fault)) + "), not listed",
+                    more});
     }
     seen_ = {};
     return findings;

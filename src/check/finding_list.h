@@ -33,12 +33,19 @@ public:
         listed_.push_back(Finding{severity_of(fault), fault, sheet_, row, column, message()});
     }
 
+    /// Adds one finding that stands for `count` faults of one kind (1 or more), always listed.
+    void add_counted(Fault fault, std::uint32_t row, std::uint32_t column, std::size_t count,
+                     std::string message) {
+        listed_.push_back(
+            Finding{severity_of(fault), fault, sheet_, row, column, std::move(message), count});
+    }
+
     /// The listed findings in the order they were added, then one finding per fault that
     /// occurred more often than listed, saying how many more there are.
     std::vector<Finding> take();
 
 private:
-    static constexpr std::size_t FAULT_COUNT = static_cast<std::size_t>(Fault::saf_version) + 1;
+    static constexpr std::size_t FAULT_COUNT = static_cast<std::size_t>(Fault::no_results) + 1;
 
     std::string sheet_;
     std::array<std::size_t, FAULT_COUNT> seen_{};

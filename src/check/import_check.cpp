@@ -8,6 +8,7 @@
 #include "check/object_sheets.h"
 #include "check/result_rows.h"
 #include "check/table_rules.h"
+#include "common/format.h"
 #include "xlsx/errors.h"
 #include "xlsx/package/package_map.h"
 #include "xlsx/rows/row_reader.h"
@@ -35,11 +36,7 @@ public:
         last_row_ = row;
         for (const xlsx::StreamCell& cell : cells) {
             if (cell.kind != xlsx::StreamCellKind::text || cell.shared_string) continue;
-            findings_.add(Fault::inline_text, row, cell.column, [] {
-                return std::string(
-                    "a text held in the cell itself, not in the shared-string table: the "
-                    "importer reads text cells only from that table");
-            });
+            if (inline_cells_++ == 0) first_inline_ = {row, cell.column};
         }
         if (const auto header = header_rows_.find(row); header != header_rows_.end()) {
             for (const xlsx::StreamCell& cell : cells)
@@ -48,6 +45,21 @@ public:
     }
 
     std::uint32_t last_row() const noexcept { return last_row_; }
+
+    /// The sheet's inline text cells as one finding at the first of them: a script that saves a
+    /// workbook writes every text so, and one line per cell would bury the other faults.
+    void report_inline_text() {
+        if (inline_cells_ == 0) return;
+        const std::string count =
+            corvenna::with_thousands(static_cast<std::int64_t>(inline_cells_));
+        findings_.add_counted(
+            Fault::inline_text, first_inline_.row, first_inline_.column, inline_cells_,
+            (inline_cells_ == 1 ? std::string("a text cell holds its text")
+                                : count + " text cells, the first here, hold their texts") +
+                " in the cell itself, not in the shared-string table: the importer reads text "
+                "cells only from that table and drops these. To repair the file, run "
+                "corvenna-cli share-strings on it: it moves every text into that table.");
+    }
 
     /// The table rules, once the header rows are known.
     void check_tables() {
@@ -71,7 +83,21 @@ private:
     const std::vector<TableFacts>& tables_;
     std::map<std::uint32_t, HeaderTexts> header_rows_;
     std::uint32_t last_row_ = 0;
+    std::size_t inline_cells_ = 0;
+    xlsx::CellPosition first_inline_;
 };
+
+// The totals rows of the table that holds an object sheet's rows (its header in row 1): part of
+// the table, but no data, which the importer does not read.
+std::pair<std::uint32_t, std::uint32_t> totals_rows(const std::vector<TableFacts>& tables) {
+    for (const TableFacts& table : tables) {
+        if (!table.range || table.range->first.row != 1 || table.totals_rows == 0) continue;
+        const std::uint32_t last = table.range->last.row;
+        if (table.totals_rows >= last) continue;
+        return {last - table.totals_rows + 1, last};
+    }
+    return {0, 0};
+}
 
 // The sheets whose rows others refer to are read first: members, load groups, load cases and
 // combinations before the results; every other sheet in workbook order between them.
@@ -139,16 +165,19 @@ void check_worksheet(const xlsx::WorkbookRows& book, const xlsx::SheetEntry& she
     const std::unique_ptr<RowScanner> scanner =
         scanner_for(sheet.name, findings, objects, holds_results);
     SheetScan scan(findings, tables);
+    const auto [first_totals, last_totals] = totals_rows(tables);
     try {
         book.read(sheet.name, [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
             scan.row(row, cells);
-            if (scanner) scanner->row(row, cells);
+            const bool totals = row >= first_totals && row <= last_totals;
+            if (scanner && !totals) scanner->row(row, cells);
         });
     } catch (const xlsx::FormatError& error) {
         findings.add(Fault::unreadable_sheet, 0, 0,
                      [&] { return "the sheet cannot be read: " + std::string(error.what()); });
     }
     if (scanner) scanner->finish();
+    scan.report_inline_text();
     scan.check_tables();
     if (std::find(OBJECT_SHEETS.begin(), OBJECT_SHEETS.end(), sheet.name) != OBJECT_SHEETS.end())
         check_rows_in_table(tables, scan.last_row(), findings);
@@ -164,6 +193,13 @@ void report_missing(FindingList& findings, std::string_view sheet, const Referen
     });
 }
 
+// A SAF workbook holds its objects in sheets named after them: StructuralCurveMember and the
+// like, ResultInternalForce1D.
+bool is_saf_object_sheet(std::string_view name) {
+    return name.starts_with("Structural") || name.starts_with("Result") ||
+           std::find(OBJECT_SHEETS.begin(), OBJECT_SHEETS.end(), name) != OBJECT_SHEETS.end();
+}
+
 }  // namespace
 
 std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
@@ -172,6 +208,20 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
     const xlsx::PackageMap& map = book.map();
     FindingList findings;
     check_sheet_names(map.sheets, findings);
+
+    std::vector<std::string> order;
+    for (const xlsx::SheetEntry& sheet : map.sheets) order.push_back(sheet.name);
+    if (std::none_of(map.sheets.begin(), map.sheets.end(), [](const xlsx::SheetEntry& sheet) {
+            return is_saf_object_sheet(sheet.name);
+        })) {
+        // Nothing of it would import; its other faults do not matter.
+        findings.sheet({}).add(Fault::not_saf_workbook, 0, 0, [] {
+            return "not a SAF workbook: it holds none of the sheets " + std::string(MEMBER_SHEET) +
+                   ", " + std::string(LOAD_CASE_SHEET) + ", " + std::string(RESULT_SHEET) +
+                   " and the other Structural... object sheets that the importer reads";
+        });
+        return findings.take(order);
+    }
 
     std::vector<const xlsx::SheetEntry*> worksheets;
     std::map<std::string, std::vector<TableFacts>> tables;
@@ -189,6 +239,13 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
     const bool holds_results =
         std::any_of(worksheets.begin(), worksheets.end(),
                     [](const xlsx::SheetEntry* sheet) { return sheet->name == RESULT_SHEET; });
+    if (!holds_results) {
+        findings.sheet(std::string(RESULT_SHEET)).add(Fault::no_results, 0, 0, [] {
+            return "the workbook has no sheet " + in_quotes(RESULT_SHEET) +
+                   ": it imports as a model without any internal forces (a SAF export not yet "
+                   "combined with its member forces)";
+        });
+    }
     ModelObjects objects;
     std::stable_sort(worksheets.begin(), worksheets.end(),
                      [](const xlsx::SheetEntry* a, const xlsx::SheetEntry* b) {
@@ -206,9 +263,6 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
                    "load combination");
     report_missing(findings, LOAD_GROUP_SHEET, objects.group_reference, LOAD_CASE_SHEET,
                    "load group");
-
-    std::vector<std::string> order;
-    for (const xlsx::SheetEntry& sheet : map.sheets) order.push_back(sheet.name);
     return findings.take(order);
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/cell_forms.h"
+#include "xlsx/xml/xml_dom.h"
 
 namespace check::detail {
 
@@ -201,8 +202,20 @@ void ObjectSheetScanner::read_headers(std::span<const xlsx::StreamCell> cells) {
     }
     for (const std::string_view header : required_) {
         if (column(header)) continue;
-        findings_.add(Fault::missing_column, 1, 0,
-                      [&] { return "no column " + in_quotes(header) + " in header row 1"; });
+        const auto near = std::find_if(headers_.begin(), headers_.end(), [&](const auto& cell) {
+            return xlsx::detail::equals_ignoring_case(cell.first, header);
+        });
+        if (near == headers_.end()) {
+            findings_.add(Fault::missing_column, 1, 0,
+                          [&] { return "no column " + in_quotes(header) + " in header row 1"; });
+            continue;
+        }
+        findings_.add(Fault::missing_column, 1, near->second, [&] {
+            return "no column " + in_quotes(header) + " in header row 1: this header " +
+                   in_quotes(near->first) +
+                   " matches it only without regard to case, and the importer compares headers "
+                   "exactly";
+        });
     }
     headers_found_ = true;
     headers_read();

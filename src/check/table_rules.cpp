@@ -165,7 +165,8 @@ void check_rows_in_table(const std::vector<TableFacts>& tables, std::uint32_t la
         });
         return;
     }
-    const std::uint32_t table_end = covering->range->last.row - covering->totals_rows;
+    // Totals rows are the table's own last rows: inside it, though no data.
+    const std::uint32_t table_end = covering->range->last.row;
     if (table_end < last_row) {
         findings.add(Fault::rows_outside_table, table_end + 1, 0, [&] {
             return "rows " + std::to_string(table_end + 1) + " to " + std::to_string(last_row) +

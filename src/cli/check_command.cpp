@@ -32,9 +32,14 @@ What it checks:
   for, its member and load case, its position along the member, its index rising within
   member and load case, six finite forces); that every text cell refers to the
   shared-string table; Excel's table rules (ref width, column names unique and equal to the
-  header cells, a data row, the autoFilter inside the ref, unique names and ids); and, as a
-  warning only, a "SAF Version" older than 2.1.0 beside results. A fault repeated all over
-  a sheet is listed 20 times and then counted.
+  header cells, a data row, the autoFilter inside the ref, unique names and ids; a totals
+  row is part of its table, and no data); and, as warnings only, a "SAF Version" older than
+  2.1.0 beside results and a SAF model without a result sheet. A workbook holding none of
+  the SAF object sheets is "not a SAF workbook", an error. A header that matches a required
+  one only without regard to case is named as such. Text cells outside the shared-string
+  table are one finding per sheet, with their count and the repair ("share-strings"). A
+  fault repeated all over a sheet is listed 20 times and then counted; the verdict counts
+  faults, not lines.
 
 What it prints:
   stdout     for each FILE one line per finding ("error: SHEET CELL: what is wrong"), then
@@ -44,7 +49,8 @@ What it prints:
              --json one line instead: a JSON array holding one object per FILE, in order:
              "file", "ready", "errors", "warnings" and "findings", each finding with
              "severity", "fault" (a stable code such as "inline-text"), "sheet", "row",
-             "cell" (null for a whole row or sheet) and "message"; for a file that is no
+             "cell" (null for a whole row or sheet), "message" and "count" (the faults it
+             stands for; "errors" and "warnings" count faults); for a file that is no
              readable workbook "file", "ready" (false) and "error": {"kind": "unreadable",
              "message": M}. A usage error prints {"error": {"kind": "usage", ...}}.
   stderr     the reason a file could not be read (without --json).

@@ -8,10 +8,13 @@ namespace cli {
 
 namespace {
 
+// The faults of that severity, which a finding may stand for several of.
 std::size_t count(const std::vector<check::Finding>& findings, check::Severity severity) {
-    return static_cast<std::size_t>(
-        std::count_if(findings.begin(), findings.end(),
-                      [&](const check::Finding& finding) { return finding.severity == severity; }));
+    std::size_t faults = 0;
+    for (const check::Finding& finding : findings) {
+        if (finding.severity == severity) faults += finding.count;
+    }
+    return faults;
 }
 
 std::string counted(std::size_t count, const std::string& noun) {
@@ -23,6 +26,8 @@ std::string counted(std::size_t count, const std::string& noun) {
 
 std::string finding_line(const check::Finding& finding) {
     const std::string place = check::place_of(finding);
+    if (finding.sheet.empty())
+        return std::string(check::severity_name(finding.severity)) + ": " + finding.message;
     return std::string(check::severity_name(finding.severity)) + ": " + finding.sheet +
            (place.empty() ? "" : " " + place) + ": " + finding.message;
 }
@@ -56,6 +61,7 @@ nlohmann::ordered_json check_report_json(const std::filesystem::path& file,
         entry["cell"] = finding.column == 0 ? nlohmann::ordered_json()
                                             : nlohmann::ordered_json(check::place_of(finding));
         entry["message"] = finding.message;
+        entry["count"] = finding.count;
         json["findings"].push_back(std::move(entry));
     }
     return json;

@@ -7,6 +7,7 @@
 #include "cli/convert_command.h"
 #include "cli/exit_status.h"
 #include "cli/result_json.h"
+#include "cli/share_strings_command.h"
 #include "common/version.h"
 
 namespace cli {
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* CONVERT_NAME = "convert";
 constexpr const char* CHECK_NAME = "check";
+constexpr const char* SHARE_STRINGS_NAME = "share-strings";
 
 bool is_option(const std::string& word) { return word.size() > 1 && word.front() == '-'; }
 
@@ -27,11 +29,14 @@ SAF workbook for KIRV Lorvane, and checks SAF workbooks for import.
 Usage: corvenna-cli [OPTIONS] SAF FORCES OUT          the same as "convert"
        corvenna-cli convert [OPTIONS] SAF FORCES OUT
        corvenna-cli check [OPTIONS] FILE...
+       corvenna-cli share-strings IN [OUT]
        corvenna-cli --help | --version
 
 Subcommands:
   convert    combine SAF and FORCES into OUT
   check      check SAF workbooks, ours or another program's, for import readiness
+  share-strings
+             put every text cell of a workbook into its shared-string table
 Each has its own --help, which prints its part of this manual.
 
 Options:
@@ -52,7 +57,7 @@ std::string rule_line(const std::string& title) {
 }  // namespace
 
 bool is_subcommand_name(const std::string& word) {
-    return word == CONVERT_NAME || word == CHECK_NAME;
+    return word == CONVERT_NAME || word == CHECK_NAME || word == SHARE_STRINGS_NAME;
 }
 
 ChosenCommand choose_command(const std::vector<std::string>& words) {
@@ -60,7 +65,9 @@ ChosenCommand choose_command(const std::vector<std::string>& words) {
                                     [](const std::string& word) { return !is_option(word); });
     ChosenCommand chosen;
     if (named != words.end() && is_subcommand_name(*named)) {
-        chosen.command = *named == CHECK_NAME ? Command::check : Command::convert;
+        chosen.command = *named == CHECK_NAME           ? Command::check
+                         : *named == SHARE_STRINGS_NAME ? Command::share_strings
+                                                        : Command::convert;
         chosen.words.assign(words.begin(), named);
         chosen.words.insert(chosen.words.end(), named + 1, words.end());
         return chosen;
@@ -101,13 +108,17 @@ int run_command_line(const std::vector<std::string>& words) {
     switch (chosen.command) {
         case Command::help:
             std::cout << PROGRAM_HEAD << rule_line("corvenna-cli convert") << convert_manual()
-                      << rule_line("corvenna-cli check") << check_manual() << std::flush;
+                      << rule_line("corvenna-cli check") << check_manual()
+                      << rule_line("corvenna-cli share-strings") << share_strings_manual()
+                      << std::flush;
             return EXIT_OK;
         case Command::version:
             std::cout << "corvenna-cli " << corvenna::VERSION << std::endl;
             return EXIT_OK;
         case Command::check:
             return run_check(chosen.words);
+        case Command::share_strings:
+            return run_share_strings(chosen.words);
         case Command::convert:
             break;
     }

@@ -8,7 +8,7 @@
 
 namespace cli {
 
-enum class Command { convert, check, help, version };
+enum class Command { convert, check, share_strings, help, version };
 
 /// A command line split into its subcommand and that subcommand's own words.
 struct ChosenCommand {
@@ -17,7 +17,8 @@ struct ChosenCommand {
 };
 
 /// Chooses the subcommand of `words` (the arguments without the program name). The first word
-/// that is no option names it ("convert" or "check"); options before it belong to it too, so
+/// that is no option names it ("convert", "check" or "share-strings"); options before it belong to
+/// it too, so
 /// "--json check FILE" is "check --json FILE". Without such a word the line is the bare
 /// "SAF FORCES OUT" form of convert. "--help" or "--version" on a line that names no file is
 /// the program's own.

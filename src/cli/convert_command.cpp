@@ -43,8 +43,12 @@ What it writes:
              put in place only once complete: until then OUT keeps what it held before. A
              missing folder of OUT is created; OUT may not name either input.
   stdout     each status line as the run reaches it, then the run summary (cells changed,
-             members, combinations and force rows read and written, and any member, load
-             combination or section skipped) and the line "Saved: OUT". With --json one more
+             members, combinations and force rows read and written; force cells without a
+             number, taken as 0, and rows dropped, with their places; any member, load
+             combination or section skipped; a run that wrote no result row), the text of
+             every warning the window shows as a dialog, and the line "Saved: OUT". The run's
+             result in JSON carries every warning and note as structured data ("warnings",
+             "notes" and "dialogs", each with its "kind", counts and places). With --json one more
              line, the last: the run's result as one JSON object, or, when the run was
              refused or failed, {"error": {"kind": K, "message": M}} with K one of "usage",
              "refused", "input-file", "missing-data" and "failed".
@@ -52,9 +56,10 @@ What it writes:
              the reason a run was refused or failed.
 
 Warnings:
-  A member, load combination or section of the forces file that the run skipped, and a
-  load combination numbering that looks renumbered, are warnings: the workbook is written
-  all the same. With --strict such a run ends with exit status 3, for scripts that must not
+  A force cell that held no number (taken as 0), a row of the forces file that was dropped,
+  a member, load combination or section of the forces file that the run skipped, a run that
+  wrote no result row, and a load combination numbering that looks renumbered, are warnings:
+  the workbook is written all the same. With --strict such a run ends with exit status 3, for scripts that must not
   pass them by.
 
 Exit status:
@@ -123,6 +128,10 @@ int convert(const pipeline::RunRequest& request, const ConvertOptions& options) 
     }
 
     for (const std::string& line : pipeline::summary_lines(result)) std::cout << line << '\n';
+    // What the window raises as dialogs after the run.
+    for (const std::string& line :
+         pipeline::warning_dialog_lines(pipeline::post_run_warnings(result)))
+        std::cout << line << '\n';
     std::cout << '\n' << pipeline::saved_line(result) << '\n';
     if (options.json) std::cout << run_result_json_line(result) << '\n';
     std::cout << std::flush;

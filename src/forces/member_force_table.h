@@ -16,6 +16,43 @@ struct ForceRow {
     double N_kN = 0, Vy_kN = 0, Vz_kN = 0, Mx_kNm = 0, My_kNm = 0, Mz_kNm = 0;
 };
 
+/// Places listed of a kind of cell or row that the reader could not use; the rest are counted.
+inline constexpr std::size_t LISTED_PLACES = 10;
+
+/// A force cell that held no number and was read as 0.
+struct UnreadForce {
+    std::uint32_t row = 0;  ///< sheet row
+    std::uint32_t column = 0;
+    std::string header;  ///< its column's header, trimmed
+    /// What it held: the text or the error code, "TRUE" or "FALSE"; empty for an empty cell.
+    std::string found;
+    bool empty = false;  ///< no cell, or a cell without a value (a formula saved without one)
+    bool operator==(const UnreadForce&) const = default;
+};
+
+/// Data rows of one kind that the reader dropped: how many, and the first LISTED_PLACES sheet
+/// rows, ascending.
+struct DroppedRows {
+    std::size_t count = 0;
+    std::vector<std::uint32_t> first_rows;
+    bool operator==(const DroppedRows&) const = default;
+};
+
+/// What the reader could not use: force cells without a number and dropped rows that held a
+/// value (the title and header rows and rows without any value are no data).
+struct UnreadCells {
+    std::size_t force_count = 0;      ///< force cells read as 0 without holding a number
+    std::vector<UnreadForce> forces;  ///< the first LISTED_PLACES of them, in sheet order
+    DroppedRows without_combination;  ///< no combination number (none above, or no digit)
+    DroppedRows without_member;       ///< no member label (none above)
+    DroppedRows without_section;      ///< no section number (empty, or no digit)
+    bool operator==(const UnreadCells&) const = default;
+
+    std::size_t dropped_rows() const noexcept {
+        return without_combination.count + without_member.count + without_section.count;
+    }
+};
+
 /// The member force table: rows in sheet order; member labels interned once each.
 class MemberForceTable {
 public:
@@ -32,6 +69,8 @@ public:
     std::string bending_unit = "k-in";
     /// Distinct flagged combination numbers, ascending.
     std::vector<std::int64_t> flagged_lcs;
+    /// Force cells read as 0 and rows dropped, counted with their places.
+    UnreadCells unread;
 
     std::size_t size() const noexcept { return rows.size(); }
     bool empty() const noexcept { return rows.empty(); }

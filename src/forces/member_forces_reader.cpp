@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -153,8 +154,10 @@ void member_text(const xlsx::StreamCell& cell, std::string& out) {
     }
 }
 
-double force_value(const xlsx::StreamCell* cell) {
-    if (cell == nullptr) return 0.0;
+// A force cell's number; nothing for a cell that holds none (no cell, a boolean, an error, a
+// text that reads as no decimal number), which the table takes as 0.
+std::optional<double> force_value(const xlsx::StreamCell* cell) {
+    if (cell == nullptr) return std::nullopt;
     if (cell->kind == xlsx::StreamCellKind::number) {
         // The sheet reader has checked a number's text, so it is read at once; only a magnitude
         // beyond the range of a double needs parse_decimal's answer.
@@ -164,9 +167,16 @@ double force_value(const xlsx::StreamCell* cell) {
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec == std::errc() && end == text.data() + text.size()) return value;
     } else if (!holds_text(*cell)) {
-        return 0.0;
+        return std::nullopt;
     }
-    return corvenna::parse_decimal(cell->text).value_or(0.0);
+    return corvenna::parse_decimal(cell->text);
+}
+
+// Whether a row holds any value: a cell that is not a text of whitespace alone.
+bool holds_any_value(std::span<const xlsx::StreamCell> cells) {
+    return std::any_of(cells.begin(), cells.end(), [](const xlsx::StreamCell& cell) {
+        return !holds_text(cell) || !trim(cell.text).empty();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,6 +337,13 @@ private:
             set_unit(field, class_units.force, _force_factor);
         set_unit(TORQUE, class_units.torque, _moment_factor);
         for (const Field field : {MYY, MZZ}) set_unit(field, class_units.bending, _moment_factor);
+        // The signs of the transform: axial forces, z shear and both moments change sign.
+        for (const Field field : {AXIAL, Z_SHEAR, MYY, MZZ}) factor_[field] = -factor_[field];
+        for (std::uint32_t column = 0; column < columns_->field_of_column.size(); ++column) {
+            if (columns_->field_of_column[column] >= AXIAL &&
+                columns_->field_of_column[column] != NO_FIELD)
+                force_columns_.push_back(column);
+        }
         table_.force_unit = units_read({AXIAL, Y_SHEAR, Z_SHEAR}, unit);
         table_.torque_unit = units_read({TORQUE}, unit);
         table_.bending_unit = units_read({MYY, MZZ}, unit);
@@ -355,7 +372,12 @@ private:
             has_member_ = true;
         }
         const xlsx::StreamCell* sec = value[SEC];
+        UnreadCells& unread = table_.unread;
         if (!has_lc_ || !has_member_ || sec == nullptr || (holds_text(*sec) && sec->text.empty())) {
+            drop(row, cells,
+                 !has_lc_       ? unread.without_combination
+                 : !has_member_ ? unread.without_member
+                                : unread.without_section);
             return;
         }
         // Flags count for every complete row, before rows whose numbers have no digits go.
@@ -364,7 +386,10 @@ private:
             lc_flag_collected_ = true;
         }
         const std::optional<std::int64_t> section = key_integer(*sec);
-        if (!lc_ || !section) return;
+        if (!lc_ || !section) {
+            drop(row, cells, !lc_ ? unread.without_combination : unread.without_section);
+            return;
+        }
 
         // RISA-3D's z shear and z-z moment are the target's y components, its y shear and y-y
         // moment the z components; axial forces turn from compression to tension positive.
@@ -374,20 +399,35 @@ private:
         out.LC = *lc_;
         out.member = *member_;
         out.Sec = *section;
-        out.N_kN = converted(row, value[AXIAL], AXIAL, -factor_[AXIAL]);
-        out.Vy_kN = converted(row, value[Z_SHEAR], Z_SHEAR, -factor_[Z_SHEAR]);
-        out.Vz_kN = converted(row, value[Y_SHEAR], Y_SHEAR, factor_[Y_SHEAR]);
-        out.Mx_kNm = converted(row, value[TORQUE], TORQUE, factor_[TORQUE]);
-        out.My_kNm = converted(row, value[MZZ], MZZ, -factor_[MZZ]);
-        out.Mz_kNm = converted(row, value[MYY], MYY, -factor_[MYY]);
+        // In the sheet's column order, so that the places of unread cells are listed in it.
+        std::array<double, FIELD_COUNT> force{};
+        for (const std::uint32_t column : force_columns_) {
+            const auto field = static_cast<Field>(columns_->field_of_column[column]);
+            force[field] = converted(row, value[field], field);
+        }
+        out.N_kN = force[AXIAL];
+        out.Vy_kN = force[Z_SHEAR];
+        out.Vz_kN = force[Y_SHEAR];
+        out.Mx_kNm = force[TORQUE];
+        out.My_kNm = force[MZZ];
+        out.Mz_kNm = force[MYY];
         table_.rows.push_back(out);
     }
 
-    // A raw force times its signed factor; +0.0 turns a negative zero into zero. An infinite
-    // result cannot be written to a workbook, so it ends the run naming the cell.
-    double converted(std::uint32_t row, const xlsx::StreamCell* cell, Field field,
-                     double factor) const {
-        const double result = force_value(cell) * factor + 0.0;
+    // A data row dropped: counted when it holds a value, as a row of the kind it lacks.
+    static void drop(std::uint32_t row, std::span<const xlsx::StreamCell> cells,
+                     DroppedRows& rows) {
+        if (!holds_any_value(cells)) return;
+        if (++rows.count <= LISTED_PLACES) rows.first_rows.push_back(row);
+    }
+
+    // A raw force times its column's signed factor; +0.0 turns a negative zero into zero. A
+    // cell without a number counts as 0 and is counted with its place. An infinite result
+    // cannot be written to a workbook, so it ends the run naming the cell.
+    double converted(std::uint32_t row, const xlsx::StreamCell* cell, Field field) {
+        const std::optional<double> raw = force_value(cell);
+        if (!raw) count_unread(row, cell, field);
+        const double result = raw.value_or(0.0) * factor_[field] + 0.0;
         if (!std::isfinite(result)) {
             const bool moment = field == TORQUE || field == MYY || field == MZZ;
             throw std::runtime_error("Member Forces file: the force " +
@@ -399,9 +439,26 @@ private:
         return result;
     }
 
+    void count_unread(std::uint32_t row, const xlsx::StreamCell* cell, Field field) {
+        UnreadCells& unread = table_.unread;
+        if (++unread.force_count > LISTED_PLACES) return;
+        UnreadForce place;
+        place.row = row;
+        place.column = columns_->column[field];
+        place.header = std::string(trim(columns_->header[field]));
+        place.empty = cell == nullptr;
+        if (cell != nullptr && cell->kind == xlsx::StreamCellKind::boolean) {
+            place.found = cell->text == "0" ? "FALSE" : "TRUE";
+        } else if (cell != nullptr) {
+            place.found = std::string(cell->text);
+        }
+        unread.forces.push_back(std::move(place));
+    }
+
     MemberForceTable table_;
     std::optional<ColumnMap> columns_;
-    std::array<double, FIELD_COUNT> factor_{};  ///< kN or kNm per unit of each force column
+    std::array<double, FIELD_COUNT> factor_{};  ///< signed kN or kNm per unit of each force
+    std::vector<std::uint32_t> force_columns_;  ///< the six force columns, ascending
 
     // The values the forward fill carries down, read once per block.
     bool has_lc_ = false;

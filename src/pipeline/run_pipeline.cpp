@@ -54,6 +54,38 @@ std::vector<T> ascending(const std::set<T>& items) {
     return std::vector<T>(items.begin(), items.end());
 }
 
+// Why no force row was placed: the key of which no row matched the SAF (members, then
+// combinations), sections when rows matched both, or that no row matched both.
+std::vector<ZeroRowsCause> zero_row_causes(const RunResult& result,
+                                           const forces::MemberForceTable& forces,
+                                           const saf::MemberLengths& member_lengths,
+                                           const saf::CombinationLookup& lcomb_lookup) {
+    if (forces.empty()) return {ZeroRowsCause::no_force_rows};
+    std::vector<bool> member_known(forces.member_labels.size());
+    for (std::size_t m = 0; m < member_known.size(); ++m)
+        member_known[m] = member_lengths.contains(forces.member_labels[m]);
+    bool any_member = false;
+    bool any_combination = false;
+    bool any_both = false;
+    for (const forces::ForceRow& row : forces.rows) {
+        const bool member = member_known[row.member];
+        const bool combination = lcomb_lookup.contains(row.LC);
+        any_member = any_member || member;
+        any_combination = any_combination || combination;
+        any_both = any_both || (member && combination);
+    }
+    std::vector<ZeroRowsCause> causes;
+    if (!any_member) causes.push_back(ZeroRowsCause::no_member_matched);
+    if (!any_combination) {
+        causes.push_back(result.lcombs_in_saf == 0 && result.lcombs_converted > 0
+                             ? ZeroRowsCause::combination_names_without_numbers
+                             : ZeroRowsCause::no_combination_matched);
+    }
+    if (any_both) causes.push_back(ZeroRowsCause::no_section_placed);
+    if (causes.empty()) causes.push_back(ZeroRowsCause::no_row_complete);
+    return causes;
+}
+
 }  // namespace
 
 std::string describe_section_count(std::int64_t detected_max_sec) {
@@ -102,8 +134,10 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
 
     open_stage(Stage::building_lookups);
     const saf::MemberLengths member_lengths = saf::build_member_length_lookup(wb);
+    std::size_t converted = 0;
     const saf::CombinationLookup lcomb_lookup =
-        saf::extract_and_convert_combinations(wb, status_cb);
+        saf::extract_and_convert_combinations(wb, status_cb, &converted);
+    result.lcombs_converted = static_cast<std::int64_t>(converted);
     result.members_in_saf = static_cast<std::int64_t>(member_lengths.size());
     result.lcombs_in_saf = static_cast<std::int64_t>(lcomb_lookup.size());
 
@@ -119,6 +153,8 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
             }));
     const forces::MemberForceTable& forces = *shared_forces;
     result.force_rows = static_cast<std::int64_t>(forces.size());
+    result.unread = forces.unread;
+    result.flagged_lcs = forces.flagged_lcs;
     status_cb(units_line(forces));
     if (!forces.flagged_lcs.empty()) status_cb(flag_note(forces.flagged_lcs));
 
@@ -135,6 +171,10 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     result.missing_lcs = ascending(outcome.missing_lcs);
     result.missing_secs = ascending(outcome.missing_secs);
     result.detected_max_sec = outcome.detected_max_sec;
+    if (result.rows_written == 0) {
+        result.wrote_nothing = true;
+        result.zero_row_causes = zero_row_causes(result, forces, member_lengths, lcomb_lookup);
+    }
     status_cb("  Detected " + std::to_string(result.detected_max_sec) + " section(s) per member (" +
               describe_section_count(result.detected_max_sec) + ").");
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/callbacks.h"
+#include "forces/member_force_table.h"
 #include "pipeline/progress.h"
 #include "pipeline/renumbering.h"
 
@@ -17,6 +18,16 @@ struct ResultRows;
 }
 
 namespace pipeline {
+
+/// Why a run wrote no result row.
+enum class ZeroRowsCause {
+    no_force_rows,                      ///< the forces sheet gave no force row
+    no_member_matched,                  ///< none of its members is in the SAF
+    combination_names_without_numbers,  ///< the SAF's combination names hold no number
+    no_combination_matched,             ///< none of its combination numbers is in the SAF
+    no_section_placed,                  ///< none of its section numbers has a position
+    no_row_complete,  ///< each row lacked one of the three, but no one of them all rows
+};
 
 /// Summary record of a successful run.
 struct RunResult {
@@ -31,6 +42,16 @@ struct RunResult {
     std::int64_t detected_max_sec = 0;
     RenumberFinding renumber;
     std::filesystem::path out_path;
+    /// Load case rows made from the SAF's combinations: more than lcombs_in_saf when names hold
+    /// no number or two names give one number.
+    std::int64_t lcombs_converted = 0;
+    /// Combination numbers that RISA-3D flagged with a '*', ascending (the flag note's).
+    std::vector<std::int64_t> flagged_lcs;
+    /// Force cells the reader took as 0 without a number, and rows it dropped.
+    forces::UnreadCells unread;
+    /// The run wrote no result row; the likeliest causes, most likely first (empty otherwise).
+    bool wrote_nothing = false;
+    std::vector<ZeroRowsCause> zero_row_causes;
     /// The rows written to ResultInternalForce1D, as written; shared and never changed.
     std::shared_ptr<const saf::ResultRows> result_rows;
 };

@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/format.h"
 #include "saf/sheet_conventions.h"
+#include "saf/tables.h"
 
 namespace saf {
 namespace {
@@ -76,7 +77,7 @@ void append_fallback_group(xlsx::Worksheet& sheet, std::uint32_t name_column,
     row[name_column - 1] = std::string(FALLBACK_GROUP);
     row[type_column - 1] = std::string("Permanent");
     if (relation_column != 0) row[relation_column - 1] = std::string("Standard");
-    sheet.append_row(row);
+    append_data_row(sheet, row);
 }
 
 }  // namespace
@@ -144,7 +145,8 @@ std::string _find_permanent_load_group(xlsx::Workbook& wb) {
 }
 
 CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
-                                                   const corvenna::StatusCallback& status_cb) {
+                                                   const corvenna::StatusCallback& status_cb,
+                                                   std::size_t* converted) {
     xlsx::Worksheet* combinations = wb.find_sheet(COMBINATION_SHEET);
     if (combinations == nullptr) {
         throw corvenna::MissingDataError(
@@ -204,10 +206,11 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
         if (action_type_column) case_row[*action_type_column - 1] = std::string("Permanent");
         if (load_group_column) case_row[*load_group_column - 1] = group;
         if (load_type_column) case_row[*load_type_column - 1] = std::string("Others");
-        load_cases->append_row(case_row);
+        append_data_row(*load_cases, case_row);
     }
 
     wb.delete_sheet(COMBINATION_SHEET);
+    if (converted != nullptr) *converted = ordered_names.size();
 
     if (status_cb) {
         status_cb("  Converted " + std::to_string(ordered_names.size()) +

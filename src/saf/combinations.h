@@ -17,9 +17,12 @@ using CombinationLookup = std::map<std::int64_t, std::string>;
 
 /// Appends one "StructuralLoadCase" row per combination (formula as description, "Permanent",
 /// the chosen load group, "Others"), deletes the combination sheet and returns the lookup.
-/// `status_cb` may be empty. Throws corvenna::MissingDataError for a missing sheet or "Name".
+/// `status_cb` may be empty; `converted`, when given, receives the number of load case rows
+/// appended (one per named combination row, also for a name without a number). Throws
+/// corvenna::MissingDataError for a missing sheet or "Name".
 CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
-                                                   const corvenna::StatusCallback& status_cb);
+                                                   const corvenna::StatusCallback& status_cb,
+                                                   std::size_t* converted = nullptr);
 
 /// Formula text of one combination row (values of columns 1..n) given the header map.
 std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,

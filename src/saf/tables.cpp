@@ -37,6 +37,32 @@ void _ensure_table(xlsx::Worksheet& sheet, const std::string& table_name) {
     sheet.add_table(table_name, table_ref_for_extent(sheet.extent()), xlsx::TableStyle{});
 }
 
+void append_data_row(xlsx::Worksheet& sheet, const std::vector<corvenna::CellValue>& values) {
+    const std::vector<xlsx::Table*> tables = sheet.tables();
+    const std::uint32_t last_row = sheet.extent().last_row;
+    std::uint32_t totals = 0;
+    if (tables.size() == 1 && starts_at_a1(tables.front()->ref())) {
+        const std::string& ref = tables.front()->ref();
+        const auto end = xlsx::parse_cell_reference(ref.substr(ref.find(':') + 1));
+        // Totals rows count only where they are the sheet's last rows, below a header row.
+        if (end && end->row == last_row && tables.front()->totals_row_count() < last_row)
+            totals = tables.front()->totals_row_count();
+    }
+    if (totals == 0) {
+        sheet.append_row(values);
+        return;
+    }
+    const std::uint32_t row = last_row - totals + 1;
+    sheet.shift_rows_down(row, 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!corvenna::is_empty(values[i]))
+            sheet.set_value(row, static_cast<std::uint32_t>(i + 1), values[i]);
+    }
+    // The table grows with its rows at once, so that the next row finds its totals rows at the
+    // foot of the sheet again.
+    tables.front()->set_ref(table_ref_for_extent(sheet.extent()));
+}
+
 std::size_t resync_existing_tables(xlsx::Workbook& wb) {
     std::size_t handled = 0;
     for (xlsx::Worksheet* sheet : wb.worksheets()) {

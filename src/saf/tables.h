@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "xlsx/workbook.h"
 
@@ -18,6 +19,12 @@ std::string table_ref_for_extent(const xlsx::Extent& extent);
 
 /// Wraps the sheet's extent in a new table of that name with the standard style.
 void _ensure_table(xlsx::Worksheet& sheet, const std::string& table_name);
+
+/// Appends `values` into columns 1, 2, ... of a new last data row of the sheet: below its last
+/// row, or, when the sheet's one table ends in totals rows at the foot of the sheet, above them,
+/// so that the totals rows stay the table's last rows (the importer does not read them, and a
+/// load case below them would lie outside the table's data).
+void append_data_row(xlsx::Worksheet& sheet, const std::vector<corvenna::CellValue>& values);
 
 /// Sets every table of every worksheet to its sheet's extent; returns the tables handled. A table
 /// whose range cannot be read or set is skipped and not counted; nothing here fails the run.

@@ -84,9 +84,9 @@ void CorvennaApp::_focus_after_run(QWidget* target) {
 }
 
 void CorvennaApp::_raise_post_run_warnings(const pipeline::RunResult& result) {
-    if (const auto warning = pipeline::post_run_warning(result)) {
-        _dialogs->warning(this, qtext(warning->title), qtext(warning->text));
-    }
+    // One dialog after another, each answered before the next: a run may call for two.
+    for (const pipeline::PostRunWarning& warning : pipeline::post_run_warnings(result))
+        _dialogs->warning(this, qtext(warning.title), qtext(warning.text));
 }
 
 void CorvennaApp::_on_error(const std::exception_ptr& exc, const QString& tb) {

@@ -27,6 +27,8 @@ public:
     /// Sets the range; the auto-filter follows it, and columns gained are added to tableColumns
     /// named after their header texts (unique within the table). Throws FormatError on a bad ref.
     void set_ref(const std::string& ref);
+    /// Number of totals rows at the end of the range (totalsRowCount; 0 when it has none).
+    std::uint32_t totals_row_count() const;
 
 private:
     friend class Worksheet;

@@ -195,6 +195,24 @@ void Worksheet::append_row(const std::vector<corvenna::CellValue>& values) {
     }
 }
 
+void Worksheet::shift_rows_down(std::uint32_t first_row, std::uint32_t count) {
+    WorksheetImpl& sheet = *impl_;
+    const std::vector<detail::Row>& rows = sheet.data.rows();
+    if (count == 0 || rows.empty() || rows.back().number < first_row) return;
+    if (sheet.stream && sheet.stream_first_row + sheet.stream->row_count() > first_row) {
+        throw FormatError(sheet.context + ": rows from row " + std::to_string(first_row) +
+                          " meet the sheet's row stream and cannot move");
+    }
+    if (count > MAX_ROWS - rows.back().number) {
+        throw FormatError(sheet.context + ": the sheet is full; rows from row " +
+                          std::to_string(first_row) + " cannot move down");
+    }
+    sheet.data.shift_rows_down(first_row, count);
+    // The calculation chain lists formula cells by their place.
+    sheet.book->drop_calc_chain();
+    sheet.edited = true;
+}
+
 void Worksheet::attach_row_stream(std::unique_ptr<RowStream> stream) {
     WorksheetImpl& sheet = *impl_;
     sheet.stream.reset();

@@ -54,6 +54,12 @@ public:
     /// stream attached before). Cells cannot be written inside the stream's rows afterwards.
     void attach_row_stream(std::unique_ptr<RowStream> stream);
 
+    /// Moves every row from `first_row` on `count` rows down, each cell with its value, style and
+    /// formula. Formulas are kept as written, their references unchanged: meant for rows whose
+    /// formulas name their table's columns (a totals row's SUBTOTAL(109,tbl[Column])). Throws
+    /// FormatError when a row would leave the worksheet or the rows meet a row stream.
+    void shift_rows_down(std::uint32_t first_row, std::uint32_t count);
+
     /// Sets the widths of columns 1, 2, ... to `widths`, in characters of the default font's
     /// digits as Excel measures them (0 to 255), replacing the sheet's column definitions.
     /// Throws FormatError for a width outside that span or more widths than columns.

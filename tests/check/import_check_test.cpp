@@ -111,9 +111,11 @@ struct Broken {
     std::string message;  ///< part of the first finding's message
 };
 
-TEST_F(ImportCheck, FindsNothingInOurOutputOrInTheInputOfAnotherWriter) {
+TEST_F(ImportCheck, FindsNothingInOurOutputAndWarnsOfAModelWithoutResults) {
     EXPECT_TRUE(checks::import_ready(good_));
-    EXPECT_TRUE(checks::import_ready(saf_));
+    // Another writer's SAF model, as RISA-3D exports it: it imports, but holds no forces.
+    EXPECT_EQ(checks::import_findings(saf_), Strings{"no-results ResultInternalForce1D"});
+    EXPECT_TRUE(check::ready_for_import(check::check_import_readiness(saf_)));
 }
 
 TEST_F(ImportCheck, FindsEachFaultAtItsSheetAndCell) {
@@ -182,6 +184,11 @@ TEST_F(ImportCheck, FindsEachFaultAtItsSheetAndCell) {
          {"missing-column ResultInternalForce1D row 1",
           "table-column-names ResultInternalForce1D I1"},
          "no column 'Index' in header row 1"},
+        {"header that differs in case only",
+         {in_part("xl/sharedStrings.xml", ">Member rib<", ">Member Rib<")},
+         {"missing-column ResultInternalForce1D C1", "table-column-names ResultInternalForce1D C1"},
+         "no column 'Member rib' in header row 1: this header 'Member Rib' matches it only "
+         "without regard to case, and the importer compares headers exactly"},
         {"load group that does not exist",
          {cells("StructuralLoadCase", "D2", shared("D2", "Beam"))},
          {"unknown-load-group StructuralLoadCase D2"},
@@ -273,24 +280,98 @@ TEST_F(ImportCheck, FindsEachFaultAtItsSheetAndCell) {
     }
 }
 
-TEST_F(ImportCheck, AFaultAllOverASheetIsListedTwentyTimesAndCounted) {
+TEST_F(ImportCheck, InlineTextsAreOneCountedFindingPerSheetWithTheirRepair) {
     // Our writer stores every text in its cell; the conversion's last stage moves them into the
-    // shared-string table. Without it, every text cell is a fault.
+    // shared-string table. Without it, every text cell is a fault: counted, found once per sheet.
     const fs::path unconverted = dir_->file("unconverted.xlsx");
     xlsx::Workbook::load(good_).save(unconverted);
     std::vector<check::Finding> results;
+    std::set<std::string> sheets;
     for (const check::Finding& finding : check::check_import_readiness(unconverted)) {
         EXPECT_EQ(finding.fault, check::Fault::inline_text);
+        EXPECT_TRUE(sheets.insert(finding.sheet).second) << finding.sheet << " twice";
         if (finding.sheet == RESULTS) results.push_back(finding);
     }
-    ASSERT_EQ(results.size(), 21u);
+    ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(check::place_of(results.front()), "A1");
-    EXPECT_EQ(check::place_of(results[19]), "A3");
     // Fifteen headers, then four text cells a row (A, B, D, E).
-    const auto text_cells = static_cast<std::int64_t>(4 * rows_written_ + 15);
-    EXPECT_EQ(results.back().message, "... and " + corvenna::with_thousands(text_cells - 20) +
-                                          " more like the 20 above (inline-text)");
-    EXPECT_EQ(check::place_of(results.back()), "");
+    const std::size_t text_cells = 4 * rows_written_ + 15;
+    EXPECT_EQ(results.front().count, text_cells);
+    EXPECT_EQ(results.front().message,
+              corvenna::with_thousands(static_cast<std::int64_t>(text_cells)) +
+                  " text cells, the first here, hold their texts in the cell itself, not in the "
+                  "shared-string table: the importer reads text cells only from that table and "
+                  "drops these. To repair the file, run corvenna-cli share-strings on it: it "
+                  "moves every text into that table.");
+}
+
+TEST_F(ImportCheck, AFaultAllOverASheetIsListedTwentyTimesAndCountedWhole) {
+    // Every result row is on a beam; the one shared text of them becomes a wrong word.
+    const fs::path broken = copy_of_good("on bean");
+    testsupport::edit_entry_text(broken, "xl/sharedStrings.xml", ">On beam<", ">On bean<");
+    const std::vector<check::Finding> findings = check::check_import_readiness(broken);
+    ASSERT_EQ(findings.size(), 21u);
+    for (const check::Finding& finding : findings)
+        EXPECT_EQ(finding.fault, check::Fault::result_on);
+    EXPECT_EQ(check::place_of(findings.front()), "A2");
+    EXPECT_EQ(findings[19].count, 1u);
+    const auto left_out = static_cast<std::int64_t>(rows_written_ - 20);
+    EXPECT_EQ(findings.back().message, "... and " + corvenna::with_thousands(left_out) +
+                                           " more like the 20 above (result-on), not listed");
+    EXPECT_EQ(findings.back().count, static_cast<std::size_t>(left_out));
+    EXPECT_EQ(check::place_of(findings.back()), "");
+}
+
+TEST_F(ImportCheck, AWorkbookWithoutAnySafObjectSheetIsNotASafWorkbook) {
+    const fs::path forces = dir_->file("forces only.xlsx");
+    fixtures::write_workbook(forces, fixtures::forces_workbook());
+    const fs::path empty = dir_->file("empty.xlsx");
+    fixtures::SheetSpec blank;
+    blank.name = "Sheet1";
+    fixtures::write_workbook(empty, fixtures::WorkbookSpec{{blank}});
+    const fs::path misnamed = dir_->file("misnamed.xlsx");
+    fixtures::SheetSpec members;
+    members.name = "structuralcurvemember";
+    members.rows = {{std::string("Name")}, {std::string("M1")}};
+    fixtures::write_workbook(misnamed, fixtures::WorkbookSpec{{members}});
+    const struct {
+        fs::path file;
+        Strings findings;
+    } CASES[] = {
+        {forces, {"not-saf-workbook "}},
+        {empty, {"not-saf-workbook "}},
+        {misnamed, {"not-saf-workbook ", "misnamed-sheet structuralcurvemember"}},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.file.filename().string());
+        EXPECT_EQ(checks::import_findings(c.file), c.findings);
+        const std::vector<check::Finding> findings = check::check_import_readiness(c.file);
+        EXPECT_FALSE(check::ready_for_import(findings));
+        EXPECT_EQ(findings.front().message.find("not a SAF workbook"), 0u);
+    }
+}
+
+TEST_F(ImportCheck, ATotalsRowIsPartOfItsTableAndNoData) {
+    // Another writer's model whose load case table ends in a totals row ("Total" in the Name
+    // column, below the last load case), converted.
+    fixtures::WorkbookSpec saf = fixtures::saf_workbook();
+    for (fixtures::SheetSpec& sheet : saf.sheets) {
+        if (sheet.name == "StructuralLoadCase") sheet.totals_row = true;
+    }
+    const fs::path input = dir_->file("totals.xlsx");
+    fixtures::write_workbook(input, saf);
+    EXPECT_EQ(checks::import_findings(input), Strings{"no-results ResultInternalForce1D"});
+
+    const fs::path forces = dir_->file("totals forces.xlsx");
+    fixtures::write_workbook(forces, fixtures::forces_workbook());
+    const fs::path out = dir_->file("totals out.xlsx");
+    pipeline::run_pipeline(input, forces, out, [](const std::string&) {});
+    EXPECT_TRUE(checks::import_ready(out));
+    // The totals row's "Total" is no load case: a result row naming it is a fault.
+    testsupport::replace_cell(out, testsupport::sheet_part(out, RESULTS), "E2",
+                              R"(<c r="E2" t="inlineStr"><is><t>Total</t></is></c>)");
+    EXPECT_EQ(checks::import_findings(out), (Strings{"unknown-load-case ResultInternalForce1D E2",
+                                                     "inline-text ResultInternalForce1D E2"}));
 }
 
 // A SAF workbook with results, all written by another program: rows on beams and ribs, for

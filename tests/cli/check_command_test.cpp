@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/check_report.h"
+#include "cli/cli_run.h"
 #include "common/format.h"
 #include "pipeline/run_pipeline.h"
 #include "pipeline/summary.h"
@@ -21,16 +22,8 @@ namespace fs = std::filesystem;
 using corvenna::path_text;
 using Strings = std::vector<std::string>;
 
-testsupport::ProcessResult run_cli(const Strings& args) {
-    return testsupport::run_program(CORVENNA_CLI, args);
-}
-
-Strings lines_of(const std::string& text) {
-    Strings lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using clitest::lines_of;
+using clitest::run_cli;
 
 // Conversions of the fixture pair into a folder with blanks and non-ASCII letters, each into a
 // file of its own; the SAF workbook may carry a Model sheet with its SAF version.
@@ -88,8 +81,10 @@ TEST_F(CheckCommand, ReadyNotReadyAndWarnedWorkbooks) {
           "Ready for import, with 1 warning."}},
         {broken,
          1,
-         {"error: ResultInternalForce1D A2: a text held in the cell itself, not in the "
-          "shared-string table: the importer reads text cells only from that table",
+         {"error: ResultInternalForce1D A2: a text cell holds its text in the cell itself, not "
+          "in the shared-string table: the importer reads text cells only from that table and "
+          "drops these. To repair the file, run corvenna-cli share-strings on it: it moves every "
+          "text into that table.",
           "Not ready for import: 1 error, 0 warnings."}},
     };
     for (const Case& c : cases) {
@@ -124,10 +119,11 @@ TEST_F(CheckCommand, JsonListsEveryFindingWithItsPlace) {
                finding.at("cell").dump();
     };
     ASSERT_EQ(json.at("findings").size(), 2u);
-    EXPECT_EQ(place(json["findings"][0]), "error inline-text ResultInternalForce1D 3 \"J3\"");
-    EXPECT_EQ(place(json["findings"][1]), "error force-value ResultInternalForce1D 3 \"J3\"");
-    EXPECT_EQ(json["findings"][1].at("message"),
+    EXPECT_EQ(place(json["findings"][0]), "error force-value ResultInternalForce1D 3 \"J3\"");
+    EXPECT_EQ(place(json["findings"][1]), "error inline-text ResultInternalForce1D 3 \"J3\"");
+    EXPECT_EQ(json["findings"][0].at("message"),
               "'N [kN]' is the text '12,5', not a finite number");
+    EXPECT_EQ(json["findings"][0].at("count"), 1);
 
     const auto clean = run_cli({"check", "--json", path_text(convert())});
     EXPECT_EQ(clean.exit_code, 0);
@@ -246,6 +242,22 @@ TEST(CheckReport, VerdictCountsErrorsAndWarnings) {
     }
 }
 
+TEST(CheckReport, TheVerdictAndTheJsonCountFaultsNotLines) {
+    // Two lines: one sheet's 4,000 inline texts, and the closing line of 130 faults not listed.
+    std::vector<check::Finding> list = {
+        {check::Severity::error, check::Fault::inline_text, "Results", 1, 1, "texts", 4000},
+        {check::Severity::error, check::Fault::index, "Results", 0, 0, "... and 130 more", 130},
+        {check::Severity::warning, check::Fault::no_results, "", 0, 0, "no results", 1}};
+    EXPECT_EQ(cli::verdict_line(list), "Not ready for import: 4,130 errors, 1 warning.");
+    const auto json = cli::check_report_json("f.xlsx", list);
+    EXPECT_EQ(json.at("errors"), 4130);
+    EXPECT_EQ(json.at("warnings"), 1);
+    ASSERT_EQ(json.at("findings").size(), 3u);
+    EXPECT_EQ(json["findings"][0].at("count"), 4000);
+    EXPECT_EQ(json["findings"][1].at("count"), 130);
+    EXPECT_EQ(json["findings"][2].at("sheet"), "");
+}
+
 TEST(CheckReport, ALineNamesTheCellTheRowOrTheSheet) {
     using check::Fault;
     using check::Severity;
@@ -255,6 +267,9 @@ TEST(CheckReport, ALineNamesTheCellTheRowOrTheSheet) {
               "error: Results row 1: no");
     EXPECT_EQ(cli::finding_line({Severity::warning, Fault::saf_version, "Model", 0, 0, "old"}),
               "warning: Model: old");
+    // A finding about the workbook as a whole names no sheet.
+    EXPECT_EQ(cli::finding_line({Severity::error, Fault::not_saf_workbook, "", 0, 0, "not SAF"}),
+              "error: not SAF");
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_run.h"
 #include "common/format.h"
 #include "common/version.h"
 #include "pipeline/input_checks.h"
 #include "pipeline/summary.h"
 #include "support/fixtures.h"
+#include "support/package_edit.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -21,16 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using corvenna::path_text;
 
-testsupport::ProcessResult run_cli(const std::vector<std::string>& args) {
-    return testsupport::run_program(CORVENNA_CLI, args);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using clitest::lines_of;
+using clitest::run_cli;
 
 bool is_text(const fixtures::Cell& cell, const std::string& text) {
     const auto* held = std::get_if<std::string>(&cell);
@@ -283,7 +277,7 @@ TEST_F(CliRunTest, JsonReportsTheWholeResultOnTheLastLine) {
     const auto lines = lines_of(run.out);
     ASSERT_GE(lines.size(), 3u);
     const auto json = nlohmann::json::parse(lines.back());
-    EXPECT_EQ(json.size(), 11u);
+    EXPECT_EQ(json.size(), 15u);
 
     const fs::path out = out_folder / "Combined.xlsx";
     EXPECT_EQ(json.at("out_path"), path_text(out));
@@ -354,6 +348,39 @@ TEST_F(CliRunTest, StrictExitsWithThreeAfterSavingARunThatWarned) {
                   "\u2714 Saved: " + pipeline::native_path_text(out));
         EXPECT_EQ(run.out.find("  WARNING: ") != std::string::npos, c.members > 4);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the window raises as dialogs the command line prints after the summary, word for word.
+TEST_F(CliRunTest, PrintsTheWindowsWarningDialogsAfterTheSummary) {
+    testsupport::replace_cell(forces_, testsupport::sheet_part(forces_, "Sections"), "D3",
+                              R"(<c r="D3" t="e"><v>#DIV/0!</v></c>)");
+    const fs::path out = dir_.file("Tower Combined.xlsx");
+    const auto run = run_cli({"--json", path_text(saf_), path_text(forces_), path_text(out)});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto lines = lines_of(run.out);
+    const auto json = nlohmann::json::parse(lines.back());
+    ASSERT_EQ(json.at("dialogs").size(), 1u);
+    const std::string text = json["dialogs"][0].at("text");
+    EXPECT_EQ(json["dialogs"][0].at("title"), "Some forces were not numbers");
+
+    std::vector<std::string> tail = {"", "  WARNING: Some forces were not numbers"};
+    std::istringstream paragraphs(text);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+        if (!paragraph.empty()) tail.push_back("           " + paragraph);
+    }
+    tail.emplace_back();
+    tail.push_back("\u2714 Saved: " + pipeline::native_path_text(out));
+    ASSERT_GT(lines.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 1 - tail.size(), lines.end() - 1), tail);
+    // The summary's own WARNING block stands above them.
+    EXPECT_NE(run.out.find("  WARNING: 1 force cell(s) in the forces file hold no number and "
+                           "were taken as 0.\n           First: D3 (Axial[k]) '#DIV/0!'\n"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

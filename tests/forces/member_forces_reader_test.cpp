@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "support/fixtures.h"
+#include "support/package_edit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,6 +35,21 @@ MemberForceTable read_sections(const Row& headers, const std::vector<Row>& data)
     const testsupport::TempDir dir;
     const auto path = dir.file("member forces.xlsx");
     fixtures::write_workbook(path, fixtures::WorkbookSpec{{sheet}});
+    return forces::load_and_transform_member_forces(path);
+}
+
+// Reads a "Sections" sheet of KN_HEADERS and one data row in row 3 whose Axial cell D3 is
+// replaced by the XML `axial_cell` (an empty text: no cell at all).
+MemberForceTable read_row_with_axial_cell(const std::string& axial_cell) {
+    fixtures::SheetSpec sheet;
+    sheet.name = "Sections";
+    sheet.rows = {{text("Member Section Forces")},
+                  KN_HEADERS,
+                  {1.0, text("M1"), 1.0, 111.0, 2.0, 3.0, 4.0, 5.0, 6.0}};
+    const testsupport::TempDir dir;
+    const auto path = dir.file("member forces.xlsx");
+    fixtures::write_workbook(path, fixtures::WorkbookSpec{{sheet}});
+    testsupport::replace_cell(path, "xl/worksheets/sheet1.xml", "D3", axial_cell);
     return forces::load_and_transform_member_forces(path);
 }
 
@@ -474,6 +490,105 @@ TEST(MemberForceTable, InternsEachLabelOnce) {
     EXPECT_EQ(table.intern_member(""), 5001u);
     EXPECT_EQ(table.member_labels.size(), 5002u);
     EXPECT_EQ(table.member_labels[4999], "M4999");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnreadForces, EachKindOfCellWithoutANumberIsCountedWithItsPlace) {
+    const struct {
+        const char* name;
+        std::string axial_cell;
+        std::string found;
+        bool empty;
+    } CASES[] = {
+        {"error #DIV/0!", R"(<c r="D3" t="e"><v>#DIV/0!</v></c>)", "#DIV/0!", false},
+        {"error #VALUE!", R"(<c r="D3" t="e"><v>#VALUE!</v></c>)", "#VALUE!", false},
+        {"decimal comma", R"(<c r="D3" t="inlineStr"><is><t>147,09</t></is></c>)", "147,09", false},
+        {"a word", R"(<c r="D3" t="inlineStr"><is><t>n/a</t></is></c>)", "n/a", false},
+        {"boolean", R"(<c r="D3" t="b"><v>1</v></c>)", "TRUE", false},
+        {"empty cell", "", "", true},
+        {"formula without its result", R"(<c r="D3"><f>E3*2</f></c>)", "", true},
+        {"empty text", R"(<c r="D3" t="inlineStr"><is><t></t></is></c>)", "", false},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        const MemberForceTable table = read_row_with_axial_cell(c.axial_cell);
+        // The value stays what it always was: 0 in N, the other forces as read.
+        expect_rows(table, {{1, "M1", 1, {0, -3, 2, 4, -6, -5}}});
+        EXPECT_EQ(table.unread.force_count, 1u);
+        EXPECT_EQ(table.unread.forces,
+                  (std::vector<forces::UnreadForce>{{3, 4, "Axial[kN]", c.found, c.empty}}));
+        EXPECT_EQ(table.unread.dropped_rows(), 0u);
+    }
+}
+
+TEST(UnreadForces, NumbersAndNumberTextsAreNotCounted) {
+    for (const std::string& cell :
+         {std::string(R"(<c r="D3"><v>-2.5</v></c>)"),
+          std::string(R"(<c r="D3" t="str"><f>1+1</f><v>2</v></c>)"),
+          std::string(R"(<c r="D3" t="inlineStr"><is><t> 12.5 </t></is></c>)")}) {
+        SCOPED_TRACE(cell);
+        const MemberForceTable table = read_row_with_axial_cell(cell);
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_NE(table.rows[0].N_kN, 0.0);
+        EXPECT_EQ(table.unread, forces::UnreadCells{});
+    }
+}
+
+TEST(UnreadForces, EmptyRowsOfForcesAreCountedAndListedUpToTen) {
+    // Twelve rows without any force: each is placed as zeros, and each of its six cells counts.
+    std::vector<Row> rows;
+    for (int sec = 1; sec <= 12; ++sec) rows.push_back({1.0, text("M1"), double(sec)});
+    const MemberForceTable table = read_sections(KN_HEADERS, rows);
+    ASSERT_EQ(table.size(), 12u);
+    for (const forces::ForceRow& row : table.rows) EXPECT_EQ(row.N_kN, 0.0);
+    EXPECT_EQ(table.unread.force_count, 72u);
+    ASSERT_EQ(table.unread.forces.size(), forces::LISTED_PLACES);
+    // In sheet order: row 3 columns D to I, then row 4 columns D to G.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}, {3, 9}, {4, 4}, {4, 5}, {4, 6}, {4, 7}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(table.unread.forces[i].row, expected[i].first);
+        EXPECT_EQ(table.unread.forces[i].column, expected[i].second);
+        EXPECT_TRUE(table.unread.forces[i].empty);
+    }
+    EXPECT_EQ(table.unread.forces[1].header, "y Shear[kN]");
+}
+
+TEST(DroppedRows, EachKindIsCountedWithItsRows) {
+    const Cell _;
+    const MemberForceTable table = read_sections(
+        KN_HEADERS,
+        {
+            {_, _, 1.0, 9.0},                           // row 3: above the first LC and member
+            {1.0, _, 1.0, 9.0},                         // row 4: above the first member
+            {_, text("M1"), 1.0, 1.0},                  // row 5: kept
+            {_, _, text("x"), 1.0},                     // row 6: section without digit
+            {_, _, _, 1.0},                             // row 7: no section
+            {_, _, _, _, _, _, _, _, _, text("note")},  // row 8: a value outside the fields
+            {text("   "), text(" "), _},                // row 9: no value at all: not counted
+            {text("abc"), text("M2"), 1.0, 1.0},        // row 10: a combination without digit
+            {_, _, 2.0, 1.0},                           // row 11: its block
+            {text("#N/A"), _, 3.0, 1.0},                // row 12: an error as combination
+            {2.0, text("M2"), 1.0},                     // row 13: kept
+        });
+    ASSERT_EQ(table.size(), 2u);
+    const forces::UnreadCells& unread = table.unread;
+    EXPECT_EQ(unread.without_combination, (forces::DroppedRows{4, {3, 10, 11, 12}}));
+    EXPECT_EQ(unread.without_member, (forces::DroppedRows{1, {4}}));
+    EXPECT_EQ(unread.without_section, (forces::DroppedRows{3, {6, 7, 8}}));
+    EXPECT_EQ(unread.dropped_rows(), 8u);
+}
+
+TEST(DroppedRows, MoreThanTenAreCountedAndTheFirstTenListed) {
+    std::vector<Row> rows = {{1.0, text("M1"), 1.0}};
+    for (int i = 0; i < 15; ++i) rows.push_back({Cell{}, Cell{}, text("end"), 1.0});
+    const MemberForceTable table = read_sections(KN_HEADERS, rows);
+    EXPECT_EQ(table.unread.without_section.count, 15u);
+    EXPECT_EQ(table.unread.without_section.first_rows,
+              (std::vector<std::uint32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 }
 
 }  // namespace

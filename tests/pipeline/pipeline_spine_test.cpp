@@ -370,3 +370,71 @@ TEST_F(PipelineSpineTest, AFailingSinkEndsTheRun) {
 
 }  // namespace
 }  // namespace pipeline
+
+namespace pipeline {
+namespace {
+
+// A run of saf_workbook() and these forces in a folder of its own.
+RunResult run_with_forces(const fixtures::WorkbookSpec& forces) {
+    testsupport::TempDir dir;
+    fixtures::write_workbook(dir.file("saf.xlsx"), fixtures::saf_workbook());
+    fixtures::write_workbook(dir.file("forces.xlsx"), forces);
+    return run_pipeline(dir.file("saf.xlsx"), dir.file("forces.xlsx"), dir.file("out.xlsx"),
+                        [](const std::string&) {});
+}
+
+// A run that places no force row says why: the kinds of key that matched nothing.
+TEST(ZeroRowsCauses, NamedByTheKeysThatMatchedNothing) {
+    using Rows = std::vector<fixtures::Row>;
+    // Forces rows after the headers: LC, member, section, six forces.
+    const auto row = [](fixtures::Cell lc, fixtures::Cell member, double sec) {
+        return fixtures::Row{lc, member, sec, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+    };
+    const auto text = [](const char* t) { return fixtures::Cell{std::string(t)}; };
+    const struct {
+        const char* name;
+        Rows rows;
+        std::vector<ZeroRowsCause> causes;
+    } CASES[] = {
+        {"no rows", {}, {ZeroRowsCause::no_force_rows}},
+        {"rows all dropped", {row(text("abc"), text("M1"), 1)}, {ZeroRowsCause::no_force_rows}},
+        {"no member",
+         {row(1.0, text("X1"), 1), row(2.0, text("X2"), 2)},
+         {ZeroRowsCause::no_member_matched}},
+        {"no combination",
+         {row(7.0, text("M1"), 1), row(8.0, text("M2"), 1)},
+         {ZeroRowsCause::no_combination_matched}},
+        {"neither",
+         {row(7.0, text("X1"), 1)},
+         {ZeroRowsCause::no_member_matched, ZeroRowsCause::no_combination_matched}},
+        {"no section",
+         {row(1.0, text("M1"), 0), row(2.0, text("M2"), 0)},
+         {ZeroRowsCause::no_section_placed}},
+        {"never both in one row",
+         {row(7.0, text("M1"), 1), row(1.0, text("X1"), 1)},
+         {ZeroRowsCause::no_row_complete}},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        fixtures::WorkbookSpec forces = fixtures::forces_workbook(forces_model(1, 1, 1));
+        fixtures::SheetSpec& sheet = forces.sheets.front();
+        sheet.rows.resize(2);
+        sheet.rows.insert(sheet.rows.end(), c.rows.begin(), c.rows.end());
+        const RunResult result = run_with_forces(forces);
+        EXPECT_EQ(result.rows_written, 0);
+        EXPECT_TRUE(result.wrote_nothing);
+        EXPECT_EQ(result.zero_row_causes, c.causes);
+    }
+}
+
+TEST(ZeroRowsCauses, NoneWhenARowIsWritten) {
+    const RunResult result = run_with_forces(fixtures::forces_workbook(forces_model(5, 4, 3)));
+    EXPECT_GT(result.rows_written, 0);
+    EXPECT_FALSE(result.wrote_nothing);
+    EXPECT_TRUE(result.zero_row_causes.empty());
+    EXPECT_EQ(result.lcombs_converted, 3);
+    EXPECT_EQ(result.lcombs_in_saf, 3);
+}
+
+}  // namespace
+}  // namespace pipeline

@@ -197,3 +197,148 @@ TEST(PostRunWarning, RenumberingFirstThenAQuarterUnmatched) {
 
 }  // namespace
 }  // namespace pipeline
+
+namespace pipeline {
+namespace {
+
+TEST(SummaryLines, NotesAndWarningsOfWhatTheConversionCouldNotUse) {
+    RunResult result = counts(4, 4, 2, 120, 0);
+    result.lcombs_converted = 3;
+    result.wrote_nothing = true;
+    result.zero_row_causes = {ZeroRowsCause::no_member_matched,
+                              ZeroRowsCause::no_combination_matched};
+    result.unread.force_count = 12;
+    // A long text is cut at a character's start: "é" takes two bytes, the 40th and 41st.
+    const std::string long_text = std::string(39, 'x') + "\xc3\xa9 and more";
+    result.unread.forces = {{3, 4, "Axial[k]", "#DIV/0!", false},
+                            {3, 5, "y Shear[k]", "", true},
+                            {4, 4, "Axial[k]", long_text, false}};
+    result.unread.without_combination = {2, {8, 9}};
+    result.unread.without_section = {15, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29}};
+
+    const std::vector<std::string> lines = summary_lines(result);
+    const std::vector<std::string> expected = {
+        "",
+        "  NOTE: 3 combination(s) became load cases, but their names give 2 distinct combination "
+        "number(s) (LComb7 gives 7). The forces file's LC numbers are matched by these numbers, "
+        "so only 2 load case(s) can receive forces.",
+        "",
+        "  WARNING: no force row was written to SAF: the saved file holds no results.",
+        "           Likeliest cause: no member of the Member Forces file is in the SAF.",
+        "           Likeliest cause: no LC number of the Member Forces file matched a load "
+        "combination of the SAF.",
+        "",
+        "  WARNING: 12 force cell(s) in the forces file hold no number and were taken as 0.",
+        "           First: D3 (Axial[k]) '#DIV/0!', E3 (y Shear[k]) empty, D4 (Axial[k]) '" +
+            std::string(39, 'x') + "...'",
+        "           An empty cell may be a formula saved without its result, as scripts save "
+        "formulas; opening and saving the file in Excel stores the results.",
+        "",
+        "  WARNING: 17 row(s) of the forces file held values but were dropped and not processed.",
+        "           No combination number: 2 row(s), rows [8, 9]",
+        "           No section number: 15 row(s), first rows [20, 21, 22, 23, 24, 25, 26, 27, 28, "
+        "29]",
+    };
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.end()), expected);
+    // The log turns back to the first WARNING, not to the note.
+    EXPECT_EQ(first_warning_line(result), std::optional<std::size_t>{12});
+}
+
+TEST(WarningDialogLines, EachDialogAsATitleAndItsParagraphsIndented) {
+    const std::vector<PostRunWarning> warnings = {
+        {"First title", "One.\n\nTwo\nthree.", WarningKind::renumbering},
+        {"Second", "Only.", WarningKind::non_number_forces}};
+    EXPECT_EQ(warning_dialog_lines(warnings),
+              (std::vector<std::string>{"", "  WARNING: First title", "           One.",
+                                        "           Two", "           three.", "",
+                                        "  WARNING: Second", "           Only."}));
+    EXPECT_TRUE(warning_dialog_lines({}).empty());
+}
+
+}  // namespace
+}  // namespace pipeline
+
+namespace pipeline {
+namespace {
+
+TEST(PostRunWarnings, ARunThatWroteNothingNamesItsCausesAndRaisesNothingElse) {
+    const struct {
+        const char* name;
+        std::int64_t force_rows;
+        std::vector<ZeroRowsCause> causes;
+        std::string opening;
+        std::string causes_text;
+    } CASES[] = {
+        {"rows that matched nothing",
+         40,
+         {ZeroRowsCause::no_member_matched, ZeroRowsCause::no_combination_matched},
+         "The Member Forces file gave 40 force row(s), but none of them could be placed in the "
+         "SAF, so the saved file holds no results.",
+         "Likeliest cause:\n- no member of the Member Forces file is in the SAF.\n- no LC number "
+         "of the Member Forces file matched a load combination of the SAF."},
+        {"no rows",
+         0,
+         {ZeroRowsCause::no_force_rows},
+         "The Member Forces file gave no force row, so the saved file holds no results.",
+         "Likeliest cause:\n- the Member Forces file's sheet 'Sections' gave no force row."},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        RunResult result = counts(1, 4, 3, c.force_rows, 0);
+        result.wrote_nothing = true;
+        result.zero_row_causes = c.causes;
+        result.renumber = {true, 3, 9};  // would raise its own dialog otherwise
+        result.unread.force_count = 1;   // and so would this
+        const std::vector<PostRunWarning> warnings = post_run_warnings(result);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].kind, WarningKind::zero_rows);
+        EXPECT_EQ(warnings[0].title, "No force rows were written");
+        EXPECT_EQ(warnings[0].text,
+                  c.opening + "\n\n" + c.causes_text +
+                      "\n\nCheck that both files were exported from the same solved RISA model, "
+                      "and that the SAF names its load combinations with their numbers (LComb1, "
+                      "LComb2, ...).\n\nThe file was still saved so you can inspect it.");
+    }
+}
+
+}  // namespace
+}  // namespace pipeline
+
+namespace pipeline {
+namespace {
+
+TEST(PostRunWarnings, ForcesWithoutANumberFollowTheCombinationDialog) {
+    RunResult result = counts(1, 4, 3, 40, 40);
+    result.missing_lcs = {7};  // one of four: a large share
+    result.unread.force_count = 11;
+    result.unread.forces = {{3, 4, "Axial[k]", "#DIV/0!", false}};
+    std::vector<PostRunWarning> warnings = post_run_warnings(result);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].kind, WarningKind::unmatched_share);
+    EXPECT_EQ(warnings[1].kind, WarningKind::non_number_forces);
+    EXPECT_EQ(warnings[1].title, "Some forces were not numbers");
+    const std::string text =
+        "11 force cell(s) in the Member Forces file held no number (an error such as #DIV/0!, a "
+        "text such as 147,09, or nothing at all) and were taken as 0.\n\nFirst: D3 (Axial[k]) "
+        "'#DIV/0!'.\n\nWherever such a cell stands for a real force, the saved file holds a "
+        "WRONG value there. Check these cells in the Member Forces file and export it again.";
+    const std::string saved = "\n\nThe file was still saved so you can inspect it.";
+    EXPECT_EQ(warnings[1].text, text + saved);
+
+    // An empty cell among the places adds the hint about formulas saved without their results.
+    result.unread.forces.push_back({4, 9, "z-z Moment[k-in]", "", true});
+    result.missing_lcs.clear();
+    warnings = post_run_warnings(result);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].text.find("'#DIV/0!', I4 (z-z Moment[k-in]) empty."), std::string::npos);
+    EXPECT_NE(warnings[0].text.find("export it again. An empty cell may be a formula saved "
+                                    "without its result, as scripts save formulas; opening and "
+                                    "saving the file in Excel stores the results." +
+                                    saved),
+              std::string::npos)
+        << warnings[0].text;
+}
+
+}  // namespace
+}  // namespace pipeline

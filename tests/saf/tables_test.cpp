@@ -157,3 +157,74 @@ TEST_F(Resync, TableGainsTheColumnsItsSheetGained) {
 }
 
 }  // namespace
+
+namespace {
+
+// A load case sheet whose table ends in a totals row, as libxlsxwriter writes it: header in row
+// 1, LC1 and LC2 in rows 2 and 3, "Total" and a count of the descriptions in row 4.
+fixtures::SheetSpec load_cases_with_totals_row() {
+    fixtures::SheetSpec sheet = saftest::sheet(
+        "StructuralLoadCase", {{"Name", "Description"}, {"LC1", "Dead"}, {"LC2", "Live"}},
+        "tblStructuralLoadCase");
+    sheet.totals_row = true;
+    return sheet;
+}
+
+TEST(AppendDataRow, GoesAboveATotalsRowWhichStaysTheTablesLastRow) {
+    testsupport::TempDir dir;
+    xlsx::Workbook wb = saftest::load_sheets(dir, {load_cases_with_totals_row()});
+    xlsx::Worksheet& cases = wb.sheet("StructuralLoadCase");
+    ASSERT_EQ(cases.tables().at(0)->totals_row_count(), 1u);
+    ASSERT_EQ(cases.tables().at(0)->ref(), "A1:B4");
+    const std::optional<std::string> total_formula = cases.formula(4, 2);
+    ASSERT_TRUE(total_formula.has_value());
+
+    saf::append_data_row(cases, {std::string("LComb1"), std::string("1.2*LC1")});
+    saf::append_data_row(cases, {std::string("LComb2"), {}});
+    EXPECT_EQ(saf::resync_existing_tables(wb), 1u);
+
+    const std::vector<std::vector<std::string>> expected = {
+        {"Name", "Description"}, {"LC1", "Dead"}, {"LC2", "Live"},
+        {"LComb1", "1.2*LC1"},   {"LComb2", ""},  {"Total", "=" + *total_formula}};
+    EXPECT_EQ(saftest::sheet_texts(cases), expected);
+    EXPECT_EQ(cases.tables().at(0)->ref(), "A1:B6");
+    EXPECT_EQ(cases.formula(6, 2), total_formula);
+
+    const std::filesystem::path saved = saftest::save(wb, dir);
+    xlsx::Workbook reloaded = xlsx::Workbook::load(saved);
+    EXPECT_EQ(saftest::sheet_texts(reloaded.sheet("StructuralLoadCase")), expected);
+    const std::string table_xml = checks::entry_text(saved, "xl/tables/table1.xml");
+    EXPECT_NE(table_xml.find(R"(ref="A1:B6")"), std::string::npos) << table_xml;
+    // The filter covers the header and data rows, not the totals row.
+    EXPECT_NE(table_xml.find(R"(<autoFilter ref="A1:B5")"), std::string::npos) << table_xml;
+    EXPECT_NE(table_xml.find(R"(totalsRowCount="1")"), std::string::npos) << table_xml;
+    EXPECT_TRUE(checks::package_consistent(saved));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    const checks::OpenpyxlView view = checks::read_with_openpyxl(saved);
+    EXPECT_EQ(view.table_refs.at("tblStructuralLoadCase"), "A1:B6");
+    EXPECT_EQ(view.sheets.at("StructuralLoadCase").back().front(), "Total");
+}
+
+TEST(AppendDataRow, WithoutATotalsRowAtTheFootAppendsBelowTheLastRow) {
+    testsupport::TempDir dir;
+    fixtures::SheetSpec stale = load_cases_with_totals_row();
+    stale.name = "Stale";
+    stale.table_name = "tblStale";
+    xlsx::Workbook wb = saftest::load_sheets(
+        dir, {saftest::sheet("Plain", {{"Name"}, {"LC1"}}, "tblPlain"), stale});
+    // A value below the table: its totals row is not the sheet's last row, so nothing moves.
+    wb.sheet("Stale").set_value(6, 1, std::string("note"));
+
+    saf::append_data_row(wb.sheet("Plain"), {std::string("LComb1")});
+    saf::append_data_row(wb.sheet("Stale"), {std::string("LComb1")});
+
+    EXPECT_EQ(saftest::sheet_texts(wb.sheet("Plain")),
+              (std::vector<std::vector<std::string>>{{"Name"}, {"LC1"}, {"LComb1"}}));
+    const auto stale_rows = saftest::sheet_texts(wb.sheet("Stale"));
+    ASSERT_EQ(stale_rows.size(), 7u);
+    EXPECT_EQ(stale_rows[3].front(), "Total");
+    EXPECT_EQ(stale_rows[5].front(), "note");
+    EXPECT_EQ(stale_rows[6].front(), "LComb1");
+}
+
+}  // namespace

@@ -61,15 +61,22 @@ void add_table(lxw_worksheet* sheet, const SheetSpec& spec, const Formats& forma
         column_pointers.push_back(&columns[c]);
     }
     column_pointers.push_back(nullptr);
+    if (spec.totals_row) {
+        static char total[] = "Total";
+        columns.front().total_string = total;
+        if (columns.size() > 1) columns[1].total_function = LXW_TABLE_FUNCTION_COUNT;
+    }
 
     lxw_table_options options{};
+    options.total_row = spec.totals_row ? LXW_TRUE : LXW_FALSE;
     std::string name = spec.table_name;
     options.name = name.data();
     options.style_type = LXW_TABLE_STYLE_TYPE_MEDIUM;
     options.style_type_number = 2;
     options.columns = column_pointers.data();
     // Excel rejects a table without a data row; an empty sheet's table spans one empty row.
-    const auto last_row = std::max(spec.rows.size() - 1, spec.header_row + 1);
+    const auto last_row =
+        std::max(spec.rows.size() - 1, spec.header_row + 1) + (spec.totals_row ? 1 : 0);
     check(worksheet_add_table(sheet, static_cast<lxw_row_t>(spec.header_row), 0,
                               static_cast<lxw_row_t>(last_row),
                               static_cast<lxw_col_t>(header.size() - 1), &options),

@@ -23,12 +23,15 @@ using Row = std::vector<Cell>;
 
 struct SheetSpec {
     std::string name;
-    std::vector<Row> rows;              ///< rows[0] is sheet row 1
-    std::string table_name;             ///< non-empty: an Excel table from the header row down
+    std::vector<Row> rows;   ///< rows[0] is sheet row 1
+    std::string table_name;  ///< non-empty: an Excel table from the header row down
     std::size_t header_row = 0;         ///< index into rows of the header row (bold, table header)
     bool styled_header = true;          ///< bold header cells (a style index on every header cell)
     std::vector<double> column_widths;  ///< optional widths of columns A, B, ...
     bool merge_first_row = false;       ///< merge the first row's first three cells (a title row)
+    /// The table ends in a totals row below the last row: "Total" in its first column and a
+    /// count of its second column (SUBTOTAL(103,...)), as libxlsxwriter writes them.
+    bool totals_row = false;
 };
 
 struct WorkbookSpec {

@@ -221,6 +221,71 @@ private slots:
         }
     }
 
+    void forces_without_a_number_and_a_run_that_wrote_nothing_raise_their_dialogs() {
+        struct Case {
+            const char* name;
+            bool suspected;
+            std::size_t unread;
+            bool wrote_nothing;
+            QStringList titles;  // in the order raised, each answered before the next
+        };
+        const QString renumber = QStringLiteral("Check your load combination numbering");
+        const QString unmatched = QStringLiteral("Many load combinations were not matched");
+        const QString forces = QStringLiteral("Some forces were not numbers");
+        const QString nothing = QStringLiteral("No force rows were written");
+        const Case cases[] = {
+            {"forces alone", false, 3, false, {forces}},
+            {"renumbering, then forces", true, 1, false, {renumber, forces}},
+            {"a large share, then forces", false, 1, false, {unmatched, forces}},
+            {"nothing written: its dialog alone", true, 2, true, {nothing}},
+        };
+        for (const Case& c : cases) {
+            Harness h;
+            SeenAtDialog seen;
+            watch_dialogs(h, seen);
+            pipeline::RunResult result = sample_result(fs::path("/jobs") / "Out.xlsx");
+            result.lcombs_in_saf = 3;
+            result.renumber = {c.suspected, 3, 9};
+            if (c.titles.contains(unmatched)) result.missing_lcs = {7, 8};
+            result.unread.force_count = c.unread;
+            for (std::size_t i = 0; i < c.unread; ++i) {
+                result.unread.forces.push_back(
+                    {static_cast<std::uint32_t>(3 + i), 4, "Axial[k]", "#DIV/0!", false});
+            }
+            if (c.wrote_nothing) {
+                result.rows_written = 0;
+                result.wrote_nothing = true;
+                result.zero_row_causes = {pipeline::ZeroRowsCause::no_member_matched};
+            }
+            h.app->_on_done(result);
+
+            QStringList titles;
+            for (const uitest::ShownDialog& dialog : h.dialogs->shown) {
+                QCOMPARE(dialog.kind, QStringLiteral("warning"));
+                QVERIFY(dialog.text.endsWith("The file was still saved so you can inspect it."));
+                titles << dialog.title;
+            }
+            QVERIFY2(titles == c.titles, qPrintable(titles.join(", ")));
+            QVERIFY(seen.done_group_shown);
+            const uitest::ShownDialog& last = h.dialogs->shown.back();
+            if (c.wrote_nothing) {
+                QVERIFY2(last.text.contains("Likeliest cause:\n- no member of the Member Forces "
+                                            "file is in the SAF."),
+                         qPrintable(last.text));
+            } else {
+                QVERIFY2(last.text.startsWith(QString::number(c.unread) +
+                                              " force cell(s) in the Member Forces file held no "
+                                              "number"),
+                         qPrintable(last.text));
+                QVERIFY(last.text.contains("First: D3 (Axial[k]) '#DIV/0!'"));
+            }
+            // The summary's WARNING block of the forces is in the log as well.
+            QVERIFY(uitest::log_block_starting_with(*h.app, QStringLiteral("  WARNING: ") +
+                                                                QString::number(c.unread) +
+                                                                " force cell(s)") >= 0);
+        }
+    }
+
     void an_input_file_problem_is_shown_plainly() {
         testsupport::TempDir dir;
         const uitest::InputPair inputs = uitest::write_inputs(dir.path());

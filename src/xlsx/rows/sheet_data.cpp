@@ -84,6 +84,11 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, corvenna::Cel
     return had_formula;
 }
 
+void SheetData::shift_rows_down(std::uint32_t first, std::uint32_t count) {
+    for (std::size_t i = lower_bound(first); i < rows_.size(); ++i) rows_[i].number += count;
+    extent_.reset();
+}
+
 void SheetData::drop_rows_without_values(std::uint32_t first, std::uint32_t last) {
     const auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(lower_bound(first));
     const auto end =

@@ -73,6 +73,10 @@ public:
     /// then). An empty value on a cell without attributes removes the cell.
     bool set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value);
 
+    /// Renumbers every row from `first` on `count` rows further down, cells as they are. The
+    /// caller checks that the last row stays inside a worksheet.
+    void shift_rows_down(std::uint32_t first, std::uint32_t count);
+
     /// Removes row elements in [first, last] that hold no value (formatting only).
     void drop_rows_without_values(std::uint32_t first, std::uint32_t last);
 
