@@ -115,8 +115,14 @@ SaveFile::SaveFile(std::filesystem::path target, std::size_t buffer_bytes)
     : target_(std::move(target)),
       destination_(through_links(target_)),
       temp_(unique_temp_path_beside(destination_, target_)) {
-    file_ = open_replacement(temp_, target_);
+    // Registered before it exists: a signal that comes as it is made must find it.
     remove_at_signal(temp_);
+    try {
+        file_ = open_replacement(temp_, target_);
+    } catch (...) {
+        keep_at_signal(temp_);
+        throw;
+    }
     if (buffer_bytes > 0) {
         buffer_ = std::make_unique_for_overwrite<char[]>(buffer_bytes);
         std::setvbuf(file_, buffer_.get(), _IOFBF, buffer_bytes);

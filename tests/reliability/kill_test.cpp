@@ -181,6 +181,7 @@ TEST_F(KilledRun, SignalsThatCanBeHandledLeaveNoTemporaryFile) {
                          " ms into the save");
             testsupport::write_bytes(out_, EARLIER_OUTPUT);
             {
+                ASSERT_EQ(strangers(true), std::vector<std::string>{});
                 testsupport::ChildProcess run = start();
                 const auto deadline = std::chrono::steady_clock::now() + LINE_WAIT;
                 while (strangers(true).empty() && std::chrono::steady_clock::now() < deadline)
