@@ -65,6 +65,21 @@ PackageMap read_package_map(const ZipReader& zip) {
     const PackageReader reader(zip);
     PackageMap map;
 
+    // Part names are equal without regard to case (ECMA-376 Part 2): two entries whose names
+    // differ only in case are two copies of one part, and readers differ in the one they take
+    // (a save would write the edited one and the stale one).
+    std::map<std::u32string, std::string_view> entry_of_key;
+    for (const std::string& name : zip.entry_names()) {
+        if (name.ends_with('/')) continue;  // folder entries are no parts
+        const auto [first, added] = entry_of_key.emplace(detail::case_key(name), name);
+        if (!added) {
+            reader.fail("the package holds the entries " + std::string(first->second) + " and " +
+                        name +
+                        ", whose names differ only in case; a package's part names are compared "
+                        "without regard to case, so it holds one part twice");
+        }
+    }
+
     for (const auto& [id, relationship] : reader.relationships("")) {
         if (is_relationship_kind(relationship, "officeDocument")) {
             map.workbook_part = relationship.target;
