@@ -4,6 +4,16 @@
 set(CORVENNA_PACKAGE_MAINTAINER "Corvenna maintainers <maintainers@corvenna.example>"
     CACHE STRING "Maintainer named in the Debian package")
 
+# The licence files in the package's documentation folder, and Debian's copyright file of the
+# package, /usr/share/doc/corvenna/copyright, which holds both.
+set(corvenna_licences ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${corvenna_licences})
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE corvenna_licence_text)
+file(READ ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES corvenna_notices_text)
+file(WRITE ${CMAKE_BINARY_DIR}/copyright
+     "Corvenna\n\n${corvenna_licence_text}\n\n${corvenna_notices_text}")
+install(FILES ${corvenna_licences} ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # Values reach CPack's configuration as they are written here, quotes included.
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR DEB)

@@ -15,7 +15,9 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 for file in bin/corvenna bin/corvenna-cli share/corvenna/icon.ico share/corvenna/icon.png \
-            share/applications/corvenna.desktop share/icons/hicolor/256x256/apps/corvenna.png; do
+            share/applications/corvenna.desktop share/icons/hicolor/256x256/apps/corvenna.png \
+            share/doc/corvenna/copyright share/doc/corvenna/LICENSE \
+            share/doc/corvenna/THIRD-PARTY-NOTICES; do
   [ -f "$stage/usr/$file" ] || fail "the staged install lacks usr/$file"
 done
 
@@ -45,7 +47,14 @@ deb="$build/package/corvenna_${version}_$(dpkg --print-architecture).deb"
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the package's dependencies lack the Qt libraries"
 contents=$(dpkg-deb --contents "$deb")
-for file in bin/corvenna bin/corvenna-cli share/applications/corvenna.desktop; do
+for file in bin/corvenna bin/corvenna-cli share/applications/corvenna.desktop \
+            share/doc/corvenna/copyright share/doc/corvenna/LICENSE \
+            share/doc/corvenna/THIRD-PARTY-NOTICES; do
   grep -q "\./usr/$file\$" <<<"$contents" || fail "the package lacks usr/$file"
+done
+# Debian's copyright file of the package holds both licence files.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/corvenna/copyright)
+for licence in LICENSE THIRD-PARTY-NOTICES; do
+  grep -q -F -f <(head -3 "$licence") <<<"$copyright" || fail "the package's copyright lacks $licence"
 done
 echo "check-install: staged programs ran; package $deb"

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds the core (corvenna_core), corvenna-cli and the core's test suites for Windows x64
-# into build-windows/, runs the tests under Wine, and checks that corvenna-cli.exe converts the
-# bundled example pair into the very workbook that the Linux build writes.
+# Cross-builds Corvenna for Windows x64 into build-windows/: the core, corvenna-cli.exe, the window
+# corvenna.exe and the test suites; runs the tests under Wine; checks that corvenna-cli.exe
+# converts the bundled example pair into the very workbook that the Linux build writes; packages
+# the programs as Corvenna-<version>-win64.zip and Corvenna-<version>-win64-setup.exe (NSIS); and
+# tests the installer in a fresh Wine prefix.
 #
-#   scripts/windows.sh            everything: dependencies (once), build, tests, comparison
-#   JOBS=1 scripts/windows.sh     fewer parallel jobs (default: all cores)
+#   scripts/windows.sh            everything: dependencies (once), build, tests, packages
+#   JOBS=1 scripts/windows.sh     fewer parallel jobs (default: all cores); QT_JOBS=N for Qt's build
 #
 # Toolchain: Debian's MinGW-w64 in its posix-threads variant (x86_64-w64-mingw32-g++-posix, the
 # one with std::thread), through cmake/mingw-w64-x86_64.cmake. Every executable is linked
 # statically (-static: libstdc++, winpthread and the libraries below inside), so
-# build-windows/bin/corvenna-cli.exe is the one file a Windows user needs. Every compile goes
+# build-windows/bin/corvenna-cli.exe is the one file a Windows user needs; corvenna.exe and the
+# window's tests import Qt's DLLs besides, which import MinGW's runtime DLLs. Every compile goes
 # through ccache (Debian's package, installed here with the cross compilers), which keeps
 # repeated runs on one machine short.
 #
@@ -22,6 +25,9 @@
 #     tools, tests and documentation. ISA-L is assembled with nasm through its Makefile.unx for
 #     MinGW, and only its deflate and CRC units; Debian's expat source needs XML_DTD defined as 1
 #     in the CMake build (see build_expat);
+#   - Qt 6: Debian's source packages qt6-base and qt6-charts, cross-built as DLLs (the LGPL's
+#     terms: a user can replace them) with the machine's own Qt 6.4.2 as the host tools
+#     (QT_HOST_PATH; see build_qt6-base for what is in and out); about 2,700 CPU-seconds;
 #   - CLI11 and nlohmann-json: header-only; the files of their Debian packages (libcli11-dev,
 #     nlohmann-json3-dev) are copied into the cache, so that the cross build never sees the rest
 #     of the machine's /usr/include.
@@ -35,29 +41,39 @@
 #
 # Cache: ~/.cache/corvenna-windows/ (CORVENNA_WINDOWS_CACHE overrides it), outside the clone.
 # Each library built from source lands in <source package>-<Debian version>/ with a stamp of the
-# recipe that built it (its function below, the CMake options and the toolchain file); the header
-# copies in <package>-<version>/; zlib's static view in libz-mingw-w64/; the Wine prefix in
-# wine-prefix/, created once. A later run, and CI on the same machine, finds them there and builds
-# only the project; a library whose recipe changed is built again. The source index is downloaded
-# on the first run and again only when a package must be built and the archive no longer serves
-# the versions it lists. `rm -rf ~/.cache/corvenna-windows` starts from scratch.
+# recipe that built it (its function below, the CMake options and the toolchain file); Qt in
+# qt6-base-<version>+qt6-charts-<version>/ with the stamp of both recipes; the header copies in
+# <package>-<version>/; zlib's static view in libz-mingw-w64/; the Wine prefix of the tests in
+# wine-prefix/, created once (the installer's test makes wine-install-test/ afresh every run). A
+# later run, and CI on the same machine, finds them there and builds only the project; a library
+# whose recipe changed is built again. The source index is downloaded on the first run and again
+# only when a package must be built and the archive no longer serves the versions it lists.
+# `rm -rf ~/.cache/corvenna-windows` starts from scratch.
 #
-# The executable: -static links libstdc++, winpthread and every library into corvenna-cli.exe; the
-# script checks that it imports nothing but Windows' own DLLs.
+# The executables: corvenna-cli.exe imports nothing but Windows' own DLLs (checked). The window's
+# programs find the Qt DLLs, plugins and MinGW runtime DLLs beside them: the script gathers them
+# from the import tables of the programs and plugins (Qt's windeployqt reads Windows programs only
+# on Windows) into build-windows/bin/ for the tests and into the packaged folder.
 #
 # Tests: ctest runs each case under Debian's wine64 (CMAKE_CROSSCOMPILING_EMULATOR, with
-# WINEDEBUG=-all). The suites that need python3/openpyxl, the schema validator, LibreOffice or the
-# window are left out of the Windows build (tests/CMakeLists.txt says which); within the other
-# suites a case that reaches for those readers runs its own assertions first and then ends as
-# skipped. The comparison test windows_example_matches_linux runs the Linux corvenna-cli (built
-# in build/ when it is not there yet) and the Windows one on examples/Tower_SAF.xlsx and
-# examples/Tower_MemberForces.xlsx and compares the two workbooks part by part.
+# WINEDEBUG=-all). The suites that need python3/openpyxl, the schema validator or LibreOffice are
+# left out of the Windows build (tests/CMakeLists.txt says which); within the other suites a case
+# that reaches for those readers runs its own assertions first and then ends as skipped. The
+# window's tests (tests/ui) run on Qt's offscreen platform (tests/ui/CMakeLists.txt tells how Wine
+# passes it its settings and fonts). The comparison test windows_example_matches_linux runs the
+# Linux corvenna-cli (built in build/ when it is not there yet) and the Windows one on
+# examples/Tower_SAF.xlsx and examples/Tower_MemberForces.xlsx and compares the two workbooks part
+# by part.
 # To run the tests again by hand, start Wine's server and its background programs first, with no
 # output, as prepare_wine below does; otherwise the first test starts them and they keep its
 # output open until ctest's time-out:
 #   export WINEPREFIX=~/.cache/corvenna-windows/wine-prefix
 #   /usr/lib/wine/wineserver -p; /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
 #   ctest --test-dir build-windows
+#
+# Packages and the installer's test: see package_windows and test_installer below. The installed
+# window is shown on Xvfb and grabbed by the Linux program grab_screen (tests/windows), built in
+# build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -84,7 +100,7 @@ install_packages() {
   # The Linux build (the reference of the comparison) and the headers shared by both builds.
   ./scripts/install-deps.sh
   local wanted=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-    wine64 nasm dpkg-dev make ccache)
+    wine64 nasm dpkg-dev make ccache nsis fonts-wine)
   local missing=()
   for pkg in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
@@ -342,6 +358,63 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# Qt 6 for the window, as shared libraries (the LGPL's terms: a user can replace the DLLs), with
+# the machine's own Qt 6 (the same 6.4.2 as the source packages) as the host tools that run during
+# the build (moc, rcc, uic). Only what the window and its tests use: Core, Gui, Widgets, Test, the
+# `windows` platform plugin (Direct2D stays on: without it that plugin does not link), the
+# `offscreen` one for the tests, the `windowsvista` style and the ico, png image formats. Debian's
+# source has no wintab.h, so tablet events are off; pkg-config is off, so that nothing of the build
+# machine's own libraries is picked up; every third-party library is Qt's bundled copy.
+QT_JOBS=${QT_JOBS:-$JOBS}
+build_qt6-base() {
+  cmake_dependency "$1" "$2" -DBUILD_SHARED_LIBS=ON -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_pkg_config=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF \
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_freetype=ON
+}
+
+# Qt Charts, without OpenGL, installed into the Qt folder that build_qt6-base filled: CMake finds
+# a Qt module beside the others.
+build_qt6-charts() {
+  cmake_dependency "$1" "$2" -DCMAKE_TOOLCHAIN_FILE="$2/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DBUILD_SHARED_LIBS=ON -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_charts_opengl=OFF -DFEATURE_opengl=OFF
+}
+
+# Both Qt source packages in one folder, qt6-base-<version>+qt6-charts-<version>/, stamped with
+# the recipe of both. A change of either recipe or of either version builds Qt again.
+qt_dependency() {
+  local base_version charts_version stamp prefix
+  stamp=$({ recipe_stamp qt6-base; recipe_stamp qt6-charts; } | sha256sum | cut -d' ' -f1)
+  base_version=$(source_version qt6-base | head -1)
+  charts_version=$(source_version qt6-charts | head -1)
+  prefix=$CACHE/qt6-base-$base_version+qt6-charts-$charts_version
+  if [ "$(cat "$prefix/.corvenna-recipe" 2>/dev/null)" != "$stamp" ]; then
+    local saved_jobs=$JOBS package source
+    JOBS=$QT_JOBS
+    rm -rf "$prefix"
+    for package in qt6-base qt6-charts; do
+      WORK=$CACHE/work/$package
+      step "Building $package for Windows from Debian's source package ($JOBS jobs)"
+      fetch_source "$package" "$WORK/source" >/dev/null
+      source=$(find "$WORK/source" -mindepth 1 -maxdepth 1 -type d | head -1)
+      "build_$package" "$source" "$prefix"
+      rm -rf "$WORK"
+    done
+    JOBS=$saved_jobs
+    echo "$stamp" >"$prefix/.corvenna-recipe"
+    DEPENDENCY_BUILT=1
+  fi
+  QT_PREFIX=$prefix
+  DEP_PREFIXES+=("$prefix")
+}
+
 # The recipe of a dependency: its build function and the toolchain file. A change to either
 # builds it again.
 recipe_stamp() {
@@ -406,6 +479,13 @@ header_only() {
 
 # --- Wine -----------------------------------------------------------------------------------
 
+# A fresh prefix has no Tahoma, Wine's stand-in for the Windows interface font, nor the other fonts
+# of Debian's fonts-wine; the window draws with them.
+install_wine_fonts() {
+  mkdir -p "$1/drive_c/windows/Fonts"
+  cp -u /usr/share/wine/fonts/* "$1/drive_c/windows/Fonts/"
+}
+
 prepare_wine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     step "Creating the Wine prefix $WINEPREFIX"
@@ -413,6 +493,7 @@ prepare_wine() {
     # No Mono or Gecko: nothing here needs .NET or a browser engine.
     WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 "$WINE64" wineboot --init >/dev/null 2>&1
   fi
+  install_wine_fonts "$WINEPREFIX"
   # One Wine server for the whole run instead of one started and stopped per test, and Wine's
   # own background programs (services.exe and the like) started now, with no output: started by
   # the first test instead, they would hold its output pipe open, and ctest or GoogleTest's
@@ -422,6 +503,252 @@ prepare_wine() {
 }
 
 stop_wine() { /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; }
+
+# --- The window's files ---------------------------------------------------------------------
+
+# Qt's plugins that the window loads: the Windows platform, its native style and the reader of
+# .ico files (the window's icon). Qt finds them beside the program, as qt.conf there says.
+QT_PLUGINS=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll)
+
+# The folders that hold the DLLs a program of this build may import beyond Windows' own: Qt's,
+# and MinGW's C++ runtime and winpthread, which Qt's DLLs link.
+runtime_dll_dirs() {
+  echo "$QT_PREFIX/bin"
+  dirname "$("$TRIPLE-g++-posix" -print-file-name=libstdc++-6.dll)"
+  echo "$MINGW_ROOT/lib"
+}
+
+# The DLLs that a program or DLL imports, as its import table names them.
+pe_imports() { "$TRIPLE-objdump" -p "$1" | awk '/DLL Name:/ { print $3 }'; }
+
+# copy_imports DEST FILE...: copies into DEST every DLL that the files import, and every DLL those
+# import in turn, from the folders above. A DLL found in none of them is one of Windows' own.
+# (Qt's windeployqt reads Windows programs only on Windows.)
+copy_imports() {
+  local dest=$1 dll dir found file
+  shift
+  local queue=("$@") dirs
+  mapfile -t dirs < <(runtime_dll_dirs)
+  local -A seen=()
+  while [ ${#queue[@]} -gt 0 ]; do
+    file=${queue[0]}
+    queue=("${queue[@]:1}")
+    for dll in $(pe_imports "$file"); do
+      [ -n "${seen[${dll,,}]:-}" ] && continue
+      seen[${dll,,}]=1
+      for dir in "${dirs[@]}"; do
+        found=$(find "$dir" -maxdepth 1 -iname "$dll" -print -quit)
+        if [ -n "$found" ]; then
+          cp "$found" "$dest/"
+          queue+=("$found")
+          break
+        fi
+      done
+    done
+  done
+}
+
+# deploy_qt_runtime FOLDER [PLATFORM...]: Qt's plugins (and the named extra platform plugins)
+# beside the programs in FOLDER, the DLLs that the programs and plugins import, and a qt.conf that
+# points Qt at that folder alone, never at the folder Qt was built into.
+deploy_qt_runtime() {
+  local dest=$1 name
+  shift
+  local plugins=("${QT_PLUGINS[@]}")
+  for name in "$@"; do plugins+=("platforms/q$name.dll"); done
+  for name in "${plugins[@]}"; do
+    mkdir -p "$dest/${name%/*}"
+    cp "$QT_PREFIX/plugins/$name" "$dest/$name"
+  done
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\n' >"$dest/qt.conf"
+  copy_imports "$dest" "$dest"/*.exe "${plugins[@]/#/$dest/}"
+}
+
+# --- Packages for Windows users -----------------------------------------------------------
+
+# The licence files as a Windows user opens them: with a .txt name and CRLF line ends. The notices
+# end with the Debian source package and version of every library this build was made from.
+write_licence_files() {
+  local dest=$1 prefix name
+  sed 's/$/\r/' LICENSE >"$dest/LICENSE.txt"
+  {
+    cat THIRD-PARTY-NOTICES
+    printf '\n%s\n\n' "== The source packages of this build"
+    printf '%s\n' "This Windows build was made from these Debian source packages (apt-get source" \
+      "PACKAGE=VERSION fetches each), cross-built with Debian's MinGW-w64 $(
+        dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix):"
+    for prefix in "${DEP_PREFIXES[@]}"; do
+      name=${prefix##*/}
+      case $name in
+        # The tests' own libraries: in no package.
+        googletest-* | libxlsxwriter-*) continue ;;
+        libz-mingw-w64) name="zlib: Debian's MinGW build, libz-mingw-w64-dev $(cat "$prefix/.corvenna-version")" ;;
+        libcli11-dev-*) name="CLI11 (header-only): libcli11-dev ${name#libcli11-dev-}" ;;
+        nlohmann-json3-dev-*) name="nlohmann-json (header-only): nlohmann-json3-dev ${name#nlohmann-json3-dev-}" ;;
+        qt6-base-*)
+          name=${name#qt6-base-}
+          name="Qt: qt6-base ${name%%+qt6-charts-*} and qt6-charts ${name#*+qt6-charts-}"
+          ;;
+        # <source package>-<Debian version>: the version begins at the first dash before a digit.
+        *) name=$(printf '%s' "$name" | sed 's/-\([0-9]\)/ \1/') ;;
+      esac
+      printf '  %s\n' "$name"
+    done
+  } | sed 's/$/\r/' >"$dest/THIRD-PARTY-NOTICES.txt"
+}
+
+# Lines for the installer: the File lines of every file in the folder, and the Delete and RMDir
+# lines that remove them again (deepest folders last, so that each is empty when it goes).
+write_installer_lists() {
+  local source=$1 files=$2 unfiles=$3 dir file
+  : >"$files"
+  : >"$unfiles"
+  while read -r dir; do
+    printf 'SetOutPath "$INSTDIR%s"\n' "$(printf '%s' "${dir#.}" | tr / '\\')" >>"$files"
+    find "$source/$dir" -maxdepth 1 -type f -printf '%f\n' | sort | while read -r file; do
+      printf 'File "%s"\n' "$source/$dir/$file" >>"$files"
+      printf 'Delete "$INSTDIR%s\\%s"\n' "$(printf '%s' "${dir#.}" | tr / '\\')" "$file" >>"$unfiles"
+    done
+  done < <(cd "$source" && find . -type d | sort)
+  (cd "$source" && find . -mindepth 1 -type d | sort -r) | while read -r dir; do
+    printf 'RMDir "$INSTDIR%s"\n' "$(printf '%s' "${dir#.}" | tr / '\\')" >>"$unfiles"
+  done
+}
+
+# The folder a Windows user gets: both programs, the DLLs and plugins the window imports, the icon
+# and the licence files, stripped; as a zip and as an installer, both in build-windows/.
+package_windows() {
+  VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+  PACKAGE_NAME=Corvenna-$VERSION-win64
+  local stage=$BUILD/package dir
+  dir=$stage/$PACKAGE_NAME
+  rm -rf "$stage" "$BUILD/$PACKAGE_NAME.zip" "$BUILD/$PACKAGE_NAME-setup.exe"
+  mkdir -p "$dir"
+  cp "$BUILD/bin/corvenna.exe" "$BUILD/bin/corvenna-cli.exe" assets/icon.ico "$dir/"
+  deploy_qt_runtime "$dir"
+  write_licence_files "$dir"
+  find "$dir" -iname '*.exe' -o -iname '*.dll' | xargs "$TRIPLE-strip" --strip-unneeded
+  (cd "$stage" && cmake -E tar cf "$BUILD/$PACKAGE_NAME.zip" --format=zip "$PACKAGE_NAME")
+  # The zip holds the folder, the programs and both licence files among it.
+  /usr/bin/python3 - "$BUILD/$PACKAGE_NAME.zip" "$PACKAGE_NAME" "$dir" <<'EOF_PY'
+import os, sys, zipfile
+archive, name, folder = sys.argv[1:]
+held = {n.rstrip("/") for n in zipfile.ZipFile(archive).namelist()}
+wanted = {os.path.join(name, os.path.relpath(os.path.join(root, f), folder))
+          for root, _, files in os.walk(folder) for f in files}
+missing = sorted(wanted - held)
+if missing or not {f"{name}/{f}" for f in ("corvenna.exe", "corvenna-cli.exe", "LICENSE.txt",
+                                            "THIRD-PARTY-NOTICES.txt")} <= held:
+    sys.exit(f"windows.sh: the zip lacks {missing or 'a program or a licence file'}")
+EOF_PY
+  write_installer_lists "$dir" "$stage/files.nsh" "$stage/unfiles.nsh"
+  makensis -V2 -DVERSION="$VERSION" -DSOURCE="$dir" -DFILES="$stage/files.nsh" \
+    -DUNFILES="$stage/unfiles.nsh" -DOUTFILE="$BUILD/$PACKAGE_NAME-setup.exe" \
+    packaging/windows-installer.nsi
+  echo "$BUILD/$PACKAGE_NAME-setup.exe"
+  echo "$BUILD/$PACKAGE_NAME.zip"
+}
+
+# --- The installer under Wine, as a Windows user meets it -----------------------------------
+
+# The state of a Wine prefix, one line per entry: every file and folder of its drive C: and every
+# registry key of its user and machine hives. Wine writes the registry when its server ends, which
+# `wineserver -w` waits for (also for the copy of itself that an uninstaller runs from %TEMP%).
+prefix_state() {
+  /usr/lib/wine/wineserver -w
+  {
+    (cd "$WINEPREFIX/drive_c" && find . -mindepth 1 | sed 's/^/file /')
+    local hive
+    for hive in user system; do
+      sed -n 's/^\(\[.*\]\) [0-9]*$/\1/p' "$WINEPREFIX/$hive.reg" | sed "s/^/$hive /"
+    done
+  } | LC_ALL=C sort
+}
+
+# installer_expect WHAT PATTERN FILE: fails unless a line of FILE matches the pattern.
+installer_expect() {
+  if ! grep -q -E "$2" "$3"; then
+    echo "windows.sh: the installer test found no $1" >&2
+    exit 1
+  fi
+}
+
+# A silent install into a fresh prefix; the installed corvenna-cli.exe converts the example pair
+# into the workbook the Linux build writes; the installed corvenna.exe shows its window on Xvfb,
+# grabbed to build-windows/installed-window.png; a silent uninstall leaves none of the files and
+# registry keys the install made.
+test_installer() {
+  local setup=$BUILD/$PACKAGE_NAME-setup.exe work=$BUILD/installer-test
+  rm -rf "$work"
+  mkdir -p "$work"
+  (
+    export WINEPREFIX=$CACHE/wine-install-test
+    # No menu entries or file associations on this machine's own desktop from Wine.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    WINEARCH=win64 "$WINE64" wineboot --init >/dev/null 2>&1
+    /usr/lib/wine/wineserver -w
+    # Wine links the profile's Desktop, Documents and the like to this machine's home folder:
+    # made real folders, the install's shortcuts stay inside the prefix.
+    find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+      rm "$link"
+      mkdir "$link"
+    done
+    install_wine_fonts "$WINEPREFIX"
+    prefix_state >"$work/before"
+
+    "$WINE64" "$setup" /S >/dev/null 2>&1
+    prefix_state >"$work/installed"
+    LC_ALL=C comm -13 "$work/before" "$work/installed" >"$work/made"
+    local program_dir
+    program_dir=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs/Corvenna' -type d)
+    if [ ! -f "$program_dir/corvenna.exe" ]; then
+      echo "windows.sh: the silent install put no corvenna.exe into the user's programs folder" >&2
+      exit 1
+    fi
+    for file in corvenna.exe corvenna-cli.exe icon.ico LICENSE.txt THIRD-PARTY-NOTICES.txt \
+      Uninstall.exe platforms/qwindows.dll; do
+      installer_expect "$file" "^file .*/AppData/Local/Programs/Corvenna/$file\$" "$work/made"
+    done
+    installer_expect "Start-menu entry" '^file .*/Start Menu/Programs/Corvenna\.lnk$' "$work/made"
+    installer_expect "desktop shortcut" '^file .*/Desktop/Corvenna\.lnk$' "$work/made"
+    installer_expect "uninstaller entry" \
+      '^user \[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Corvenna\]$' \
+      "$work/made"
+    if grep -q -i '^system .*corvenna' "$work/made"; then
+      echo "windows.sh: the installer wrote to the machine's registry" >&2
+      exit 1
+    fi
+
+    step "Installed corvenna-cli.exe on the example pair"
+    /usr/bin/python3 tests/windows/compare_example.py --linux-cli "$ROOT/build/bin/corvenna-cli" \
+      --windows-cli "$program_dir/corvenna-cli.exe" --examples "$ROOT/examples" \
+      --work "$work/example-comparison" -- /usr/bin/env WINEDEBUG=-all "$WINE64"
+
+    # In Wine's virtual desktop, which frames the window as Windows does: its title bar shows the
+    # window's icon. Grabbed once the run button's orange is on the screen and the picture stays.
+    step "Installed corvenna.exe on Xvfb"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+      "$1" explorer /desktop=Corvenna,1200x950 "$2" >/dev/null 2>&1 &
+      QT_QPA_PLATFORM=xcb "$3" "$4" 120 F36E22
+      status=$?
+      /usr/lib/wine/wineserver -k
+      exit $status' grab "$WINE64" "$program_dir/corvenna.exe" "$ROOT/build/bin/grab_screen" \
+      "$BUILD/installed-window.png"
+
+    step "Silent uninstall"
+    "$WINE64" "$program_dir/Uninstall.exe" /S >/dev/null 2>&1
+    prefix_state >"$work/uninstalled"
+    LC_ALL=C comm -12 "$work/made" "$work/uninstalled" >"$work/left"
+    if [ -s "$work/left" ]; then
+      echo "windows.sh: the uninstall left behind what the install made:" >&2
+      cat "$work/left" >&2
+      exit 1
+    fi
+    echo "The uninstall removed all $(wc -l <"$work/made") files, folders and registry keys the install made."
+  )
+}
 
 # --- Main -----------------------------------------------------------------------------------
 
@@ -434,13 +761,15 @@ for package in pugixml expat libzip libisal googletest libxlsxwriter; do
 done
 header_only libcli11-dev
 header_only nlohmann-json3-dev
+qt_dependency
 
 # The Linux corvenna-cli, the reference of the comparison: the project's usual build folder.
 step "Linux corvenna-cli (build/)"
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build build -j"$JOBS" --target corvenna-cli
+# grab_screen: the Linux program that grabs the installed window from Xvfb's screen.
+cmake --build build -j"$JOBS" --target corvenna-cli grab_screen
 
 # The Linux build's optimisation without its debug information: linking a dozen static test
 # programs with it takes longer than compiling them, and corvenna-cli.exe stays small.
@@ -460,7 +789,7 @@ PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= \
   -DCMAKE_FIND_ROOT_PATH="$find_roots" \
   -DCORVENNA_WINEPREFIX="$WINEPREFIX" \
   -DZLIB_LIBRARY="$ZLIB_PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$ZLIB_PREFIX/include" \
-  -DCORVENNA_BUILD_UI=OFF \
+  -DCORVENNA_BUILD_UI=ON -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCORVENNA_LINUX_CLI="$ROOT/build/bin/corvenna-cli"
 PKG_CONFIG_LIBDIR=$pkg_dirs PKG_CONFIG_PATH= cmake --build "$BUILD" -j"$JOBS"
 
@@ -473,8 +802,38 @@ if [ -n "$foreign" ]; then
   exit 1
 fi
 
+# The window's programs and tests, as they run from the build folder: the DLLs they import and
+# Qt's plugins beside them (the offscreen platform for the tests among them).
+deploy_qt_runtime "$BUILD/bin" offscreen
+
+# The window is a Windows GUI program: no console window opens with it.
+headers=$("$TRIPLE-objdump" -p "$BUILD/bin/corvenna.exe")
+if ! grep -q -E '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$headers"; then
+  echo "windows.sh: corvenna.exe is not a GUI program (it would open a console window)" >&2
+  exit 1
+fi
+
+# The window's icon inside its program file (src/app/corvenna.rc), for the file browser, the
+# taskbar and the Start menu: every image of assets/icon.ico, byte for byte, in corvenna.exe.
+/usr/bin/python3 - "$ROOT/assets/icon.ico" "$BUILD/bin/corvenna.exe" <<'EOF_PY'
+import struct, sys
+ico, exe = (open(name, "rb").read() for name in sys.argv[1:])
+count = struct.unpack_from("<HHH", ico)[2]
+for i in range(count):
+    size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+    if ico[offset:offset + size] not in exe:
+        sys.exit(f"windows.sh: image {i + 1} of icon.ico is not in corvenna.exe")
+print(f"corvenna.exe holds all {count} images of icon.ico")
+EOF_PY
+
 step "Tests under Wine"
 # A case that fails is run once more before it counts: on a loaded machine Wine now and then fails
 # to start a program at all (seen once in some thousand starts, with no output). ctest's summary
 # stays the last output, for whoever reads the end of the log.
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --repeat until-pass:2
+
+step "Packages: installer and zip"
+package_windows
+
+step "The installer under Wine, in a fresh prefix"
+test_installer

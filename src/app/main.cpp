@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
     if (window.worker_running()) {
         // The window closed mid-run. Static destructors must not run under the worker's feet,
         // so the process ends here; the output is written atomically, so no half-written
-        // workbook is left behind.
-        std::quick_exit(code);
+        // workbook is left behind. (std::_Exit, as MinGW's C library has no quick_exit and no
+        // quick-exit handler is registered.)
+        std::_Exit(code);
     }
     return code;
 }

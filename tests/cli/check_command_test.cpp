@@ -143,15 +143,16 @@ TEST_F(CheckCommand, AFileThatIsNoWorkbookIsNotReady) {
     const auto json = run_cli({"--json", "check", gone});
     EXPECT_EQ(json.exit_code, 1);
     EXPECT_EQ(json.err, "");
-    EXPECT_EQ(json.out,
-              nlohmann::ordered_json::array(
-                  {{{"file", gone},
-                    {"ready", false},
-                    {"error",
-                     {{"kind", "unreadable"},
-                      {"message", "Cannot read " + gone + ": No such file or directory"}}}}})
-                      .dump() +
-                  "\n");
+    EXPECT_EQ(
+        json.out,
+        nlohmann::ordered_json::array(
+            {{{"file", gone},
+              {"ready", false},
+              {"error",
+               {{"kind", "unreadable"},
+                {"message", "Cannot read " + gone + ": " + testsupport::file_not_found_text()}}}}})
+                .dump() +
+            "\n");
 }
 
 // Several files in one call: a block or a report per file, in the order given, and the worst

@@ -100,7 +100,7 @@ TEST_F(SaveFileTest, FailuresNameTheFileTheUserChose) {
         {"a missing folder", missing, std::nullopt,
          "Cannot write " + corvenna::path_text(missing) + ": cannot create a file in its folder " +
              corvenna::path_text(missing.parent_path()) + ": " +
-             testsupport::file_not_found_text()},
+             testsupport::path_not_found_text()},
         {"a target that cannot be replaced", target, io::Operation::replace_file,
          "Cannot replace " + corvenna::path_text(target) + ": Permission denied"},
     };

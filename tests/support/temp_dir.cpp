@@ -66,12 +66,21 @@ void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::string file_not_found_text() {
+namespace {
+
+// Linux has one text for both; Windows tells a missing file from a missing folder.
+std::string not_found_text([[maybe_unused]] int windows_error) {
 #ifdef _WIN32
-    return std::system_category().message(2);  // ERROR_FILE_NOT_FOUND
+    return std::system_category().message(windows_error);
 #else
     return std::generic_category().message(ENOENT);
 #endif
 }
+
+}  // namespace
+
+std::string file_not_found_text() { return not_found_text(2); }  // ERROR_FILE_NOT_FOUND
+
+std::string path_not_found_text() { return not_found_text(3); }  // ERROR_PATH_NOT_FOUND
 
 }  // namespace testsupport

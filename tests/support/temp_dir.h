@@ -29,5 +29,8 @@ void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 /// The system's own wording of "no such file", as the core reports it: on Windows the text of its
 /// error code, elsewhere that of errno.
 std::string file_not_found_text();
+/// The system's text for a path whose folder does not exist (on Windows not the text of a missing
+/// file).
+std::string path_not_found_text();
 
 }  // namespace testsupport

@@ -1,10 +1,13 @@
 // The end of a run: summary, completion actions, warning dialogs, error presentation and the
 // three completion buttons.
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QUrl>
 #include <fstream>
 
 #include "common/errors.h"
@@ -71,6 +74,20 @@ void verify_initial_state(const CorvennaApp& app) {
 
 }  // namespace
 
+#ifdef Q_OS_WIN
+// Stands in for the Windows shell: Qt's desktop services hand it the URLs of the scheme it is
+// registered for instead of passing them to the shell's open action.
+class ShellStandIn : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+#endif
+
 class CompletionTest : public QObject {
     Q_OBJECT
 
@@ -109,6 +126,24 @@ private slots:
         app.btn_open_folder->click();
         QCOMPARE(h.app->opened.size(), std::size_t{1});
     }
+
+#ifdef Q_OS_WIN
+    // "Open output folder" on Windows asks the shell to open the folder, as a double click in the
+    // file browser would; the window's own call, with the shell faked.
+    void the_output_folder_opens_through_the_shell() {
+        testsupport::TempDir dir;
+        const fs::path folder = dir.path() / fs::path(u8"R\u00e9sultats Tower");
+        fs::create_directories(folder);
+        ShellStandIn shell;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &shell, "open");
+        Harness h;
+        h.app->CorvennaApp::_open_folder(folder);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(shell.opened.size(), 1);
+        QCOMPARE(shell.opened[0].scheme(), QStringLiteral("file"));
+        QCOMPARE(QDir::toNativeSeparators(shell.opened[0].toLocalFile()), uitest::native(folder));
+    }
+#endif
 
     void the_summary_block_goes_to_the_log_before_the_saved_line() {
         Harness h;

@@ -94,6 +94,35 @@ private slots:
         }
     }
 
+    // The suggestion is written in the platform's own spelling: on Windows with backslashes,
+    // whichever separators the picked path had (Qt's file dialog gives slashes).
+    void the_suggestion_is_written_as_a_native_path() {
+        struct Case {
+            const char* picked;
+            const char* suggested;
+        };
+        const Case cases[] = {
+#ifdef Q_OS_WIN
+            {"C:/jobs/Project A/Tower.xlsx", "C:\\jobs\\Project A\\Tower_Combined.xlsx"},
+            {"C:\\jobs\\Tower.xlsx", "C:\\jobs\\Tower_Combined.xlsx"},
+            {"D:/Projekte/Br\u00fccke/Modell.xlsx",
+             "D:\\Projekte\\Br\u00fccke\\Modell_Combined.xlsx"},
+            {"//server/share/Tower.xlsx", "\\\\server\\share\\Tower_Combined.xlsx"},
+#else
+            {"/jobs/Project A/Tower.xlsx", "/jobs/Project A/Tower_Combined.xlsx"},
+            {"/home/j\u00f6/Br\u00fccke/Modell.xlsx",
+             "/home/j\u00f6/Br\u00fccke/Modell_Combined.xlsx"},
+            {"/jobs/a\\b/Tower.xlsx", "/jobs/a\\b/Tower_Combined.xlsx"},
+#endif
+        };
+        for (const Case& c : cases) {
+            Harness h;
+            h.dialogs->answer = QString::fromUtf8(c.picked);
+            h.app->_pick_saf();
+            QCOMPARE(h.app->out_path->get(), QString::fromUtf8(c.suggested));
+        }
+    }
+
     void browse_for_an_input_uses_its_title_and_filters() {
         Harness h;
         h.app->_pick_saf();
@@ -224,6 +253,46 @@ private slots:
             QVERIFY(!app._worker);
         }
         QCOMPARE(testsupport::read_bytes(dir.file("Tower.xlsx")), std::string("saf"));
+    }
+
+    // Windows' file names ignore letter case: an output that differs from the SAF path in case
+    // alone names the SAF file there and is refused. Elsewhere it is another file: the run starts.
+    void an_output_differing_from_the_saf_in_case_alone() {
+        testsupport::TempDir dir;
+        const fs::path folder = dir.path() / fs::path(u8"Mod\u00e8le");
+        fs::create_directories(folder);
+        write_text(folder / "Tower.xlsx", "saf");
+        write_text(dir.file("Forces.xlsx"), "forces");
+        const QString outs[] = {
+            uitest::qpath(folder / "TOWER.XLSX"),
+            uitest::qpath(folder / "tower"),  // .xlsx appended
+            uitest::qt_path(dir.path() / fs::path(u8"MOD\u00c8LE") / "Tower.xlsx"),
+        };
+#ifdef Q_OS_WIN
+        constexpr bool refused = true;
+#else
+        constexpr bool refused = false;
+#endif
+        for (const QString& out : outs) {
+            Harness h;
+            CorvennaApp& app = *h.app;
+            app.saf_path->set(uitest::qpath(folder / "Tower.xlsx"));
+            app.forces_path->set(uitest::qpath(dir.file("Forces.xlsx")));
+            app.out_path->set(out);
+            app._on_run();
+            if (refused) {
+                QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
+                QCOMPARE(h.dialogs->shown[0].kind, QStringLiteral("error"));
+                QCOMPARE(h.dialogs->shown[0].title,
+                         QStringLiteral("Cannot overwrite the SAF file"));
+                QVERIFY(app.log->toPlainText().isEmpty());
+                QVERIFY(!app._worker);
+            } else {
+                QVERIFY(app._worker);
+                QVERIFY(uitest::wait_for_run_end(app));
+            }
+        }
+        QCOMPARE(testsupport::read_bytes(folder / "Tower.xlsx"), std::string("saf"));
     }
 
     void an_output_folder_that_cannot_be_made_is_reported() {

@@ -1,6 +1,7 @@
 // The window's look: initial state, sizes, button colours and hover, badges, fonts, icon,
 // keyboard, and files dropped onto the step cards.
 #include <QApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
@@ -367,7 +368,7 @@ private slots:
         std::filesystem::create_directories(dir.path() / "share" / "corvenna");
         const std::optional<QString> data = ui::packaged_data_dir(bin);
         QVERIFY(data);
-        QCOMPARE(*data, uitest::qpath(dir.path() / "share" / "corvenna"));
+        QCOMPARE(*data, uitest::qt_path(dir.path() / "share" / "corvenna"));
     }
 
     void unusable_icon_files_are_skipped() {
@@ -381,7 +382,7 @@ private slots:
 
         const auto found = ui::first_usable_icon(candidates);
         QVERIFY(found);
-        QCOMPARE(found->first, uitest::qpath(dir.path() / "assets" / "icon.png"));
+        QCOMPARE(found->first, uitest::qt_path(dir.path() / "assets" / "icon.png"));
         QVERIFY(!found->second.isNull());
 
 #ifndef Q_OS_WIN
@@ -391,6 +392,37 @@ private slots:
         std::filesystem::copy_file(CORVENNA_SOURCE_DIR "/assets/icon.ico", dir.file("icon.ico"));
         QVERIFY(!ui::first_usable_icon(candidates));
 #endif
+    }
+
+    // Beside the program, icon.ico and assets/icon.png: on Windows the .ico is the icon, with
+    // every size the file holds, of the window and (as the application's icon) of every dialog
+    // opened later; elsewhere the search passes over the .ico to the image.
+    void the_ico_is_the_icon_on_windows_only() {
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "assets");
+        std::filesystem::copy_file(CORVENNA_SOURCE_DIR "/assets/icon.ico", dir.file("icon.ico"));
+        std::filesystem::copy_file(CORVENNA_SOURCE_DIR "/assets/icon.png",
+                                   dir.path() / "assets" / "icon.png");
+        const auto found =
+            ui::first_usable_icon(ui::icon_candidates(std::nullopt, uitest::qpath(dir.path())));
+        QVERIFY(found);
+#ifdef Q_OS_WIN
+        QCOMPARE(found->first, uitest::qt_path(dir.file("icon.ico")));
+        // The sizes that assets/icon.ico holds.
+        const QList<QSize> sizes = {QSize(16, 16), QSize(24, 24),   QSize(32, 32),  QSize(48, 48),
+                                    QSize(64, 64), QSize(128, 128), QSize(256, 256)};
+#else
+        QCOMPARE(found->first, uitest::qt_path(dir.path() / "assets" / "icon.png"));
+        const QList<QSize> sizes = {QSize(256, 256)};
+#endif
+        QCOMPARE(found->second.availableSizes(), sizes);
+
+        // The build folder holds both files in bin/assets, as the window looks for them.
+        Harness h;
+        QCOMPARE(h.app->windowIcon().availableSizes(), sizes);
+        QDialog later;
+        QCOMPARE(later.windowIcon().cacheKey(), h.app->windowIcon().cacheKey());
+        QCOMPARE(QApplication::windowIcon().cacheKey(), h.app->windowIcon().cacheKey());
     }
 
     void window_shows_the_shipped_icon() {

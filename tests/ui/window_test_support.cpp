@@ -1,6 +1,7 @@
 #include "window_test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
@@ -52,6 +53,10 @@ Harness::Harness() {
 
 QString qpath(const std::filesystem::path& path) {
     return QString::fromStdString(corvenna::path_text(path));
+}
+
+QString qt_path(const std::filesystem::path& path) {
+    return QDir::fromNativeSeparators(qpath(path));
 }
 
 QString native(const std::filesystem::path& path) {

@@ -68,6 +68,8 @@ struct Harness {
 
 /// Text of a path as the fields hold it (UTF-8 into QString).
 QString qpath(const std::filesystem::path& path);
+/// Text of a path as Qt's own functions write it: '/' between the parts on every platform.
+QString qt_path(const std::filesystem::path& path);
 /// Native text of a path, as the log and the suggestion show it.
 QString native(const std::filesystem::path& path);
 

@@ -110,21 +110,25 @@ TEST(ExpatParser, AFailureInAHandlerStopsTheParserAndReachesTheCaller) {
 }
 
 TEST(ExpatParser, RefusalsTellWhereAndWhat) {
+    // An empty document has no position (the caller's own), or byte 0 in later expat releases:
+    // Debian's expat 2.5.0-1+deb12u6, which the Windows build is made from, gives 0.
     const struct {
         const char* xml;
         std::uint64_t byte;
+        std::uint64_t or_byte;
         bool aborted;
         const char* text;
     } cases[] = {
-        {"<a><b></a>", 8, false, "mismatched tag"},
-        {"<a/>junk", 4, false, "junk after document element"},
-        {"", 99, false, "no element found"},  // no position: the caller's own
+        {"<a><b></a>", 8, 8, false, "mismatched tag"},
+        {"<a/>junk", 4, 4, false, "junk after document element"},
+        {"", 99, 0, false, "no element found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
         ExpatParser expat;
         EXPECT_FALSE(expat.parse(c.xml, true));
-        EXPECT_EQ(expat.byte_index(99), c.byte);
+        const std::uint64_t byte = expat.byte_index(99);
+        EXPECT_TRUE(byte == c.byte || byte == c.or_byte) << byte;
         EXPECT_EQ(expat.aborted(), c.aborted);
         EXPECT_EQ(expat.error_text(), c.text);
     }
