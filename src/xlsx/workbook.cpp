@@ -69,6 +69,7 @@ Workbook Workbook::load(const std::filesystem::path& path) {
             if (name.ends_with('/')) continue;  // folder entries are no parts
             book.parts.push_back({name, zip.read(name)});
         }
+        book.parts_changed();
     }
     book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART),
                                                         book.file + ": " + CONTENT_TYPES_PART);

@@ -12,8 +12,19 @@
 namespace xlsx {
 
 PackagePart* WorkbookImpl::find_part(std::string_view name) {
-    return find_part_named(parts, name,
-                           [](const PackagePart& part) -> const std::string& { return part.name; });
+    if (part_index_stale_) {
+        part_by_name_.clear();
+        part_by_case_key_.clear();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            part_by_name_.emplace(parts[i].name, i);
+            part_by_case_key_.emplace(detail::case_key(parts[i].name), i);
+        }
+        part_index_stale_ = false;
+    }
+    if (const auto exact = part_by_name_.find(std::string(name)); exact != part_by_name_.end())
+        return &parts[exact->second];
+    const auto same = part_by_case_key_.find(detail::case_key(name));
+    return same != part_by_case_key_.end() ? &parts[same->second] : nullptr;
 }
 
 const std::string& WorkbookImpl::part_bytes(std::string_view name) {
@@ -22,7 +33,10 @@ const std::string& WorkbookImpl::part_bytes(std::string_view name) {
     return part->bytes;
 }
 
-void WorkbookImpl::add_generated_part(const std::string& name) { parts.push_back({name, {}}); }
+void WorkbookImpl::add_generated_part(const std::string& name) {
+    parts.push_back({name, {}});
+    parts_changed();
+}
 
 bool WorkbookImpl::is_package_level_part(std::string_view name) {
     const auto same = [&](std::string_view other) {
@@ -50,6 +64,7 @@ void WorkbookImpl::remove_part(std::string_view name) {
             const std::string stored = part->name;
             parts.erase(std::find_if(parts.begin(), parts.end(),
                                      [&](const PackagePart& p) { return p.name == stored; }));
+            parts_changed();
         }
         content_types->remove_override(gone);
     }
