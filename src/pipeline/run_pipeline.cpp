@@ -138,6 +138,7 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     const saf::CombinationLookup lcomb_lookup =
         saf::extract_and_convert_combinations(wb, status_cb, &converted);
     result.lcombs_converted = static_cast<std::int64_t>(converted);
+    result.load_case_descriptions = saf::load_case_descriptions(wb);
     result.members_in_saf = static_cast<std::int64_t>(member_lengths.size());
     result.lcombs_in_saf = static_cast<std::int64_t>(lcomb_lookup.size());
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ struct RunResult {
     std::int64_t detected_max_sec = 0;
     RenumberFinding renumber;
     std::filesystem::path out_path;
+    /// Load case name → its description in StructuralLoadCase (a combination's formula).
+    std::map<std::string, std::string> load_case_descriptions;
     /// Load case rows made from the SAF's combinations: more than lcombs_in_saf when names hold
     /// no number or two names give one number.
     std::int64_t lcombs_converted = 0;

@@ -222,4 +222,21 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
     return lookup_by_index;
 }
 
+std::map<std::string, std::string> load_case_descriptions(xlsx::Workbook& wb) {
+    std::map<std::string, std::string> descriptions;
+    const xlsx::Worksheet* load_cases = wb.find_sheet(LOAD_CASE_SHEET);
+    if (load_cases == nullptr) return descriptions;
+    const auto name_column = find_column(*load_cases, "Name", Match::first);
+    const auto description_column = find_column(*load_cases, "Description", Match::first);
+    if (!name_column || !description_column) return descriptions;
+    const std::uint32_t last_row = load_cases->extent().last_row;
+    for (std::uint32_t r = 2; r <= last_row; ++r) {
+        const corvenna::CellValue& name = load_cases->value(r, *name_column);
+        const corvenna::CellValue& description = load_cases->value(r, *description_column);
+        if (corvenna::is_blank(name) || corvenna::is_blank(description)) continue;
+        descriptions.emplace(corvenna::text_form(name), corvenna::text_form(description));
+    }
+    return descriptions;
+}
+
 }  // namespace saf

@@ -24,6 +24,10 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
                                                    const corvenna::StatusCallback& status_cb,
                                                    std::size_t* converted = nullptr);
 
+/// Name → "Description" of every named row of "StructuralLoadCase" whose description is not
+/// blank (after the conversion: each combination's formula). Empty without the sheet or column.
+std::map<std::string, std::string> load_case_descriptions(xlsx::Workbook& wb);
+
 /// Formula text of one combination row (values of columns 1..n) given the header map.
 std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,
                                    const std::map<std::string, std::uint32_t>& header_to_col);

@@ -80,7 +80,7 @@ class ResultRowStream final : public xlsx::RowStream {
 public:
     ResultRowStream(std::shared_ptr<const ResultRows> written, RowTexts texts,
                     std::vector<std::uint32_t> member_text,
-                    std::vector<std::uint32_t> load_case_text)
+                    std::vector<std::uint32_t> load_case_text, std::uint32_t number_style)
         : shared_rows_(std::move(written)),
           forces_(*shared_rows_->forces),
           rows_(shared_rows_->rows),
@@ -88,7 +88,8 @@ public:
           result_for_(texts.result_for()),
           texts_(texts.take()),
           member_text_(std::move(member_text)),
-          load_case_text_(std::move(load_case_text)) {}
+          load_case_text_(std::move(load_case_text)),
+          number_style_(number_style) {}
 
     std::size_t row_count() const override { return rows_.size(); }
     std::uint32_t column_count() const override {
@@ -108,11 +109,12 @@ public:
             row.text(COLUMN_MEMBER, text_endings[member_text_[force.member]]);
             row.text(COLUMN_RESULT_FOR, text_endings[result_for_]);
             row.text(COLUMN_LOAD_CASE, text_endings[load_case_text_[written.load_case]]);
-            row.real(COLUMN_SECTION_AT, written.position);
+            row.real(COLUMN_SECTION_AT, written.position, number_style_);
             row.integer(COLUMN_INDEX, written.index);
             const double forces[] = {force.N_kN,   force.Vy_kN,  force.Vz_kN,
                                      force.Mx_kNm, force.My_kNm, force.Mz_kNm};
-            for (std::uint32_t f = 0; f < 6; ++f) row.real(COLUMN_FIRST_FORCE + f, forces[f]);
+            for (std::uint32_t f = 0; f < 6; ++f)
+                row.real(COLUMN_FIRST_FORCE + f, forces[f], number_style_);
             row.end();
         }
     }
@@ -126,6 +128,7 @@ private:
     std::vector<xlsx::StreamText> texts_;
     std::vector<std::uint32_t> member_text_;     ///< text id per member label index
     std::vector<std::uint32_t> load_case_text_;  ///< text id per WrittenRow::load_case
+    std::uint32_t number_style_;                 ///< cell format of positions and forces
 };
 
 /// Row indices grouped by member in the order of `rank`, each member's rows in table order; or
@@ -322,10 +325,11 @@ ResultSheetOutcome append_result_internal_force_sheet(
         load_case_text_ids[c] = load_case_text[c].value_or(0);
     std::shared_ptr<const ResultRows> rows = std::make_shared<ResultRows>(
         ResultRows{std::move(shared_forces), std::move(load_case_names), std::move(written)});
-    sheet.attach_row_stream(std::make_unique<ResultRowStream>(
-        rows, std::move(texts), std::move(member_text_ids), std::move(load_case_text_ids)));
+    sheet.attach_row_stream(
+        std::make_unique<ResultRowStream>(rows, std::move(texts), std::move(member_text_ids),
+                                          std::move(load_case_text_ids), result_number_style(wb)));
     _ensure_table(sheet, RESULT_TABLE_NAME);
-    apply_result_sheet_look(sheet, forces.member_labels, lcomb_lookup);
+    apply_result_sheet_look(wb, sheet, forces.member_labels, lcomb_lookup);
     outcome.rows = std::move(rows);
     return outcome;
 }

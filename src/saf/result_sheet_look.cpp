@@ -85,10 +85,17 @@ std::vector<double> result_column_widths(const std::vector<std::string>& member_
     return widths;
 }
 
-void apply_result_sheet_look(xlsx::Worksheet& sheet, const std::vector<std::string>& member_labels,
+std::uint32_t result_number_style(xlsx::Workbook& wb) {
+    return wb.add_number_format(RESULT_NUMBER_FORMAT);
+}
+
+void apply_result_sheet_look(xlsx::Workbook& wb, xlsx::Worksheet& sheet,
+                             const std::vector<std::string>& member_labels,
                              const CombinationLookup& load_cases) {
     sheet.set_column_widths(result_column_widths(member_labels, load_cases));
     sheet.freeze_header_row();
+    sheet.print_one_page_wide_with_header();
+    wb.set_active_sheet(sheet.name());
 }
 
 }  // namespace saf

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -107,6 +108,11 @@ QString style_template(const ButtonLook& look) {
     style += QStringLiteral("; }");
     if (look.white_when_disabled)
         style += QStringLiteral(" QPushButton:disabled { color: #FFFFFF; }");
+    // The default button, which Return in a field presses, wears a darker outline.
+    if (!look.outline) {
+        style += QStringLiteral(" QPushButton:default { border-color: ") + look.pressed_face +
+                 QStringLiteral("; }");
+    }
     // Buttons take focus from the keyboard only, and then show a darker outline, so that
     // walking the window with Tab stays visible.
     style += QStringLiteral(" QPushButton:focus { border-color: ") +
@@ -121,6 +127,18 @@ void connect_command(FlatButton* button, std::function<void()> command) {
 }
 
 }  // namespace
+
+WindowFit fit_window(QSize area, QSize content_minimum, int natural_height) {
+    const QSize minimum(std::max(SMALLEST_SIZE.width(), content_minimum.width()),
+                        std::max(SMALLEST_SIZE.height(), content_minimum.height()));
+    WindowFit fit;
+    fit.minimum = minimum.boundedTo(area);
+    const int width = std::max(STARTING_SIZE.width(), minimum.width());
+    const int height = std::max({STARTING_SIZE.height(), minimum.height(), natural_height});
+    fit.start = QSize(width, height).boundedTo(area);
+    fit.scrolls = area.height() < minimum.height() || area.width() < minimum.width();
+    return fit;
+}
 
 CorvennaApp::CorvennaApp(std::unique_ptr<Dialogs> dialogs) : _dialogs(std::move(dialogs)) {
     setWindowTitle(QStringLiteral("Corvenna"));
@@ -250,7 +268,11 @@ QFrame* CorvennaApp::_make_entry(QWidget* parent, TextValue* textvariable) {
     entry->setFrame(false);
     entry->setStyleSheet(QStringLiteral("QLineEdit { background-color: ") + CARD_BG +
                          QStringLiteral("; color: ") + TEXT_PRIMARY +
-                         QStringLiteral("; border: none; padding: 7px 8px; }"));
+                         QStringLiteral("; border: none; padding: 7px 8px; }"
+                                        // The field being typed into shows an orange frame
+                                        // inside its outline, the padding keeping its size.
+                                        " QLineEdit:focus { border: 2px solid ") +
+                         ACCENT + QStringLiteral("; padding: 5px 6px; }"));
     // A file dragged onto the entry goes to its step card, which fills the field like Browse.
     entry->setAcceptDrops(false);
     layout->addWidget(entry);
@@ -274,11 +296,23 @@ void CorvennaApp::_build_ui() {
         }
     }
 
-    auto* outer = new QVBoxLayout(this);
+    // Every band lies on one page, which scrolls where the screen is lower than the window's
+    // smallest layout, so that nothing is cut or pushed off the screen.
+    auto* window_layout = new QVBoxLayout(this);
+    window_layout->setContentsMargins(0, 0, 0, 0);
+    page = new QScrollArea(this);
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    page->setFocusPolicy(Qt::NoFocus);
+    window_layout->addWidget(page);
+    _content = make_panel(page, BG);
+    page->setWidget(_content);
+
+    auto* outer = new QVBoxLayout(_content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     _build_header(outer);
-    auto* rule = make_panel(this, ACCENT);
+    auto* rule = make_panel(_content, ACCENT);
     rule->setFixedHeight(3);
     outer->addWidget(rule);
     _build_description(outer);
@@ -288,7 +322,7 @@ void CorvennaApp::_build_ui() {
 }
 
 void CorvennaApp::_build_header(QVBoxLayout* outer) {
-    QWidget* header = make_panel(this, HEADER_BG);
+    QWidget* header = make_panel(_content, HEADER_BG);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(BAND_MARGIN, PADDING, BAND_MARGIN, PADDING);
     row->setSpacing(0);
@@ -309,7 +343,7 @@ void CorvennaApp::_build_header(QVBoxLayout* outer) {
 }
 
 void CorvennaApp::_build_description(QVBoxLayout* outer) {
-    QWidget* band = make_panel(this, BG);
+    QWidget* band = make_panel(_content, BG);
     auto* layout = new QVBoxLayout(band);
     layout->setContentsMargins(BAND_MARGIN, PADDING, BAND_MARGIN, PADDING - 4);
     layout->addWidget(make_wrapped_label(band,
@@ -321,7 +355,7 @@ void CorvennaApp::_build_description(QVBoxLayout* outer) {
 }
 
 void CorvennaApp::_build_body(QVBoxLayout* outer) {
-    QWidget* body = make_panel(this, BG);
+    QWidget* body = make_panel(_content, BG);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(BAND_MARGIN, 0, BAND_MARGIN, PADDING);
     layout->setSpacing(0);
@@ -363,8 +397,8 @@ void CorvennaApp::_build_step_card(QWidget* parent, const QString& number, const
     _browse_buttons << browse;
     grid->addWidget(with_margins(card, browse, QMargins(10, 0, 0, 0)), 2, 2,
                     Qt::AlignRight | Qt::AlignVCenter);
+    // The field takes all the width its card offers beside the Browse button.
     grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(2, 1);
 
     // A dropped workbook fills the field exactly as picking it through Browse does.
     new FileDropTarget(card, [this, variable](const QString& path) {
@@ -389,6 +423,7 @@ void CorvennaApp::_build_action_bar(QWidget* body) {
     idle->addStretch(1);
     run_btn =
         _make_primary_button(idle_group, QStringLiteral("Combine and Save"), [this] { _on_run(); });
+    run_btn->setDefault(true);
     idle->addWidget(run_btn);
     bar->addWidget(idle_group);
 
@@ -488,7 +523,7 @@ void CorvennaApp::_build_log(QWidget* card) {
 }
 
 void CorvennaApp::_build_footer(QVBoxLayout* outer) {
-    QWidget* footer = make_panel(this, BG);
+    QWidget* footer = make_panel(_content, BG);
     auto* layout = new QHBoxLayout(footer);
     layout->setContentsMargins(BAND_MARGIN, 0, BAND_MARGIN, PADDING);
     layout->addWidget(make_label(footer,
@@ -499,24 +534,48 @@ void CorvennaApp::_build_footer(QVBoxLayout* outer) {
 }
 
 void CorvennaApp::_size_to_content() {
-    // Sizes are measured with the styles applied, as the window will show them.
-    ensurePolished();
-    QLayout* bands = layout();
-    const int min_width = std::max(SMALLEST_SIZE.width(), bands->totalMinimumSize().width());
-    // Help texts take the most lines at the smallest width, so that width sets the minimum
-    // height: every band at its natural height and the log at its minimum lines.
-    const int min_height =
-        std::max(SMALLEST_SIZE.height(), bands->totalMinimumHeightForWidth(min_width));
-    setMinimumSize(min_width, min_height);
-
-    const int width = std::max(STARTING_SIZE.width(), min_width);
-    int room = bands->totalHeightForWidth(width);
+    QSize area(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (const QScreen* shown_on = screen()) {
         // The title bar of the window manager sits above the window's own height.
-        room = std::min(room, shown_on->availableGeometry().height() -
-                                  style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        area = shown_on->availableGeometry().size() -
+               QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
     }
-    resize(width, std::max({STARTING_SIZE.height(), min_height, room}));
+    _fit_to_area(area);
+}
+
+void CorvennaApp::_fit_to_area(QSize area) {
+    // Sizes are measured with the styles applied, as the window will show them.
+    ensurePolished();
+    _content->ensurePolished();
+    auto* log_text = static_cast<LogText*>(log);
+    log_text->set_minimum_lines(LOG_MINIMUM_LINES);
+    _content->setMinimumSize(0, 0);
+    QLayout* bands = _content->layout();
+    // Help texts take the most lines at the smallest width, so that width sets the minimum
+    // height: every band at its natural height and the log at its minimum lines.
+    const auto content_minimum = [bands] {
+        const int width = std::max(SMALLEST_SIZE.width(), bands->totalMinimumSize().width());
+        return QSize(width, bands->totalMinimumHeightForWidth(width));
+    };
+    const int start_width = std::max(STARTING_SIZE.width(), content_minimum().width());
+    const WindowFit fit =
+        fit_window(area, content_minimum(), bands->totalHeightForWidth(start_width));
+    if (fit.scrolls) {
+        // On a low screen the page scrolls rather than squeezing the log to a few lines: it
+        // keeps the lines it shows at the start, enough for the summary's counts.
+        log_text->set_minimum_lines(LOG_LINES);
+        _content->setMinimumSize(content_minimum());
+    }
+    setMinimumSize(fit.minimum);
+    resize(fit.start);
+}
+
+void CorvennaApp::_bring_log_into_view() {
+    // The completion actions have just replaced the run button: lay the page out first, so that
+    // the log is found where it will be shown.
+    _content->layout()->activate();
+    // The log's card, not the log: for a text the page would only bring its cursor into view.
+    page->ensureWidgetVisible(log->parentWidget()->parentWidget(), 0, PADDING);
 }
 
 void CorvennaApp::_set_tab_order() {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -26,10 +28,23 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
 namespace ui {
+
+/// The window's sizes on a screen whose free area (less the title bar) is `area`, for content
+/// whose smallest layout is `content_minimum` and whose natural height at the starting width is
+/// `natural_height`: the starting and minimum sizes of the design where they fit, capped to the
+/// area where they do not.
+struct WindowFit {
+    QSize minimum;
+    QSize start;
+    /// The area is lower than the smallest layout: the bands scroll as one page.
+    bool scrolls = false;
+};
+WindowFit fit_window(QSize area, QSize content_minimum, int natural_height);
 
 class FlatButton;
 class ForceDiagramWindow;
@@ -95,6 +110,8 @@ public:
     QIcon _icon_image;
 
     // Widgets used after construction.
+    /// Holds every band; it scrolls only on a screen too low for the window's smallest layout.
+    QScrollArea* page = nullptr;
     QWidget* action_bar = nullptr;
     QWidget* idle_group = nullptr;
     FlatButton* run_btn = nullptr;
@@ -186,6 +203,9 @@ public:
     void _on_show_diagrams();
     /// "Close": closes the window, which ends the program.
     void _on_close();
+    /// Sizes the window for a screen whose free area below the title bar is `area` (see
+    /// fit_window); done for the window's screen at construction.
+    void _fit_to_area(QSize area);
     /// Opens `folder` in the system's file browser without waiting; failures are ignored.
     virtual void _open_folder(const std::filesystem::path& folder);
 
@@ -202,12 +222,16 @@ private:
     void _build_footer(QVBoxLayout* outer);
     void _set_tab_order();
     void _size_to_content();
+    void _bring_log_into_view();
 
     std::unique_ptr<Dialogs> _dialogs;
+    QWidget* _content = nullptr;
     QTimer* _drain_timer = nullptr;
     bool _log_has_lines = false;
     /// The rows the last saved run wrote, for its force diagrams.
     std::shared_ptr<const saf::ResultRows> _last_result_rows;
+    /// Their load cases' descriptions (each combination's formula).
+    std::map<std::string, std::string> _last_load_case_descriptions;
     QList<QLineEdit*> _entries;
     QList<FlatButton*> _browse_buttons;
 };

@@ -52,6 +52,7 @@ void CorvennaApp::_on_done(const pipeline::RunResult& result) {
     _last_result_folder = (absolute_out.empty() ? result.out_path : absolute_out).parent_path();
 
     _last_result_rows = result.result_rows;
+    _last_load_case_descriptions = result.load_case_descriptions;
     btn_diagrams->setEnabled(_last_result_rows && !_last_result_rows->rows.empty());
 
     const int first_summary_block = _log_has_lines ? log->document()->blockCount() : 0;
@@ -62,6 +63,7 @@ void CorvennaApp::_on_done(const pipeline::RunResult& result) {
     _set_status(
         QStringLiteral("Saved to %1.").arg(qtext(corvenna::path_text(result.out_path.filename()))));
     _show_completion_actions();
+    _bring_log_into_view();
     // The Close button stands where the run button was.
     _focus_after_run(btn_close);
     _raise_post_run_warnings(result);
@@ -94,6 +96,7 @@ void CorvennaApp::_on_error(const std::exception_ptr& exc, const QString& tb) {
     _set_running(false);
     _focus_after_run(run_btn);
     _set_status(QStringLiteral("Error during processing."));
+    _bring_log_into_view();
     _log(QString());
 
     if (const auto problem = input_file_problem(exc)) {
@@ -139,6 +142,7 @@ void CorvennaApp::_on_process_another() {
         _diagrams.clear();
     }
     _last_result_rows.reset();
+    _last_load_case_descriptions.clear();
     _hide_completion_actions();
 }
 
@@ -147,8 +151,9 @@ void CorvennaApp::_on_show_diagrams() {
         if (!_last_result_rows) return;
         // Indexed once per run, in one pass over its rows; the window then keeps them.
         _diagrams =
-            new ForceDiagramWindow(std::make_shared<const ForceDiagramData>(_last_result_rows),
-                                   DiagramFonts{font_label, font_body, font_help}, this);
+            new ForceDiagramWindow(std::make_shared<const ForceDiagramData>(
+                                       _last_result_rows, _last_load_case_descriptions),
+                                   DiagramFonts{font_label, font_body, font_help}, *_dialogs, this);
     }
     _diagrams->show();
     _diagrams->raise();

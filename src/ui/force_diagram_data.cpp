@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -97,8 +98,9 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-ForceDiagramData::ForceDiagramData(std::shared_ptr<const saf::ResultRows> rows)
-    : rows_(std::move(rows)) {
+ForceDiagramData::ForceDiagramData(std::shared_ptr<const saf::ResultRows> rows,
+                                   std::map<std::string, std::string> descriptions)
+    : rows_(std::move(rows)), descriptions_(std::move(descriptions)) {
     const std::vector<saf::WrittenRow>& written = rows_->rows;
     const forces::MemberForceTable& table = *rows_->forces;
     // A group per member and load case. The sheet lists each group's rows together, so the
@@ -204,6 +206,11 @@ ForceDiagram ForceDiagramData::diagram(std::size_t member, std::size_t load_case
     return diagram;
 }
 
+std::string ForceDiagramData::description(const std::string& name) const {
+    const auto found = descriptions_.find(name);
+    return found == descriptions_.end() ? std::string() : found->second;
+}
+
 AxisScale value_scale(const ForceCurve& curve) {
     double low = 0, high = 0;
     for (const auto& [x, value] : curve.points) {
@@ -231,6 +238,79 @@ std::string point_text(const ForceCurve& curve, double x) {
                                           });
     return "Section at " + corvenna::general_number(nearest->first, 6) + " m: " + curve.name +
            " = " + corvenna::general_number(nearest->second, 6) + " " + curve.unit;
+}
+
+std::vector<std::pair<double, std::string>> tick_labels(const AxisScale& scale) {
+    std::vector<std::pair<double, std::string>> labels;
+    if (!(scale.tick > 0) || !std::isfinite(scale.low) || !std::isfinite(scale.high)) {
+        return labels;
+    }
+    // The fewest decimals that write the tick exactly: 0.25 takes two, 500 none.
+    int decimals = 0;
+    for (double scaled = scale.tick; decimals < 15; ++decimals, scaled *= 10) {
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * scaled) break;
+    }
+    // A hair of slack, so that a range ending on a tick keeps it despite rounding.
+    const double slack = 1e-9;
+    const auto first = static_cast<std::int64_t>(std::ceil(scale.low / scale.tick - slack));
+    const auto last = static_cast<std::int64_t>(std::floor(scale.high / scale.tick + slack));
+    for (std::int64_t k = first; k <= last && labels.size() < 1000; ++k) {
+        const double value = static_cast<double>(k) * scale.tick;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, k == 0 ? 0.0 : value);
+        labels.emplace_back(value, text);
+    }
+    return labels;
+}
+
+std::string readout_text(const std::string& member, const std::string& load_case,
+                         const ForceCurve& curve, double x) {
+    const std::string point = point_text(curve, x);
+    if (point.empty()) return {};
+    return "Member " + member + " \u00B7 " + load_case + " \u00B7 " + point;
+}
+
+namespace {
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+std::string diagram_csv(const std::string& member, const std::string& load_case,
+                        const ForceDiagram& diagram) {
+    std::string csv = "Member,Load case," + csv_field(saf::RESULT_HEADERS[7]);
+    for (const ForceCurve& curve : diagram) csv += "," + csv_field(curve.title);
+    csv += "\r\n";
+    // Every curve lists its points in section order; a section whose value the sheet left
+    // empty is missing from that curve only.
+    std::vector<double> positions;
+    for (const ForceCurve& curve : diagram) {
+        for (const auto& point : curve.points) positions.push_back(point.first);
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::array<std::size_t, 6> next{};
+    for (const double position : positions) {
+        csv += csv_field(member) + "," + csv_field(load_case) + "," +
+               corvenna::shortest_number(position);
+        for (std::size_t f = 0; f < diagram.size(); ++f) {
+            const auto& points = diagram[f].points;
+            csv += ",";
+            if (next[f] < points.size() && points[next[f]].first == position) {
+                csv += corvenna::shortest_number(points[next[f]++].second);
+            }
+        }
+        csv += "\r\n";
+    }
+    return csv;
 }
 
 }  // namespace ui

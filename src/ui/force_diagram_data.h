@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,14 +34,18 @@ ForceDiagram blank_diagram();
 /// own rows.
 class ForceDiagramData {
 public:
-    /// Indexes `rows` in one pass over them.
-    explicit ForceDiagramData(std::shared_ptr<const saf::ResultRows> rows);
+    /// Indexes `rows` in one pass over them; `descriptions` maps load case names to their
+    /// descriptions (a combination's formula).
+    explicit ForceDiagramData(std::shared_ptr<const saf::ResultRows> rows,
+                              std::map<std::string, std::string> descriptions = {});
 
     /// Members with written rows, in natural order (M2 before M10).
     const std::vector<std::string>& members() const noexcept { return member_names_; }
     /// Load cases of member `member` (an index into members()), in sheet order. Throws
     /// std::out_of_range for an unknown member.
     std::vector<std::string> load_cases(std::size_t member) const;
+    /// The description of load case `name`; empty when it has none.
+    std::string description(const std::string& name) const;
     /// The curves of member `member` under its `load_case`-th load case (an index into
     /// load_cases(member)). Throws std::out_of_range for an unknown member or load case.
     ForceDiagram diagram(std::size_t member, std::size_t load_case) const;
@@ -53,6 +58,7 @@ private:
     };
 
     std::shared_ptr<const saf::ResultRows> rows_;
+    std::map<std::string, std::string> descriptions_;
     std::vector<std::string> member_names_;
     /// Groups by member: member m's are groups_[member_groups_[m], member_groups_[m + 1]).
     std::vector<std::uint32_t> member_groups_;
@@ -75,6 +81,22 @@ AxisScale value_scale(const ForceCurve& curve);
 /// The position axis of a curve: its sections with a little room at both ends for the markers;
 /// round ticks.
 AxisScale position_scale(const ForceCurve& curve);
+
+/// The labelled ticks of an axis: every multiple of its tick inside its range, each computed as
+/// a whole multiple (never summed up, so zero is exactly zero) and written with the tick's
+/// decimals: "-0.5", "0.0", "0.5"; "0", "250", "500".
+std::vector<std::pair<double, std::string>> tick_labels(const AxisScale& scale);
+
+/// The readout of pointing at `x` on a curve of `member` under `load_case`: "Member M2 ·
+/// LComb3 · Section at 1.75 m · N = -12.5 kN". Empty for a curve without points.
+std::string readout_text(const std::string& member, const std::string& load_case,
+                         const ForceCurve& curve, double x);
+
+/// The plotted values as CSV: a header line "Member,Load case,Section at [m],N [kN],…,Mz [kNm]",
+/// then one line per section in order, each value in its shortest exact form and an empty field
+/// where a curve has no point; texts quoted where they hold a comma, quote or line break.
+std::string diagram_csv(const std::string& member, const std::string& load_case,
+                        const ForceDiagram& diagram);
 
 /// Compares texts with digit runs by their number: "M2" < "M10" < "m10b".
 bool natural_less(const std::string& a, const std::string& b);

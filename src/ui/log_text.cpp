@@ -14,6 +14,11 @@ LogText::LogText(int lines, int minimum_lines, int padding_x, int padding_y, QWi
     document()->setDocumentMargin(0);
 }
 
+void LogText::set_minimum_lines(int lines) {
+    minimum_lines_ = lines;
+    updateGeometry();
+}
+
 int LogText::height_for_lines(int lines) const {
     return lines * fontMetrics().lineSpacing() + 2 * padding_y_ + 2 * frameWidth();
 }

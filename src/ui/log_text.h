@@ -15,6 +15,9 @@ public:
     /// Empty log inside `parent`, with `padding_x` and `padding_y` pixels around the text.
     LogText(int lines, int minimum_lines, int padding_x, int padding_y, QWidget* parent);
 
+    /// Keeps `lines` lines at the smallest, from the next layout pass on.
+    void set_minimum_lines(int lines);
+
     /// Height in pixels that shows `lines` lines of the current font.
     int height_for_lines(int lines) const;
 

@@ -71,6 +71,14 @@ public:
     /// Removes a sheet with its tables, relationships, content types and sheet-scoped names.
     void delete_sheet(std::string_view name);
 
+    /// A cell format (an index for a cell's s attribute) that shows numbers in `format_code`
+    /// ("0.000"), with the workbook's default font, fill and border. The styles part is created
+    /// when the package has none. Throws FormatError when that part is malformed.
+    std::uint32_t add_number_format(const std::string& format_code);
+    /// Makes the sheet of that name the one the workbook opens on, its tab the only one
+    /// selected. Throws FormatError when there is no such worksheet.
+    void set_active_sheet(std::string_view name);
+
     /// Creates an empty worksheet of that name at the end of the workbook.
     Worksheet& create_sheet(const std::string& name);
 

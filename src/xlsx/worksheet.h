@@ -67,6 +67,9 @@ public:
     /// Freezes row 1 in the sheet's first view: the header row stays in sight while the rows
     /// below it scroll. Any split or frozen pane that view had is replaced.
     void freeze_header_row();
+    /// Prints the sheet landscape, as many pages tall as it takes but one page wide, with row 1
+    /// repeated at the top of every page.
+    void print_one_page_wide_with_header();
 
     /// The sheet's tables in the order the sheet lists them.
     std::vector<Table*> tables();

@@ -35,7 +35,8 @@ void resave_with_openpyxl(const fs::path& in, const fs::path& out) {
         "wb = openpyxl.load_workbook(sys.argv[1])\n"
         "wb['StructuralLoadCase']['B2'] = 'edited by a script'\n"
         "wb.save(sys.argv[2])\n";
-    const auto run = testsupport::run_program("/usr/bin/python3", {"-c", SCRIPT, in, out});
+    const auto run = testsupport::run_program(
+        "/usr/bin/python3", {"-c", SCRIPT, corvenna::path_text(in), corvenna::path_text(out)});
     ASSERT_EQ(run.exit_code, 0) << run.err;
 }
 

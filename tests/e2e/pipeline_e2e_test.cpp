@@ -51,16 +51,16 @@ bool close_to(const std::string& text, double expected) {
     return std::abs(e2e::number(text) - expected) <= 1e-12 * std::max(1.0, std::abs(expected));
 }
 
-// ----- the bundled example pair, converted once for the whole suite -----
+// ----- the tower model (six members, kip and kip-in, a flagged combination), converted once for
+// the whole suite -----
 
 class TowerExample : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<testsupport::TempDir>();
         try {
-            const std::filesystem::path examples = CORVENNA_SOURCE_DIR "/examples";
-            run_ = e2e::run_files(dir_->path(), examples / "Tower_SAF.xlsx",
-                                  examples / "Tower_MemberForces.xlsx");
+            run_ = e2e::run_pair(dir_->path(), fixtures::saf_workbook(fixtures::tower_saf_model()),
+                                 fixtures::forces_workbook(fixtures::tower_forces_model()));
             input_ = checks::read_with_openpyxl(run_.saf);
             output_ = checks::read_with_openpyxl(run_.out);
         } catch (const std::exception& error) {
@@ -170,10 +170,25 @@ TEST_F(TowerExample, UntouchedContentSurvivesTheConversion) {
     EXPECT_EQ(checks::read_with_openpyxl(run_.out, true).sheets.at("StructuralMaterial")[1][6],
               "80769.23076923077");
 
-    for (const auto* part : {"xl/styles.xml", "xl/theme/theme1.xml", "docProps/core.xml"}) {
+    for (const auto* part : {"xl/theme/theme1.xml", "docProps/core.xml"}) {
         SCOPED_TRACE(part);
         EXPECT_EQ(checks::entry_text(run_.out, part), checks::entry_text(run_.saf, part));
     }
+    // The styles keep all they held and gain the results' number format and its cell format.
+    std::string styles = checks::entry_text(run_.saf, "xl/styles.xml");
+    const auto insert_after = [&styles](const std::string& mark, const std::string& added) {
+        const auto at = styles.find(mark);
+        ASSERT_NE(at, std::string::npos) << mark;
+        styles.insert(at + mark.size(), added);
+    };
+    styles.erase(styles.find("?>\n") + 2, 1);
+    insert_after("spreadsheetml/2006/main\">",
+                 R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="0.000"/></numFmts>)");
+    styles.replace(styles.find(R"(<cellXfs count="2">)"), 19, R"(<cellXfs count="3">)");
+    insert_after(
+        R"(applyFont="1"/>)",
+        R"(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)");
+    EXPECT_EQ(checks::entry_text(run_.out, "xl/styles.xml"), styles);
     // Column widths and the bold header style stay on the sheets the conversion edits.
     for (const auto* sheet : {"StructuralCurveMember", "StructuralLoadCase"}) {
         SCOPED_TRACE(sheet);

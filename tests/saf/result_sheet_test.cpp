@@ -225,24 +225,28 @@ TEST_F(ResultSheet, WritesTextCellsInlineAndEscapedAndLeavesEmptyCellsOut) {
         return begin == std::string::npos ? std::string()
                                           : sheet_xml.substr(begin, end + 6 - begin);
     };
+    // Positions and forces in the cell format of three decimals that the save added after the
+    // workbook's two.
     EXPECT_EQ(row_xml("2"),
               "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>On beam</t></is></c>"
               "<c r=\"B2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> A&amp;B&lt;</t></is></c>"
               "<c r=\"D2\" t=\"inlineStr\"><is><t>Load case</t></is></c>"
               "<c r=\"E2\" t=\"inlineStr\"><is><t>Comb &quot;1&quot;</t></is></c>"
-              "<c r=\"H2\"><v>1.0</v></c><c r=\"I2\"><v>1</v></c><c r=\"J2\"><v>1e-07</v></c>"
-              "<c r=\"K2\"><v>1e+16</v></c><c r=\"L2\"><v>-0.0</v></c>"
-              "<c r=\"M2\"><v>123456789.125</v></c><c r=\"N2\"><v>2.5</v></c>"
-              "<c r=\"O2\"><v>-3.0</v></c></row>");
+              "<c r=\"H2\" s=\"2\"><v>1.0</v></c><c r=\"I2\"><v>1</v></c><c r=\"J2\" "
+              "s=\"2\"><v>1e-07</v></c>"
+              "<c r=\"K2\" s=\"2\"><v>1e+16</v></c><c r=\"L2\" s=\"2\"><v>-0.0</v></c>"
+              "<c r=\"M2\" s=\"2\"><v>123456789.125</v></c><c r=\"N2\" s=\"2\"><v>2.5</v></c>"
+              "<c r=\"O2\" s=\"2\"><v>-3.0</v></c></row>");
     EXPECT_EQ(row_xml("3"),
               "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>On beam</t></is></c>"
               "<c r=\"B3\" t=\"inlineStr\"><is><t>12</t></is></c>"
               "<c r=\"D3\" t=\"inlineStr\"><is><t>Load case</t></is></c>"
               "<c r=\"E3\" t=\"inlineStr\"><is><t>Comb &quot;1&quot;</t></is></c>"
-              "<c r=\"H3\"><v>0.0</v></c><c r=\"I3\"><v>1</v></c><c r=\"J3\"><v>-0.125</v></c>"
-              "<c r=\"K3\"><v>0.875</v></c><c r=\"L3\"><v>1.875</v></c>"
-              "<c r=\"M3\"><v>2.875</v></c><c r=\"N3\"><v>3.875</v></c>"
-              "<c r=\"O3\"><v>4.875</v></c></row>");
+              "<c r=\"H3\" s=\"2\"><v>0.0</v></c><c r=\"I3\"><v>1</v></c><c r=\"J3\" "
+              "s=\"2\"><v>-0.125</v></c>"
+              "<c r=\"K3\" s=\"2\"><v>0.875</v></c><c r=\"L3\" s=\"2\"><v>1.875</v></c>"
+              "<c r=\"M3\" s=\"2\"><v>2.875</v></c><c r=\"N3\" s=\"2\"><v>3.875</v></c>"
+              "<c r=\"O3\" s=\"2\"><v>4.875</v></c></row>");
 
     // The label "12" stays text for an independent reader too.
     SKIP_WITHOUT_OUTSIDE_READERS();

@@ -146,6 +146,8 @@ void define_names(lxw_workbook* workbook, const WorkbookSpec& spec) {
           "defined name LocalRange");
 }
 
+}  // namespace
+
 SheetSpec object_sheet(const std::string& name, std::vector<Row> rows) {
     SheetSpec sheet;
     sheet.name = name;
@@ -157,6 +159,33 @@ SheetSpec object_sheet(const std::string& name, std::vector<Row> rows) {
 
 std::string numbered(const std::string& prefix, std::int64_t number) {
     return prefix + std::to_string(number);
+}
+
+Row curve_member_header() {
+    return {std::string("Name"),
+            std::string("Type"),
+            std::string("Cross section"),
+            std::string("Arbitrary definition"),
+            std::string("Nodes"),
+            std::string("Begin node"),
+            std::string("End node"),
+            std::string("Length [m]"),
+            std::string("LCS"),
+            std::string("Coordinate X [m]"),
+            std::string("Coordinate Y [m]"),
+            std::string("Coordinate Z [m]"),
+            std::string("Layer")};
+}
+
+Row combination_header(int terms) {
+    Row header{std::string("Name"), std::string("Description"), std::string("Category"),
+               std::string("Type")};
+    for (int t = 1; t <= terms; ++t) {
+        header.push_back("Load Case name " + std::to_string(t));
+        header.push_back("Load Factor " + std::to_string(t));
+        header.push_back("Multiplier " + std::to_string(t));
+    }
+    return header;
 }
 
 SheetSpec material_sheet() {
@@ -179,6 +208,8 @@ SheetSpec cross_section_sheet() {
           std::string("I section"), std::string("W12X26"), 1.0}});
 }
 
+namespace {
+
 SheetSpec point_connection_sheet(const SafModel& model) {
     std::vector<Row> rows{{std::string("Name"), std::string("Coordinate X [m]"),
                            std::string("Coordinate Y [m]"), std::string("Coordinate Z [m]")}};
@@ -189,12 +220,7 @@ SheetSpec point_connection_sheet(const SafModel& model) {
 }
 
 SheetSpec curve_member_sheet(const SafModel& model) {
-    std::vector<Row> rows{{std::string("Name"), std::string("Type"), std::string("Cross section"),
-                           std::string("Arbitrary definition"), std::string("Nodes"),
-                           std::string("Begin node"), std::string("End node"),
-                           std::string("Length [m]"), std::string("LCS"),
-                           std::string("Coordinate X [m]"), std::string("Coordinate Y [m]"),
-                           std::string("Coordinate Z [m]"), std::string("Layer")}};
+    std::vector<Row> rows{curve_member_header()};
     for (int i = 1; i <= model.members; ++i) {
         rows.push_back({numbered("M", i), std::string("Beam"), std::string("CS1"),
                         std::string("No"), numbered("N", i) + ";" + numbered("N", i + 1),
@@ -203,6 +229,8 @@ SheetSpec curve_member_sheet(const SafModel& model) {
     }
     return object_sheet("StructuralCurveMember", std::move(rows));
 }
+
+}  // namespace
 
 SheetSpec load_group_sheet() {
     return object_sheet("StructuralLoadGroup",
@@ -213,6 +241,8 @@ SheetSpec load_group_sheet() {
                          {std::string("LG2"), std::string("Variable"), std::string("Exclusive"),
                           std::string("Domestic")}});
 }
+
+namespace {
 
 SheetSpec load_case_sheet(const SafModel& model) {
     std::vector<Row> rows{{std::string("Name"), std::string("Description"),
@@ -232,14 +262,7 @@ SheetSpec load_case_sheet(const SafModel& model) {
 }
 
 SheetSpec combination_sheet(const SafModel& model) {
-    constexpr int TERMS = 6;
-    Row header{std::string("Name"), std::string("Description"), std::string("Category"),
-               std::string("Type")};
-    for (int t = 1; t <= TERMS; ++t) {
-        header.push_back("Load Case name " + std::to_string(t));
-        header.push_back("Load Factor " + std::to_string(t));
-        header.push_back("Multiplier " + std::to_string(t));
-    }
+    const Row header = combination_header(6);
     std::vector<Row> rows{header};
     for (int k = 1; k <= model.combinations; ++k) {
         Row row{numbered("LComb", k), numbered("Strength ", k), std::string("ULS"),
@@ -348,7 +371,7 @@ double section_force(std::int64_t lc, int member, std::int64_t sec, Force force)
     return (lc + member + sec + component) % 2 == 0 ? magnitude : -magnitude;
 }
 
-WorkbookSpec forces_workbook(const ForcesModel& model) {
+SheetSpec forces_sheet_head(const std::string& force_unit, const std::string& moment_unit) {
     SheetSpec sheet;
     sheet.name = "Sections";
     sheet.header_row = 1;
@@ -357,10 +380,15 @@ WorkbookSpec forces_workbook(const ForcesModel& model) {
     sheet.rows.push_back({std::string("Member Section Forces")});
     Row header{std::string("LC"), std::string("Member Label"), std::string("Sec")};
     for (int f = 0; f < 6; ++f) {
-        const auto& unit = f < 3 ? model.force_unit : model.moment_unit;
+        const auto& unit = f < 3 ? force_unit : moment_unit;
         header.push_back(std::string(FORCE_NAMES[f]) + "[" + unit + "]");
     }
     sheet.rows.push_back(std::move(header));
+    return sheet;
+}
+
+WorkbookSpec forces_workbook(const ForcesModel& model) {
+    SheetSpec sheet = forces_sheet_head(model.force_unit, model.moment_unit);
 
     for (std::int64_t lc = 1; lc <= model.combinations; ++lc) {
         const bool flagged =

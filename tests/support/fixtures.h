@@ -45,6 +45,20 @@ struct WorkbookSpec {
 /// Writes the workbook; throws std::runtime_error on a libxlsxwriter failure.
 void write_workbook(const std::filesystem::path& path, const WorkbookSpec& spec);
 
+/// A SAF object sheet: `rows` (headers first) inside the table tbl{name}, columns 16 wide.
+SheetSpec object_sheet(const std::string& name, std::vector<Row> rows);
+/// "{prefix}{number}": "M3".
+std::string numbered(const std::string& prefix, std::int64_t number);
+/// Header rows of the member sheet (13 columns, "Name" to "Layer") and of a combination sheet
+/// with `terms` load case terms ("Load Case name t", "Load Factor t", "Multiplier t").
+Row curve_member_header();
+Row combination_header(int terms);
+/// The sheets that saf_workbook writes whatever the model: one steel (its G modulus a formula),
+/// one W12X26 section of it, and the load groups LG1 (Permanent) and LG2 (Variable).
+SheetSpec material_sheet();
+SheetSpec cross_section_sheet();
+SheetSpec load_group_sheet();
+
 /// A typical SAF model as RISA-3D exports it, each object sheet inside a table tbl{SheetName},
 /// in this order: StructuralMaterial (with a formula), StructuralCrossSection,
 /// StructuralPointConnection (nodes N1..N{n+1}), StructuralCurveMember (members M1..M{n} from
@@ -84,10 +98,13 @@ struct ForcesModel {
     std::string moment_unit = "k-in";
 };
 WorkbookSpec forces_workbook(const ForcesModel& model = {});
+/// The sheet "Sections" of such an export before its first section: the merged title row and
+/// the headers with the units given.
+SheetSpec forces_sheet_head(const std::string& force_unit, const std::string& moment_unit);
 
-/// The bundled example pair (examples/Tower_SAF.xlsx and examples/Tower_MemberForces.xlsx, written
-/// by make_examples): six members of 3.5 m, three load cases, four combinations of which the
-/// third carries RISA-3D's flag, five sections per member, kip and kip-in.
+/// The tower model of the end-to-end tests: six members of 3.5 m, three load cases, four
+/// combinations of which the third carries RISA-3D's flag, five sections per member, kip and
+/// kip-in. (The bundled example pair is the frame of example_frame.h.)
 SafModel tower_saf_model();
 ForcesModel tower_forces_model();
 

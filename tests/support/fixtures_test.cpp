@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "pipeline/run_pipeline.h"
+#include "support/example_frame.h"
 #include "support/package_checks.h"
 #include "support/temp_dir.h"
 
@@ -151,16 +154,77 @@ TEST_F(FixturesTest, ConstantMemoryWorkbookStoresTextInline) {
 // fixtures.
 TEST_F(FixturesTest, BundledExamplesMatchTheirGenerator) {
     const std::filesystem::path examples = CORVENNA_SOURCE_DIR "/examples";
-    fixtures::write_workbook(dir_.file("saf.xlsx"),
-                             fixtures::saf_workbook(fixtures::tower_saf_model()));
-    fixtures::write_workbook(dir_.file("forces.xlsx"),
-                             fixtures::forces_workbook(fixtures::tower_forces_model()));
+    fixtures::write_workbook(dir_.file("saf.xlsx"), fixtures::frame_saf_workbook());
+    fixtures::write_workbook(dir_.file("forces.xlsx"), fixtures::frame_forces_workbook());
     EXPECT_EQ(testsupport::read_bytes(dir_.file("saf.xlsx")),
               testsupport::read_bytes(examples / "Tower_SAF.xlsx"))
         << "examples/Tower_SAF.xlsx is stale: run make_examples";
     EXPECT_EQ(testsupport::read_bytes(dir_.file("forces.xlsx")),
               testsupport::read_bytes(examples / "Tower_MemberForces.xlsx"))
         << "examples/Tower_MemberForces.xlsx is stale: run make_examples";
+}
+
+// Along each member of the bundled frame, under every combination, the forces obey statics:
+// constant axial force, shear linear, and each moment step the area under the shear (at most
+// a parabola), within RISA's three decimals.
+TEST(BundledFrame, SectionForcesObeyStatics) {
+    constexpr double TOLERANCE = 0.005;
+    for (std::size_t m = 0; m < fixtures::frame_members().size(); ++m) {
+        const fixtures::FrameMember& member = fixtures::frame_members()[m];
+        for (int lc = 1; lc <= 4; ++lc) {
+            SCOPED_TRACE(member.label + " LComb" + std::to_string(lc));
+            std::vector<double> x;
+            std::vector<fixtures::FrameForces> f;
+            for (int sec = 0; sec < 5; ++sec) {
+                x.push_back(member.length_ft * sec / 4);
+                f.push_back(fixtures::frame_forces(m, lc, x.back()));
+            }
+            for (std::size_t i = 1; i < f.size(); ++i) {
+                EXPECT_NEAR(f[i][0], f[0][0], TOLERANCE);  // N constant
+                for (const std::size_t shear : {1, 2}) {
+                    const std::size_t moment = shear == 1 ? 5 : 4;
+                    EXPECT_NEAR(f[i][moment] - f[i - 1][moment],
+                                (f[i][shear] + f[i - 1][shear]) / 2 * (x[i] - x[i - 1]), TOLERANCE);
+                    if (i >= 2) {
+                        EXPECT_NEAR(f[i][shear] - 2 * f[i - 1][shear] + f[i - 2][shear], 0,
+                                    TOLERANCE);
+                    }
+                }
+                EXPECT_EQ(f[i][3], 0);  // no torsion in a plane frame
+            }
+            // Simply supported members: no moment at their ends.
+            EXPECT_NEAR(f.front()[5], 0, TOLERANCE);
+            EXPECT_NEAR(f.back()[5], 0, TOLERANCE);
+        }
+    }
+    // Gravity sags the beams, and combination 2 loads them most.
+    const fixtures::FrameForces midspan = fixtures::frame_forces(3, 2, 10);
+    EXPECT_NEAR(midspan[5], (1.2 * 1.2 + 1.6 * 1.0) * 20 * 20 / 8, TOLERANCE);
+    EXPECT_NEAR(fixtures::frame_forces(3, 2, 0)[1], (1.2 * 1.2 + 1.6 * 1.0) * 10, TOLERANCE);
+    EXPECT_NEAR(fixtures::frame_forces(1, 2, 6)[0], (1.2 * 1.2 + 1.6 * 1.0) * 20, TOLERANCE);
+}
+
+// The bundled pair converts with the warning it is meant to show: the brace that the SAF left
+// out, and the flagged combination noted.
+TEST_F(FixturesTest, BundledPairConvertsWithOneSkippedMember) {
+    const std::filesystem::path examples = CORVENNA_SOURCE_DIR "/examples";
+    std::vector<std::string> lines;
+    const pipeline::RunResult result = pipeline::run_pipeline(
+        examples / "Tower_SAF.xlsx", examples / "Tower_MemberForces.xlsx", dir_.file("out.xlsx"),
+        [&lines](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(result.missing_members, std::vector<std::string>{"BR1"});
+    EXPECT_TRUE(result.missing_lcs.empty());
+    EXPECT_TRUE(result.missing_secs.empty());
+    EXPECT_EQ(result.members_in_saf, 5);
+    EXPECT_EQ(result.lcombs_in_saf, 4);
+    EXPECT_EQ(result.force_rows, 6 * 4 * 5);
+    EXPECT_EQ(result.rows_written, 5 * 4 * 5);
+    EXPECT_EQ(result.load_case_descriptions.at("LComb3"), "1.2*DL+1*LL+1*WL");
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.starts_with("  NOTE: RISA marked 1 load combination");
+                           }),
+              lines.end());
 }
 
 TEST_F(FixturesTest, WriterFailureNamesTheProblem) {

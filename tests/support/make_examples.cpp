@@ -1,10 +1,11 @@
-// Writes the bundled example pair (Tower_SAF.xlsx, Tower_MemberForces.xlsx) into the folder
-// given as the only argument, by default the sources' examples/ folder.
+// Writes the bundled example pair (Tower_SAF.xlsx, Tower_MemberForces.xlsx: the small frame of
+// example_frame.h) into the folder given as the only argument, by default the sources'
+// examples/ folder.
 #include <exception>
 #include <filesystem>
 #include <iostream>
 
-#include "support/fixtures.h"
+#include "support/example_frame.h"
 
 int main(int argc, char** argv) {
     if (argc > 2) {
@@ -14,10 +15,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argc == 2 ? argv[1] : CORVENNA_SOURCE_DIR "/examples";
     try {
         std::filesystem::create_directories(folder);
-        fixtures::write_workbook(folder / "Tower_SAF.xlsx",
-                                 fixtures::saf_workbook(fixtures::tower_saf_model()));
+        fixtures::write_workbook(folder / "Tower_SAF.xlsx", fixtures::frame_saf_workbook());
         fixtures::write_workbook(folder / "Tower_MemberForces.xlsx",
-                                 fixtures::forces_workbook(fixtures::tower_forces_model()));
+                                 fixtures::frame_forces_workbook());
     } catch (const std::exception& error) {
         std::cerr << "make_examples: " << error.what() << "\n";
         return 1;

@@ -969,19 +969,34 @@ std::map<std::string, std::string> convert_with_libreoffice(
     return sheets;
 }
 
-std::filesystem::path render_pdf_with_libreoffice(const std::filesystem::path& xlsx,
-                                                  const std::filesystem::path& folder) {
-    // Each sheet on a page of its own size, as it looks on screen, not cut into paper pages.
-    constexpr const char* PDF_FILTER =
-        R"(pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}})";
+namespace {
+
+std::filesystem::path pdf_with_libreoffice(const std::filesystem::path& xlsx,
+                                           const std::filesystem::path& folder,
+                                           const char* filter) {
     std::string output;
-    if (!convert_with_soffice(xlsx, PDF_FILTER, folder, output)) return {};
+    if (!convert_with_soffice(xlsx, filter, folder, output)) return {};
     const auto pdf = folder / (xlsx.stem().string() + ".pdf");
     if (!std::filesystem::exists(pdf)) {
         ADD_FAILURE() << "LibreOffice wrote no PDF for " << xlsx.string() << ":\n" << output;
         return {};
     }
     return pdf;
+}
+
+}  // namespace
+
+std::filesystem::path render_pdf_with_libreoffice(const std::filesystem::path& xlsx,
+                                                  const std::filesystem::path& folder) {
+    // Each sheet on a page of its own size, as it looks on screen, not cut into paper pages.
+    return pdf_with_libreoffice(
+        xlsx, folder,
+        R"(pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}})");
+}
+
+std::filesystem::path print_pdf_with_libreoffice(const std::filesystem::path& xlsx,
+                                                 const std::filesystem::path& folder) {
+    return pdf_with_libreoffice(xlsx, folder, "pdf:calc_pdf_Export");
 }
 
 std::vector<std::string> entry_names(const std::filesystem::path& xlsx) {

@@ -76,6 +76,12 @@ std::map<std::string, std::string> convert_with_libreoffice(
 std::filesystem::path render_pdf_with_libreoffice(const std::filesystem::path& xlsx,
                                                   const std::filesystem::path& folder);
 
+/// Prints the workbook with headless LibreOffice into a PDF in `folder`, on paper pages as its
+/// print setup asks, and returns the PDF's path. Fails the test, and returns an empty path,
+/// when LibreOffice cannot.
+std::filesystem::path print_pdf_with_libreoffice(const std::filesystem::path& xlsx,
+                                                 const std::filesystem::path& folder);
+
 /// Names of the entries of a ZIP package in archive order, and one entry's text.
 std::vector<std::string> entry_names(const std::filesystem::path& xlsx);
 std::string entry_text(const std::filesystem::path& xlsx, const std::string& name);

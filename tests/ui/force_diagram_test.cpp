@@ -2,18 +2,24 @@
 // natural order, axis scales, and the window opened from the completion actions.
 #include <QAbstractAxis>
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
+#include <QChartView>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "common/cell_forms.h"
+#include "common/format.h"
 #include "pipeline/run_pipeline.h"
 #include "saf/result_sheet.h"
 #include "support/temp_dir.h"
@@ -101,6 +107,64 @@ bool plots_saved_rows(const ui::ForceDiagramWindow& window, const SavedSheet& sh
         if (plotted(window.charts[f]) != group->second[f]) return false;
     }
     return true;
+}
+
+/// A run of the fixture pair with `members` members in both files; its rows for the diagrams.
+struct DiagramRun {
+    testsupport::TempDir dir;
+    pipeline::RunResult result;
+    SavedSheet sheet;
+    std::shared_ptr<const ui::ForceDiagramData> data;
+};
+
+std::unique_ptr<DiagramRun> run_for_diagrams(int members) {
+    auto run = std::make_unique<DiagramRun>();
+    fixtures::SafModel saf;
+    saf.members = members;
+    fixtures::ForcesModel forces;
+    forces.members = members;
+    const uitest::InputPair inputs = uitest::write_inputs(run->dir.path(), saf, forces);
+    run->result = pipeline::run_pipeline(inputs.saf, inputs.forces, run->dir.file("out.xlsx"),
+                                         [](const std::string&) {});
+    run->sheet = read_saved_sheet(run->dir.file("out.xlsx"));
+    run->data = std::make_shared<const ui::ForceDiagramData>(run->result.result_rows,
+                                                             run->result.load_case_descriptions);
+    return run;
+}
+
+ui::DiagramFonts diagram_fonts() {
+    const QFont font = QApplication::font();
+    return {font, font, font};
+}
+
+/// The labels of a category axis of `chart`, bottom (x) or left (y), from low to high.
+QStringList axis_labels(const QChart* chart, Qt::Orientation orientation) {
+    for (QAbstractAxis* axis : chart->axes(orientation)) {
+        return static_cast<QCategoryAxis*>(axis)->categoriesLabels();
+    }
+    return {};
+}
+
+/// Shows `window` and picks `member` under `load_case`; false when either is not listed.
+bool show_and_pick(ui::ForceDiagramWindow& window, const char* member, const char* load_case) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    const bool picked = window.select(QString::fromUtf8(member), QString::fromUtf8(load_case));
+    QApplication::processEvents();
+    return picked;
+}
+
+/// Sends the pointer to `at` on the viewport of chart view `view`.
+void move_pointer(QChartView* view, QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+}
+
+/// Where the point `value` of `chart`'s curve is drawn on its view's viewport.
+QPointF drawn_at(QChart* chart, QChartView* view, QPointF value) {
+    QAbstractSeries* curve = chart->series().at(1);
+    return view->mapFromScene(chart->mapToScene(chart->mapToPosition(value, curve)));
 }
 
 }  // namespace
@@ -264,10 +328,19 @@ private slots:
         QTest::keyClicks(window.member_filter, QStringLiteral("1"));
         QCOMPARE(listed(window.member_list), QStringList({"M11"}));
         QVERIFY(plots_saved_rows(window, sheet, "M11", "LComb1"));
+        // Each load case shows its formula beside its name, and the filter matches both.
+        QCOMPARE(listed(window.load_case_list),
+                 QStringList({"LComb1 \u2014 1.2*LC1+1.6*LC2", "LComb2 \u2014 1.2*LC1+0.8*LC2",
+                              "LComb3 \u2014 1.2*LC1+1.6*LC2"}));
+        QTest::keyClicks(window.load_case_filter, QStringLiteral("0.8*"));
+        QCOMPARE(listed(window.load_case_list), QStringList({"LComb2 \u2014 1.2*LC1+0.8*LC2"}));
+        QVERIFY(plots_saved_rows(window, sheet, "M11", "LComb2"));
+        window.load_case_filter->clear();
         QTest::keyClicks(window.load_case_filter, QStringLiteral("comb3"));
-        QCOMPARE(listed(window.load_case_list), QStringList({"LComb3"}));
+        QCOMPARE(listed(window.load_case_list), QStringList({"LComb3 \u2014 1.2*LC1+1.6*LC2"}));
         QVERIFY(plots_saved_rows(window, sheet, "M11", "LComb3"));
-        QCOMPARE(window.heading->text(), QStringLiteral("Member M11 \u00B7 LComb3"));
+        QCOMPARE(window.heading->text(),
+                 QStringLiteral("Member M11 \u00B7 LComb3 \u2014 1.2*LC1+1.6*LC2"));
 
         // Going to another member keeps the load case.
         window.member_filter->clear();
@@ -291,6 +364,240 @@ private slots:
         QVERIFY(!app._diagrams);
         QVERIFY(!window.isVisible());
         QTRY_VERIFY(!shown);  // and then gone, with the rows it held
+    }
+
+    void tick_labels_are_whole_multiples_written_to_the_ticks_decimals() {
+        struct Case {
+            ui::AxisScale scale;
+            QStringList labels;
+        };
+        const Case cases[] = {
+            {{-1, 1, 0.5}, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
+            // Steps that binary fractions cannot hold: summing them up leaves noise at zero.
+            {{-0.36, 0.06, 0.1}, {"-0.3", "-0.2", "-0.1", "0.0"}},
+            {{-0.0006, 0.0031, 0.001}, {"0.000", "0.001", "0.002", "0.003"}},
+            {{0.1, 0.35, 0.05}, {"0.10", "0.15", "0.20", "0.25", "0.30", "0.35"}},
+            {{-0.1, 3.6, 1}, {"0", "1", "2", "3"}},
+            {{-130, 1040, 250}, {"0", "250", "500", "750", "1000"}},
+            {{-2.6e6, 1.3e6, 1e6}, {"-2000000", "-1000000", "0", "1000000"}},
+            {{0, 1, 0.25}, {"0.00", "0.25", "0.50", "0.75", "1.00"}},
+            {{0, 1, 0}, {}},
+        };
+        for (const Case& c : cases) {
+            QStringList labels;
+            for (const auto& [value, label] : ui::tick_labels(c.scale)) {
+                labels << QString::fromStdString(label);
+                // Zero is exactly zero, and every tick a whole multiple of the step.
+                QVERIFY(!std::signbit(value) || value != 0);
+                QCOMPARE(value, std::round(value / c.scale.tick) * c.scale.tick);
+            }
+            QCOMPARE(labels, c.labels);
+        }
+
+        // In the window: a member without torsion labels its Mx axis at round values.
+        auto table = std::make_shared<forces::MemberForceTable>();
+        const std::uint32_t beam = table->intern_member("B1");
+        auto rows = std::make_shared<saf::ResultRows>();
+        rows->forces = table;
+        rows->load_cases = {"LC1"};
+        for (int i = 0; i < 5; ++i) {
+            forces::ForceRow row;
+            row.member = beam;
+            row.N_kN = 0.1 * i - 0.3;  // -0.3 … 0.1: steps of 0.1
+            table->rows.push_back(row);
+            rows->rows.push_back({0.875 * i, static_cast<std::uint32_t>(i), 1, 0});
+        }
+        uitest::FakeDialogs dialogs;
+        ui::ForceDiagramWindow window(std::make_shared<const ui::ForceDiagramData>(rows),
+                                      diagram_fonts(), dialogs, nullptr);
+        QCOMPARE(axis_labels(window.charts[3], Qt::Vertical),
+                 QStringList({"-1.0", "-0.5", "0.0", "0.5", "1.0"}));
+        QCOMPARE(axis_labels(window.charts[0], Qt::Vertical),
+                 QStringList({"-0.3", "-0.2", "-0.1", "0.0", "0.1"}));
+        QCOMPARE(axis_labels(window.charts[0], Qt::Horizontal), QStringList({"0", "1", "2", "3"}));
+    }
+
+    void a_new_pick_repaints_the_whole_chart() {
+        const auto run = run_for_diagrams(4);
+        uitest::FakeDialogs dialogs;
+        ui::ForceDiagramWindow used(run->data, diagram_fonts(), dialogs, nullptr);
+        ui::ForceDiagramWindow fresh(run->data, diagram_fonts(), dialogs, nullptr);
+        for (ui::ForceDiagramWindow* window : {&used, &fresh}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+        // The first window draws two other diagrams before the one the fresh one draws alone.
+        QApplication::processEvents();
+        QVERIFY(used.select(QStringLiteral("M3"), QStringLiteral("LComb1")));
+        QApplication::processEvents();
+        const QImage between = used.plots_panel->grab().toImage();
+        QVERIFY(used.select(QStringLiteral("M1"), QStringLiteral("LComb2")));
+        QApplication::processEvents();
+        QVERIFY(fresh.select(QStringLiteral("M1"), QStringLiteral("LComb2")));
+        QApplication::processEvents();
+        const QImage first = used.plots_panel->grab().toImage();
+        const QImage second = used.plots_panel->grab().toImage();
+        const QImage alone = fresh.plots_panel->grab().toImage();
+        QVERIFY(first != between);
+        QCOMPARE(first, second);
+        QCOMPARE(first, alone);
+    }
+
+    void pointing_at_a_plot_reads_member_load_case_position_and_value() {
+        const auto run = run_for_diagrams(4);
+        uitest::FakeDialogs dialogs;
+        ui::ForceDiagramWindow window(run->data, diagram_fonts(), dialogs, nullptr);
+        QVERIFY(show_and_pick(window, "M2", "LComb3"));
+        QCOMPARE(window.readout->text(), QStringLiteral("Point at a curve to read its values."));
+
+        const auto& saved = run->sheet.groups.at({"M2", "LComb3"});
+        const ui::ForceDiagram blank = ui::blank_diagram();
+        for (const std::size_t f : {std::size_t{0}, std::size_t{4}}) {
+            const ui::ForceCurve& named = blank[f];
+            for (const auto& [position, value] : saved[f]) {
+                // On the marker, and a little above it: the section is read by its position.
+                for (const double above : {0.0, 12.0}) {
+                    const QPointF at = drawn_at(window.charts[f], window.chart_views[f],
+                                                QPointF(position, value)) -
+                                       QPointF(0, above);
+                    move_pointer(window.chart_views[f], at);
+                    const QString expected =
+                        QStringLiteral("Member M2 \u00B7 LComb3 \u00B7 Section at %1 m: %2 = %3 %4")
+                            .arg(QString::fromStdString(corvenna::general_number(position, 6)),
+                                 QString::fromStdString(named.name),
+                                 QString::fromStdString(corvenna::general_number(value, 6)),
+                                 QString::fromStdString(named.unit));
+                    QCOMPARE(window.readout->text(), expected);
+                }
+            }
+        }
+        // Outside the plot area, and once the pointer leaves, the hint comes back.
+        move_pointer(window.chart_views[0], QPointF(1, 1));
+        QCOMPARE(window.readout->text(), QStringLiteral("Point at a curve to read its values."));
+        const auto& first = saved[0].front();
+        move_pointer(window.chart_views[0], drawn_at(window.charts[0], window.chart_views[0],
+                                                     QPointF(first.first, first.second)));
+        QVERIFY(window.readout->text().startsWith(u"Member M2"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(window.chart_views[0]->viewport(), &leave);
+        QCOMPARE(window.readout->text(), QStringLiteral("Point at a curve to read its values."));
+    }
+
+    void escape_closes_and_arrows_in_a_filter_move_the_pick() {
+        const auto run = run_for_diagrams(4);
+        uitest::FakeDialogs dialogs;
+        ui::ForceDiagramWindow window(run->data, diagram_fonts(), dialogs, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        struct Step {
+            QLineEdit* filter;
+            Qt::Key key;
+            const char* member;
+            const char* load_case;
+        };
+        const Step steps[] = {
+            {window.member_filter, Qt::Key_Down, "M2", "LComb1"},
+            {window.member_filter, Qt::Key_Down, "M3", "LComb1"},
+            {window.member_filter, Qt::Key_Up, "M2", "LComb1"},
+            {window.member_filter, Qt::Key_Up, "M1", "LComb1"},
+            {window.member_filter, Qt::Key_Up, "M1", "LComb1"},  // stays on the first
+            {window.load_case_filter, Qt::Key_Down, "M1", "LComb2"},
+            {window.load_case_filter, Qt::Key_Down, "M1", "LComb3"},
+            {window.load_case_filter, Qt::Key_Down, "M1", "LComb3"},  // stays on the last
+            {window.load_case_filter, Qt::Key_Up, "M1", "LComb2"},
+        };
+        for (const Step& step : steps) {
+            step.filter->setFocus();
+            QTest::keyClick(step.filter, step.key);
+            QCOMPARE(QApplication::focusWidget(), step.filter);  // typing goes on
+            QVERIFY2(plots_saved_rows(window, run->sheet, step.member, step.load_case),
+                     (std::string(step.member) + " " + step.load_case).c_str());
+        }
+        // Within a filtered list too.
+        QTest::keyClicks(window.member_filter, QStringLiteral("m"));
+        QTest::keyClick(window.member_filter, Qt::Key_Down);
+        QVERIFY(plots_saved_rows(window, run->sheet, "M2", "LComb2"));
+
+        QTest::keyClick(window.member_filter, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    void saves_the_plots_as_png_and_the_values_as_csv() {
+        const auto run = run_for_diagrams(4);
+        uitest::FakeDialogs dialogs;
+        ui::ForceDiagramWindow window(run->data, diagram_fonts(), dialogs, nullptr);
+        QVERIFY(show_and_pick(window, "M2", "LComb3"));
+        const fs::path folder = run->dir.path() / "report \xc3\xa4";
+        fs::create_directories(folder);
+
+        // Cancelled: nothing is written.
+        dialogs.answer.clear();
+        window.save_image_button->click();
+        window.save_data_button->click();
+        QCOMPARE(dialogs.shown.size(), std::size_t{2});
+        QCOMPARE(dialogs.shown[0].file_name, QStringLiteral("M2 LComb3.png"));
+        QCOMPARE(dialogs.shown[0].default_suffix, QStringLiteral("png"));
+        QCOMPARE(dialogs.shown[0].filters.at(0).patterns, QStringLiteral("*.png"));
+        QCOMPARE(dialogs.shown[1].file_name, QStringLiteral("M2 LComb3.csv"));
+        QCOMPARE(dialogs.shown[1].filters.at(0).patterns, QStringLiteral("*.csv"));
+        QVERIFY(fs::is_empty(folder));
+
+        // The image: the heading above the six plots as the window shows them.
+        dialogs.answer = uitest::qpath(folder / "M2 LComb3.png");
+        window.save_image_button->click();
+        const QImage image(dialogs.answer);
+        QVERIFY(!image.isNull());
+        const QImage plots = window.plots_panel->grab().toImage();
+        const int below = image.height() - plots.height();
+        QCOMPARE(image.width(), plots.width());
+        QCOMPARE(below, window.heading->height() + 8);
+        QCOMPARE(
+            image.copy(0, below, plots.width(), plots.height()).convertToFormat(plots.format()),
+            plots);
+
+        // The values: a header with units and the saved sheet's rows of the pair.
+        dialogs.answer = uitest::qpath(folder / "M2 LComb3.csv");
+        window.save_data_button->click();
+        QFile csv(dialogs.answer);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"));
+        const auto& saved = run->sheet.groups.at({"M2", "LComb3"});
+        QCOMPARE(lines.size(), static_cast<qsizetype>(saved[0].size()) + 2);  // + header, end
+        QCOMPARE(lines.front(), QStringLiteral("Member,Load case,Section at [m],N [kN],Vy [kN],"
+                                               "Vz [kN],Mx [kNm],My [kNm],Mz [kNm]"));
+        QCOMPARE(lines.back(), QString());
+        for (std::size_t i = 0; i < saved[0].size(); ++i) {
+            QStringList fields = {
+                QStringLiteral("M2"), QStringLiteral("LComb3"),
+                QString::fromStdString(corvenna::shortest_number(saved[0][i].first))};
+            for (std::size_t f = 0; f < 6; ++f) {
+                fields << QString::fromStdString(corvenna::shortest_number(saved[f][i].second));
+            }
+            QCOMPARE(lines[static_cast<qsizetype>(i) + 1], fields.join(QLatin1Char(',')));
+        }
+        QCOMPARE(dialogs.shown.size(), std::size_t{4});  // no error raised
+
+        // A file that cannot be written is reported, not passed over.
+        dialogs.answer = uitest::qpath(folder / "missing folder" / "values.csv");
+        window.save_data_button->click();
+        QCOMPARE(dialogs.shown.back().kind, QStringLiteral("error"));
+        QCOMPARE(dialogs.shown.back().title, QStringLiteral("Could not save the values"));
+    }
+
+    void csv_leaves_a_missing_value_empty_and_quotes_texts() {
+        ui::ForceDiagram diagram = ui::blank_diagram();
+        for (std::size_t f = 0; f < 6; ++f) {
+            diagram[f].points = {{0.0, 1.5 * static_cast<double>(f)}, {1.75, -0.1}};
+        }
+        diagram[5].points.erase(diagram[5].points.begin());  // Mz empty at the first section
+        QCOMPARE(ui::diagram_csv("Beam, \"north\"", "LC1", diagram),
+                 std::string("Member,Load case,Section at [m],N [kN],Vy [kN],Vz [kN],Mx [kNm],"
+                             "My [kNm],Mz [kNm]\r\n"
+                             "\"Beam, \"\"north\"\"\",LC1,0,0,1.5,3,4.5,6,\r\n"
+                             "\"Beam, \"\"north\"\"\",LC1,1.75,-0.1,-0.1,-0.1,-0.1,-0.1,-0.1\r\n"));
+        QCOMPARE(ui::diagram_csv("M1", "LC1", ui::blank_diagram()),
+                 std::string("Member,Load case,Section at [m],N [kN],Vy [kN],Vz [kN],Mx [kNm],"
+                             "My [kNm],Mz [kNm]\r\n"));
     }
 
     void no_written_rows_no_diagrams() {

@@ -1,12 +1,15 @@
 // Renders the window as a user sees it into screenshots/ under the build folder: idle, mid-run,
-// done, done after a run that skipped rows (at the starting size), the same at the minimum size,
-// and the force diagrams. Run on a real X server (xvfb-run) so that fonts render as on a desktop.
+// done, done after a run of the bundled example that skipped rows (at the starting size, at the
+// minimum size, and on laptop screens), and the force diagrams of the example. Run on a real X
+// server (xvfb-run) so that fonts render as on a desktop.
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTest>
 #include <chrono>
 #include <thread>
@@ -31,6 +34,15 @@ void fill_fields(ui::CorvennaApp& app, const uitest::InputPair& inputs,
     app.saf_path->set(uitest::qpath(inputs.saf));
     app.forces_path->set(uitest::qpath(inputs.forces));
     app.out_path->set(uitest::qpath(dir.file("Tower_Combined.xlsx")));
+}
+
+/// The bundled example pair of examples/, which the README's pictures show, copied into `dir`.
+uitest::InputPair bundled_example(const testsupport::TempDir& dir) {
+    const std::filesystem::path examples = CORVENNA_SOURCE_DIR "/examples";
+    const uitest::InputPair inputs{dir.file("Tower_SAF.xlsx"), dir.file("Tower_MemberForces.xlsx")};
+    std::filesystem::copy_file(examples / "Tower_SAF.xlsx", inputs.saf);
+    std::filesystem::copy_file(examples / "Tower_MemberForces.xlsx", inputs.forces);
+    return inputs;
 }
 
 /// Every record of a run that has ended, taken from the window's queue before any drain.
@@ -88,14 +100,9 @@ private slots:
     }
 
     void done_with_skipped_rows_at_the_starting_and_the_minimum_size() {
-        // 60 of 180 force rows name two members the model does not have.
+        // The bundled frame: 20 of 120 force rows belong to the brace that the SAF left out.
         testsupport::TempDir dir;
-        fixtures::SafModel saf;
-        saf.combinations = 6;
-        fixtures::ForcesModel forces;
-        forces.members = 6;
-        forces.combinations = 6;
-        const uitest::InputPair inputs = uitest::write_inputs(dir.path(), saf, forces);
+        const uitest::InputPair inputs = bundled_example(dir);
 
         for (const bool smallest : {false, true}) {
             uitest::Harness h;
@@ -107,7 +114,7 @@ private slots:
             app._on_run();
             QVERIFY(uitest::wait_for_run_end(app));
             QVERIFY(app.log->toPlainText().contains(
-                QStringLiteral("Force rows written to SAF:         120")));
+                QStringLiteral("Force rows written to SAF:         100")));
 
             // With the real fonts the first WARNING line and its detail are in sight.
             QApplication::processEvents();
@@ -126,8 +133,45 @@ private slots:
             QVERIFY(app._diagrams);
             ui::ForceDiagramWindow& diagrams = *app._diagrams;
             QVERIFY(QTest::qWaitForWindowExposed(&diagrams));
-            QVERIFY(diagrams.select(QStringLiteral("M2"), QStringLiteral("LComb3")));
+            QVERIFY(diagrams.select(QStringLiteral("B1"), QStringLiteral("LComb3")));
             QVERIFY(save(diagrams, "diagrams.png"));
+        }
+    }
+
+    // The window as it stands on a laptop's screen with a 40 px taskbar, after a run that
+    // skipped rows: screen-1280x720.png and screen-1366x768.png, title bar and taskbar drawn.
+    void done_with_skipped_rows_on_laptop_screens() {
+        testsupport::TempDir dir;
+        const uitest::InputPair inputs = bundled_example(dir);
+        constexpr int TASKBAR = 40;
+        for (const QSize screen : {QSize(1280, 720), QSize(1366, 768)}) {
+            uitest::Harness h;
+            ui::CorvennaApp& app = *h.app;
+            const int title_bar = app.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+            app._fit_to_area(screen - QSize(0, TASKBAR + title_bar));
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            fill_fields(app, inputs, dir);
+            app._on_run();
+            QVERIFY(uitest::wait_for_run_end(app));
+            QApplication::processEvents();
+            QVERIFY(app.height() + title_bar + TASKBAR <= screen.height());
+
+            QImage shot(screen, QImage::Format_RGB32);
+            shot.fill(QColor("#3C4A57"));
+            QPainter painter(&shot);
+            const int left = (screen.width() - app.width()) / 2;
+            painter.fillRect(QRect(left, 0, app.width(), title_bar), QColor("#E8E8E8"));
+            painter.setPen(QColor(ui::CorvennaApp::TEXT_PRIMARY));
+            painter.drawText(QRect(left, 0, app.width(), title_bar), Qt::AlignCenter,
+                             app.windowTitle());
+            painter.drawPixmap(left, title_bar, app.grab());
+            painter.fillRect(QRect(0, screen.height() - TASKBAR, screen.width(), TASKBAR),
+                             QColor("#1F1F1F"));
+            painter.end();
+            const QString name =
+                QStringLiteral("screen-%1x%2.png").arg(screen.width()).arg(screen.height());
+            QVERIFY(shot.save(FOLDER + name));
         }
     }
 };

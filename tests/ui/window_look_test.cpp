@@ -123,6 +123,40 @@ private slots:
         QVERIFY(h.app->height() >= 700);
     }
 
+    // The design's sizes where the free area (less the title bar) allows, capped to it where
+    // not; the page scrolls once the area is lower or narrower than the smallest layout.
+    void window_sizes_fit_the_free_area() {
+        struct Case {
+            const char* screen;
+            QSize area;
+            QSize minimum;
+            QSize start;
+            bool scrolls;
+        };
+        const QSize content(790, 784);  // the smallest layout, wider and taller than the design's
+        const int natural = 898;
+        const Case cases[] = {
+            {"1920 x 1080, 40 px taskbar", {1920, 1016}, {790, 784}, {840, 898}, false},
+            {"1280 x 1024", {1280, 1000}, {790, 784}, {840, 898}, false},
+            {"1280 x 800, just the minimum", {1280, 784}, {790, 784}, {840, 784}, false},
+            {"1366 x 768, 40 px taskbar", {1366, 704}, {790, 704}, {840, 704}, true},
+            {"1280 x 720", {1280, 696}, {790, 696}, {840, 696}, true},
+            {"1280 x 720, 40 px taskbar", {1280, 656}, {790, 656}, {840, 656}, true},
+            {"800 x 600", {800, 576}, {790, 576}, {800, 576}, true},
+            {"narrower than the layout", {700, 1000}, {700, 784}, {700, 898}, true},
+        };
+        for (const Case& c : cases) {
+            const ui::WindowFit fit = ui::fit_window(c.area, content, natural);
+            QVERIFY2(fit.minimum == c.minimum, c.screen);
+            QVERIFY2(fit.start == c.start, c.screen);
+            QVERIFY2(fit.scrolls == c.scrolls, c.screen);
+        }
+        // The design's own sizes bound a smaller layout from below.
+        const ui::WindowFit roomy = ui::fit_window({1920, 1016}, {500, 500}, 600);
+        QCOMPARE(roomy.minimum, QSize(780, 700));
+        QCOMPARE(roomy.start, QSize(840, 780));
+    }
+
     void enlarging_makes_only_the_log_taller() {
         Harness h;
         CorvennaApp& app = *h.app;
@@ -438,14 +472,62 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&app));
         const QList<QLineEdit*> fields = uitest::entries(app);
         const QList<ui::FlatButton*> browse = app.findChildren<ui::FlatButton*>();
-        const QList<QWidget*> expected = {fields[0], browse[0], fields[1],  browse[1],
-                                          fields[2], browse[2], app.run_btn};
-        fields[0]->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), fields[0]);
-        for (qsizetype i = 1; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), expected[i]);
+        const QList<QWidget*> idle = {fields[0], browse[0], fields[1],  browse[1],
+                                      fields[2], browse[2], app.run_btn};
+        // After a run: from the first field through the completion actions to Close.
+        const QList<QWidget*> done = {
+            fields[0],        browse[0],    fields[1],           browse[1],
+            fields[2],        browse[2],    app.btn_open_folder, app.btn_process_another,
+            app.btn_diagrams, app.btn_close};
+        for (const QList<QWidget*>* expected : {&idle, &done}) {
+            if (expected == &done) {
+                app._show_completion_actions();
+                app.btn_diagrams->setEnabled(true);
+            }
+            fields[0]->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), fields[0]);
+            for (qsizetype i = 1; i < expected->size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), expected->at(i));
+            }
+            // Back-tab walks the same way back.
+            for (qsizetype i = expected->size() - 2; i >= 0; --i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+                QCOMPARE(QApplication::focusWidget(), expected->at(i));
+            }
         }
+    }
+
+    void focused_field_is_framed_and_the_default_button_marked() {
+        Harness h;
+        CorvennaApp& app = *h.app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        const QList<QLineEdit*> fields = uitest::entries(app);
+        // A pixel of the field's inner edge: orange while it has the focus, white otherwise.
+        const auto edge = [](QLineEdit* field) {
+            return uitest::pixel(field, 1, field->height() / 2);
+        };
+        const QSize field_size = fields[1]->size();
+        fields[1]->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), fields[1]);
+        QCOMPARE(edge(fields[1]), QColor(CorvennaApp::ACCENT));
+        QCOMPARE(edge(fields[0]), QColor(CorvennaApp::CARD_BG));
+        QCOMPARE(fields[1]->size(), field_size);
+        fields[2]->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), fields[2]);
+        QCOMPARE(edge(fields[1]), QColor(CorvennaApp::CARD_BG));
+        QCOMPARE(edge(fields[2]), QColor(CorvennaApp::ACCENT));
+
+        // "Combine and Save" is the default button and wears a darker outline than Close.
+        QVERIFY(app.run_btn->isDefault());
+        QVERIFY(!app.btn_close->isDefault());
+        QCOMPARE(uitest::pixel(app.run_btn, 0, app.run_btn->height() / 2),
+                 QColor(CorvennaApp::ACCENT_PRESSED));
+        app._show_completion_actions();
+        QApplication::processEvents();
+        QCOMPARE(uitest::pixel(app.btn_close, 0, app.btn_close->height() / 2),
+                 QColor(CorvennaApp::ACCENT));
     }
 
     void return_enter_and_space_press_a_focused_button() {

@@ -1,5 +1,6 @@
-// Column widths and a frozen header row: written where the schema wants them, in every shape of
-// worksheet part, without touching the cells.
+// Column widths and a frozen header row, a number format added to the styles (or to a styles
+// part made for it), the sheet the workbook opens on, and a print setup one page wide with the
+// header row on every page: written where the schema wants them, without touching the cells.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,6 +139,185 @@ TEST(WorksheetLook, WidthsExcelCannotShowAreRefused) {
     }
     EXPECT_THROW(sheet.set_column_widths(std::vector<double>(xlsx::MAX_COLUMNS + 1, 10)),
                  xlsx::FormatError);
+}
+
+// A styles part of another program: two custom number formats and three cell formats.
+constexpr const char* STYLES =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="0.0"/><numFmt numFmtId="170" formatCode="#,##0.00"/></numFmts>)"
+    R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+    R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+    R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+    R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
+    R"(<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
+    R"(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+    R"(<xf numFmtId="170" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)"
+    R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>)"
+    R"(</styleSheet>)";
+
+// `parts` with STYLES as xl/styles.xml, declared and related as Excel does.
+literal::Parts with_styles(literal::Parts parts) {
+    for (auto& [name, text] : parts) {
+        if (name == "[Content_Types].xml") {
+            text.insert(
+                text.find("</Types>"),
+                R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)");
+        } else if (name == "xl/_rels/workbook.xml.rels") {
+            text.insert(
+                text.find("</Relationships>"),
+                R"(<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)");
+        }
+    }
+    parts.push_back({"xl/styles.xml", STYLES});
+    return parts;
+}
+
+std::string between(const std::string& text, const std::string& open, const std::string& close) {
+    const auto begin = text.find(open);
+    const auto end = text.find(close, begin);
+    return begin == std::string::npos || end == std::string::npos
+               ? std::string()
+               : text.substr(begin, end + close.size() - begin);
+}
+
+TEST(WorkbookLook, NumberFormatsJoinTheStylesOrAStylesPartMadeForThem) {
+    TempDir dir;
+    // Another program's styles: the new format takes the next free id and a cell format of its
+    // own; a format that a plain cell format shows already is that one.
+    const auto styled = dir.file("styled.xlsx");
+    literal::write_package(styled,
+                           with_styles(literal::one_sheet_workbook(literal::worksheet(ROWS))));
+    auto book = xlsx::Workbook::load(styled);
+    EXPECT_EQ(book.add_number_format("0.000"), 3u);
+    EXPECT_EQ(book.add_number_format("0.0"), 1u);
+    EXPECT_EQ(book.add_number_format("0.000"), 3u);
+    book.save(dir.file("styled out.xlsx"));
+    const std::string styles = checks::entry_text(dir.file("styled out.xlsx"), "xl/styles.xml");
+    EXPECT_EQ(
+        between(styles, "<numFmts", "</numFmts>"),
+        R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="0.0"/><numFmt numFmtId="170" formatCode="#,##0.00"/><numFmt numFmtId="171" formatCode="0.000"/></numFmts>)");
+    EXPECT_EQ(
+        between(styles, "<cellXfs", "</cellXfs>"),
+        R"(<cellXfs count="4"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
+        R"(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+        R"(<xf numFmtId="170" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+        R"(<xf numFmtId="171" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)");
+    // Converted again, the saved workbook keeps its one cell format of three decimals.
+    auto reloaded = xlsx::Workbook::load(dir.file("styled out.xlsx"));
+    EXPECT_EQ(reloaded.add_number_format("0.000"), 3u);
+    EXPECT_TRUE(checks::package_consistent(dir.file("styled out.xlsx")));
+
+    // No styles part: one is made, declared and related, holding Excel's defaults first.
+    const auto plain = dir.file("plain.xlsx");
+    literal::write_package(plain, literal::one_sheet_workbook(literal::worksheet(ROWS)));
+    auto bare = xlsx::Workbook::load(plain);
+    EXPECT_EQ(bare.add_number_format("0.000"), 1u);
+    const auto out = dir.file("plain out.xlsx");
+    bare.save(out);
+    const std::string made = checks::entry_text(out, "xl/styles.xml");
+    EXPECT_NE(
+        made.find(R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="0.000"/></numFmts>)"),
+        std::string::npos)
+        << made;
+    EXPECT_NE(
+        made.find(
+            R"(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)"),
+        std::string::npos)
+        << made;
+    EXPECT_NE(
+        checks::entry_text(out, "[Content_Types].xml")
+            .find(
+                R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"),
+        std::string::npos);
+    EXPECT_NE(checks::entry_text(out, "xl/_rels/workbook.xml.rels")
+                  .find(R"(relationships/styles" Target="styles.xml")"),
+              std::string::npos);
+    EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(dir.file("styled out.xlsx")));
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+}
+
+TEST(WorkbookLook, TheWorkbookOpensOnTheSheetAskedWithOnlyItsTabSelected) {
+    TempDir dir;
+    const std::string selected_view =
+        R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)";
+    const auto in = dir.file("in.xlsx");
+    // The first sheet's tab is selected, as a program saves it.
+    literal::Parts parts = literal::workbook(
+        {{"Model",
+          std::string(
+              R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)") +
+              selected_view + "<sheetData>" + ROWS + "</sheetData></worksheet>"},
+         {"Results", literal::worksheet(ROWS)}});
+    literal::write_package(in, parts);
+    auto book = xlsx::Workbook::load(in);
+    book.set_active_sheet("Results");
+    EXPECT_THROW(book.set_active_sheet("Nowhere"), xlsx::FormatError);
+    const auto out = dir.file("out.xlsx");
+    book.save(out);
+    const std::string workbook = checks::entry_text(out, "xl/workbook.xml");
+    EXPECT_NE(workbook.find(R"(<bookViews><workbookView activeTab="1"/></bookViews><sheets>)"),
+              std::string::npos)
+        << workbook;
+    EXPECT_EQ(checks::entry_text(out, "xl/worksheets/sheet1.xml").find("tabSelected"),
+              std::string::npos);
+    EXPECT_NE(checks::entry_text(out, "xl/worksheets/sheet2.xml")
+                  .find(R"(<sheetView tabSelected="1" workbookViewId="0")"),
+              std::string::npos);
+
+    // Asked again on the saved file: the views are kept, only the tab moves.
+    auto again = xlsx::Workbook::load(out);
+    again.set_active_sheet("Model");
+    again.save(dir.file("again.xlsx"));
+    EXPECT_NE(checks::entry_text(dir.file("again.xlsx"), "xl/workbook.xml")
+                  .find(R"(<bookViews><workbookView activeTab="0"/></bookViews>)"),
+              std::string::npos);
+    EXPECT_EQ(
+        checks::entry_text(dir.file("again.xlsx"), "xl/worksheets/sheet2.xml").find("tabSelected"),
+        std::string::npos);
+    EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+}
+
+TEST(WorkbookLook, PrintSetupStandsWhereTheSchemaWantsItAndNamesTheHeaderRow) {
+    TempDir dir;
+    const auto in = dir.file("in.xlsx");
+    // A sheet whose name needs quotes, with margins, a footer and properties of its own.
+    literal::write_package(
+        in,
+        literal::workbook(
+            {{"Other", literal::worksheet(ROWS)},
+             {"Bob's results",
+              std::string(
+                  R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)") +
+                  R"(<sheetPr><tabColor rgb="FFFF0000"/></sheetPr><sheetData>)" + ROWS +
+                  R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/><headerFooter><oddFooter>Page &amp;P</oddFooter></headerFooter></worksheet>)"}}));
+    auto book = xlsx::Workbook::load(in);
+    book.sheet("Bob's results").print_one_page_wide_with_header();
+    const auto out = dir.file("out.xlsx");
+    book.save(out);
+    const std::string sheet = checks::entry_text(out, "xl/worksheets/sheet2.xml");
+    EXPECT_NE(
+        sheet.find(R"(<sheetPr><tabColor rgb="FFFF0000"/><pageSetUpPr fitToPage="1"/></sheetPr>)"),
+        std::string::npos)
+        << sheet;
+    EXPECT_NE(
+        sheet.find(
+            R"(footer="0.3"/><pageSetup orientation="landscape" fitToWidth="1" fitToHeight="0"/><headerFooter>)"),
+        std::string::npos)
+        << sheet;
+    EXPECT_NE(
+        checks::entry_text(out, "xl/workbook.xml")
+            .find(
+                R"(</sheets><definedNames><definedName name="_xlnm.Print_Titles" localSheetId="1">'Bob''s results'!$1:$1</definedName></definedNames>)"),
+        std::string::npos)
+        << checks::entry_text(out, "xl/workbook.xml");
+    EXPECT_TRUE(checks::package_consistent(out));
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
 }
 
 }  // namespace

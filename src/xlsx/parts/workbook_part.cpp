@@ -154,4 +154,52 @@ std::vector<std::string> WorkbookPart::defined_names() const {
 
 std::string WorkbookPart::serialize() const { return detail::serialize_xml(doc_); }
 
+void WorkbookPart::set_active_tab(unsigned index) {
+    pugi::xml_node root = doc_.document_element();
+    pugi::xml_node views = detail::child_named(root, "bookViews");
+    // The schema places bookViews right before the sheet list.
+    if (!views) views = detail::insert_child_before(root, "bookViews", {"sheets"});
+    if (!detail::child_named(views, "workbookView")) {
+        views.append_child((detail::prefix_of(views) + "workbookView").c_str());
+    }
+    for (pugi::xml_node view : views.children()) {
+        if (!detail::has_local_name(view, "workbookView")) continue;
+        detail::set_attribute(view, "activeTab", std::to_string(index));
+        // The tab bar starts at firstSheet: the active tab must not lie before it.
+        if (pugi::xml_attribute first = view.attribute("firstSheet");
+            first && first.as_uint() > index)
+            first.set_value(index);
+    }
+    changed_ = true;
+}
+
+void WorkbookPart::set_sheet_name_formula(const std::string& name, unsigned index,
+                                          const std::string& formula) {
+    pugi::xml_node root = doc_.document_element();
+    pugi::xml_node names = detail::child_named(root, "definedNames");
+    if (!names) {
+        // After the sheet list, before whatever the schema puts later.
+        names = detail::insert_child_before(
+            root, "definedNames",
+            {"calcPr", "oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr",
+             "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"});
+    }
+    pugi::xml_node entry;
+    for (pugi::xml_node defined : names.children()) {
+        if (detail::has_local_name(defined, "definedName") &&
+            detail::equals_ignoring_case(defined.attribute("name").value(), name) &&
+            defined.attribute("localSheetId") &&
+            defined.attribute("localSheetId").as_uint() == index) {
+            entry = defined;
+        }
+    }
+    if (!entry) {
+        entry = names.append_child((detail::prefix_of(names) + "definedName").c_str());
+        entry.append_attribute("name").set_value(name.c_str());
+        entry.append_attribute("localSheetId").set_value(index);
+    }
+    entry.text().set(formula.c_str());
+    changed_ = true;
+}
+
 }  // namespace xlsx

@@ -22,6 +22,13 @@ public:
     /// Appends `<sheet name sheetId r:id>` with a sheetId not used yet.
     void append_sheet(const std::string& name, const std::string& rel_id);
 
+    /// Makes sheet `index` (0-based, in the sheet list) the one every workbook view opens on,
+    /// creating the view when the part has none.
+    void set_active_tab(unsigned index);
+    /// Sets the defined name `name` scoped to sheet `index` to `formula`, adding it if needed.
+    void set_sheet_name_formula(const std::string& name, unsigned index,
+                                const std::string& formula);
+
     /// Names of every defined name (table names must differ from them).
     std::vector<std::string> defined_names() const;
 

@@ -204,10 +204,16 @@ void RowXml::text(std::uint32_t column, std::string_view ending) {
     out_ += ending;
 }
 
-void RowXml::real(std::uint32_t column, double value) {
+void RowXml::real(std::uint32_t column, double value, std::uint32_t style) {
     if (!std::isfinite(value)) return;
     char cell[CELL_ROOM];
-    char* at = put(open(cell, column), "><v>");
+    char* at = open(cell, column);
+    if (style != 0) {
+        at = put(at, " s=\"");
+        at = std::to_chars(at, cell + sizeof cell, style).ptr;
+        *at++ = '"';
+    }
+    at = put(at, "><v>");
     at = put(put_real(at, value), "</v></c>");
     out_.append(cell, at);
 }

@@ -60,8 +60,9 @@ public:
 
     /// A text cell whose ending text_cell_ending() made.
     void text(std::uint32_t column, std::string_view ending);
-    /// A number cell; none for a real that is not finite.
-    void real(std::uint32_t column, double value);
+    /// A number cell in cell format `style` (0: the default, no s attribute); none for a real
+    /// that is not finite.
+    void real(std::uint32_t column, double value, std::uint32_t style = 0);
     void integer(std::uint32_t column, std::int64_t value);
 
     /// Appends `</row>`.
