@@ -120,6 +120,7 @@ struct WorkbookImpl {
     std::unordered_map<std::string, std::size_t> part_by_name_;
     std::map<std::u32string, std::size_t> part_by_case_key_;
     bool part_index_stale_ = true;
+    std::size_t indexed_parts_ = 0;
 
     /// The part named `name`, or else the first whose name equals it without regard to case
     /// (find_part_named's rule), looked up in an index: a package of many parts is searched once

@@ -12,7 +12,8 @@
 namespace xlsx {
 
 PackagePart* WorkbookImpl::find_part(std::string_view name) {
-    if (part_index_stale_) {
+    // A part added or removed without parts_changed() still shows in the count.
+    if (part_index_stale_ || indexed_parts_ != parts.size()) {
         part_by_name_.clear();
         part_by_case_key_.clear();
         for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -20,6 +21,7 @@ PackagePart* WorkbookImpl::find_part(std::string_view name) {
             part_by_case_key_.emplace(detail::case_key(parts[i].name), i);
         }
         part_index_stale_ = false;
+        indexed_parts_ = parts.size();
     }
     if (const auto exact = part_by_name_.find(std::string(name)); exact != part_by_name_.end())
         return &parts[exact->second];
