@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,15 +31,17 @@ void log_run(std::int64_t size, const char* front_end, int run, const bench::Run
 }
 
 // The limit for the output a run left, measured once, added to the rounds before.
-void measure_limit_round(const bench::ConversionFiles& files, std::int64_t size,
-                         unsigned timeout, bench::SizeResult& result) {
+void measure_limit_round(const bench::ConversionFiles& files, std::int64_t size, unsigned timeout,
+                         bench::SizeResult& result) {
     if (!result.limit_failure.empty()) return;
     try {
         if (!fs::exists(files.out)) throw std::runtime_error("no run left an output");
         // In a child of its own, like the runs: the buffers of every part, held here, would be
         // inherited by the in-process runs forked later.
         const bench::ChildOutcome child = bench::run_forked(
-            [&] { return bench::measure_limit({files.saf, files.forces}, files.out, 1).to_text(); },
+            [&] {
+                return bench::measure_limit({files.saf, files.forces}, files.out, 1).to_text();
+            },
             timeout);
         if (!child.succeeded) throw std::runtime_error(child.failure + " " + child.report);
         const bench::LimitMeasure round = bench::LimitMeasure::from_text(child.report);
@@ -54,6 +56,24 @@ void measure_limit_round(const bench::ConversionFiles& files, std::int64_t size,
         result.limit.reset();
         result.limit_failure = error.what();
         std::fprintf(stderr, "  %lld rows, limit measure failed: %s\n",
+                     static_cast<long long>(size), error.what());
+    }
+}
+
+// The floor on the cores the benchmark runs on, measured once after the rounds, in a child of
+// its own like the limit.
+void measure_floor(const bench::ConversionFiles& files, std::int64_t size, unsigned timeout,
+                   bench::SizeResult& result) {
+    try {
+        if (!fs::exists(files.out)) throw std::runtime_error("no run left an output");
+        const bench::ChildOutcome child = bench::run_forked(
+            [&] { return bench::measure_floor(files.forces, files.out, 3).to_text(); }, timeout);
+        if (!child.succeeded) throw std::runtime_error(child.failure + " " + child.report);
+        result.floor = bench::FloorMeasure::from_text(child.report);
+        std::fprintf(stderr, "  %lld rows, floor measured\n", static_cast<long long>(size));
+    } catch (const std::exception& error) {
+        result.floor_failure = error.what();
+        std::fprintf(stderr, "  %lld rows, floor measure failed: %s\n",
                      static_cast<long long>(size), error.what());
     }
 }
@@ -92,6 +112,7 @@ bench::SizeResult measure_size(const fs::path& dir, std::int64_t size, int runs,
             fs::copy_file(cli_files.out, files.out);
         measure_limit_round(files, size, timeout, result);
     }
+    measure_floor(files, size, timeout, result);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/format.h"
+#include "io/file_system.h"
 
 namespace bench {
 
@@ -138,10 +139,10 @@ std::string cpu_model() {
 
 void print_machine(int runs, double load_at_start) {
     std::printf(
-        "Machine: %s, %u cores, load average %.1f before the runs and %.1f after. "
-        "Medians of %d runs each.\n\n",
-        cpu_model().c_str(), std::thread::hardware_concurrency(), load_at_start, load_average(),
-        runs);
+        "Machine: %s, %u cores, the runs on %u of them (taskset), load average %.1f before the "
+        "runs and %.1f after. Medians of %d runs each.\n\n",
+        cpu_model().c_str(), std::thread::hardware_concurrency(), io::usable_cores(), load_at_start,
+        load_average(), runs);
 }
 
 // Median over the rounds of each run's wall time against the limit measured in the same round:
@@ -163,10 +164,10 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
         "rounds of each run against the limit measured in its own round; CPU s: user plus "
         "system time of the run's process, all threads, which a busy machine inflates less "
         "than wall time)\n\n");
-    TextTable table({"force rows", "front end", "median s", "min-max s", "rows/s", "peak RSS MB",
-                     "limit s", "x limit", "x limit per round", "CPU s", "limit CPU s",
-                     "CPU x limit"},
-                    2);
+    TextTable table(
+        {"force rows", "front end", "median s", "min-max s", "rows/s", "peak RSS MB", "limit s",
+         "x limit", "x limit per round", "CPU s", "limit CPU s", "CPU x limit"},
+        2);
     for (const SizeResult& result : results) {
         const double limit = result.limit ? median(result.limit->total_seconds()) : 0.0;
         const double limit_cpu = result.limit ? median(result.limit->cpu_seconds) : 0.0;
@@ -193,8 +194,7 @@ void print_end_to_end(const std::vector<SizeResult>& results) {
                        fixed(rss, 0), limit > 0 ? seconds_text(limit) : "-",
                        limit > 0 ? fixed(wall / limit, 2) : "-",
                        result.limit ? fixed(per_round_ratio(*samples, *result.limit), 2) : "-",
-                       seconds_text(cpu),
-                       limit > 0 ? seconds_text(limit_cpu) : "-",
+                       seconds_text(cpu), limit > 0 ? seconds_text(limit_cpu) : "-",
                        limit > 0 ? fixed(cpu / limit_cpu, 2) : "-"});
         }
     }
@@ -253,6 +253,27 @@ void print_limit(const std::vector<SizeResult>& results) {
     table.print();
 }
 
+void print_floor(const std::vector<SizeResult>& results) {
+    std::printf(
+        "The floor on these cores (the converter's own code, each step alone, median of 3: "
+        "inflating the forces sheet, reading its rows, deflating the output's largest part)\n\n");
+    TextTable table(
+        {"force rows", "inflate sheet s", "read rows s", "deflate result sheet s", "sum s"});
+    for (const SizeResult& result : results) {
+        const std::string rows = corvenna::with_thousands(result.size);
+        if (!result.floor) {
+            table.add_failure(rows, "", result.floor_failure);
+            continue;
+        }
+        const FloorMeasure& floor = *result.floor;
+        const double read = median(floor.read_rows_seconds);
+        const double deflate = median(floor.deflate_seconds);
+        table.add({rows, seconds_text(median(floor.inflate_seconds)), seconds_text(read),
+                   seconds_text(deflate), seconds_text(read + deflate)});
+    }
+    table.print();
+}
+
 }  // namespace
 
 double median(std::vector<double> values) {
@@ -272,6 +293,7 @@ void print_report(const std::vector<SizeResult>& results, int runs, double load_
     print_end_to_end(results);
     print_stages(results);
     print_limit(results);
+    print_floor(results);
 }
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "floor_measure.h"
 #include "limit_measure.h"
 #include "pipeline_runs.h"
 
@@ -19,6 +20,8 @@ struct SizeResult {
     std::vector<RunSample> cli;
     std::optional<LimitMeasure> limit;
     std::string limit_failure;
+    std::optional<FloorMeasure> floor;
+    std::string floor_failure;
 };
 
 /// Median of `values` (mean of the two middle ones for an even count); 0 when empty.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmark (Release), generates the input pairs into bench/out/ and times the
 # conversion of each, in-process and through corvenna-cli, against the compression limit of the
-# same data. Prints Markdown tables; a copy goes to bench/out/last-run.md.
+# same data, on 1 core, on 2 and on all cores the script may use (taskset). Prints Markdown
+# tables for each core count; a copy goes to bench/out/last-run.md.
 #
 #   bench/run.sh [FORCE_ROWS...]     default: 10000 100000 1000000
-#   RUNS=3 TIMEOUT=900 BUILD_DIR=build-bench JOBS=2 bench/run.sh 10000 100000
+#   RUNS=3 TIMEOUT=900 BUILD_DIR=build-bench JOBS=2 CORES="1 2 all" bench/run.sh 10000 100000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,5 +43,27 @@ for size in "${SIZES[@]}"; do
   fi
 done
 
-"$BUILD_DIR/bin/corvenna-bench" --dir bench/out --runs "$RUNS" --timeout "$TIMEOUT" \
-  --cli "$BUILD_DIR/bin/corvenna-cli" "${SIZES[@]}" | tee bench/out/last-run.md
+# The processors this script may use, one a line: "0-3,8" becomes 0 1 2 3 8.
+usable_cpus() {
+  local list
+  list=$(taskset -pc $$ | sed 's/.*: //')
+  local part
+  for part in ${list//,/ }; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+mapfile -t cpus < <(usable_cpus)
+
+: > bench/out/last-run.md
+for cores in ${CORES:-1 2 all}; do
+  if [ "$cores" = all ]; then cores=${#cpus[@]}; fi
+  if [ "$cores" -gt ${#cpus[@]} ]; then
+    echo "bench/run.sh: $cores cores asked for, ${#cpus[@]} usable" >&2
+    exit 2
+  fi
+  chosen=$(IFS=,; echo "${cpus[*]:0:$cores}")
+  echo "## $cores core(s): taskset -c $chosen" | tee -a bench/out/last-run.md
+  taskset -c "$chosen" "$BUILD_DIR/bin/corvenna-bench" --dir bench/out --runs "$RUNS" \
+    --timeout "$TIMEOUT" --cli "$BUILD_DIR/bin/corvenna-cli" "${SIZES[@]}" |
+    tee -a bench/out/last-run.md
+done

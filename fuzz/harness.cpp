@@ -293,12 +293,14 @@ void read_member_forces(std::string_view input) {
                 throw Finding("a row refers to no member label");
         }
     });
-    // Two parsers on segments cut every few dozen bytes must read what one parser reads, with
-    // segments split in a fixed pattern (the same every time) or going where there is room.
+    // Several parsers on segments cut every few dozen bytes must read what one parser reads,
+    // with segments split in a fixed pattern (the same every time) or going where there is room.
     constexpr xlsx::detail::SegmentTuning ONE_PARSER{UINT64_MAX, 1};
     const std::string one_parser = sheet_reading(file, ONE_PARSER);
     for (const bool balance : {false, true}) {
-        if (sheet_reading(file, xlsx::detail::SegmentTuning{1, 48, balance}) != one_parser)
+        const std::size_t parsers = balance ? 4 : 3;
+        if (sheet_reading(file, xlsx::detail::SegmentTuning{1, 48, balance, 48, parsers}) !=
+            one_parser)
             throw Finding(
                 "reading in segments gives other rows or another failure than one parser");
     }

@@ -223,10 +223,13 @@ StreamReading stream_reading(std::string_view xml, const xlsx::detail::SegmentTu
 }
 
 constexpr xlsx::detail::SegmentTuning ONE_PARSER{UINT64_MAX, 1};
-// Segments of a few dozen bytes, split in a fixed pattern (the same on every run) or going
-// wherever there is room.
-constexpr xlsx::detail::SegmentTuning SMALL_SEGMENTS{1, 48, false, 48};
-constexpr xlsx::detail::SegmentTuning SMALL_BALANCED_SEGMENTS{1, 48, true, 48};
+// Segments of a few dozen bytes among several parsers, split in a fixed pattern (the same on
+// every run) or going wherever there is room, and a cut after every row among the most parsers.
+constexpr xlsx::detail::SegmentTuning SEGMENT_TUNINGS[] = {
+    {1, 48, false, 48, 3},
+    {1, 48, true, 48, 4},
+    {1, 1, true, 1, xlsx::detail::MAX_SEGMENT_PARSERS},
+};
 
 }  // namespace
 
@@ -253,7 +256,7 @@ void sheet_rows(std::string_view input) {
     const StreamReading one = stream_reading(input, ONE_PARSER);
     if (one.error)
         succeeds_or_fails_clearly(INPUT_FILE, [&] { std::rethrow_exception(one.error); });
-    for (const auto& tuning : {SMALL_SEGMENTS, SMALL_BALANCED_SEGMENTS}) {
+    for (const auto& tuning : SEGMENT_TUNINGS) {
         const StreamReading segments = stream_reading(input, tuning);
         expect(segments.rows == one.rows && segments.failure == one.failure,
                "reading in segments gives other rows or another failure than one parser");

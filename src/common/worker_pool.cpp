@@ -4,8 +4,8 @@
 
 namespace corvenna {
 
-WorkerPool& WorkerPool::shared() {
-    static WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()));
+WorkerPool& WorkerPool::shared(std::size_t cores) {
+    static WorkerPool pool(std::max<std::size_t>(2, cores));
     return pool;
 }
 

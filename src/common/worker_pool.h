@@ -18,8 +18,11 @@ namespace corvenna {
 
 class WorkerPool {
 public:
-    /// The program's pool: one thread per core, at least two. Started on first use.
-    static WorkerPool& shared();
+    /// The program's pool, started on first use with one thread per core the process may use
+    /// (`cores`, as the caller counts them: this layer makes no system calls), at least two;
+    /// later calls get the same pool. More threads than cores would only take turns on them,
+    /// and the oldest job, which the caller waits for, would finish later.
+    static WorkerPool& shared(std::size_t cores);
 
     explicit WorkerPool(std::size_t threads);
     ~WorkerPool();

@@ -6,6 +6,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <mutex>
@@ -20,6 +21,10 @@
 
 #include <csignal>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#endif
+#include <thread>
 
 #include <array>
 #include <atomic>
@@ -316,6 +321,20 @@ void keep_at_signal(const std::filesystem::path& path) noexcept {
 void set_fault_hook(std::function<void(Operation, const std::filesystem::path&)> hook) {
     std::lock_guard lock(hook_mutex);
     fault_hook = std::move(hook);
+}
+
+unsigned usable_cores() noexcept {
+#ifdef __linux__
+    // std::thread::hardware_concurrency counts the machine's processors, not those the process
+    // may use.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace io

@@ -62,6 +62,11 @@ void remove_at_signal(const std::filesystem::path& path) noexcept;
 /// Undoes remove_at_signal for `path` (it was renamed, or removed).
 void keep_at_signal(const std::filesystem::path& path) noexcept;
 
+/// The processors this process may run on: those of its affinity mask where the system has one
+/// (a program started with `taskset -c 0,1` gets 2 however many the machine has), else every
+/// processor; at least 1.
+unsigned usable_cores() noexcept;
+
 /// Operations a test may make fail.
 enum class Operation { open_for_reading, open_for_writing, replace_file };
 

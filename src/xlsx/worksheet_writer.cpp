@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/worker_pool.h"
+#include "io/file_system.h"
 #include "xlsx/errors.h"
 #include "xlsx/parts/shared_string_numbering.h"
 #include "xlsx/rows/cell_ref.h"
@@ -22,11 +23,17 @@ namespace {
 
 constexpr std::size_t CHUNK_BYTES = 1 << 20;
 constexpr std::size_t STORED_ROWS_PER_STEP = 1024;
-// About a megabyte of result rows: one chunk of the part, and one block of its compression.
-constexpr std::size_t STREAM_ROWS_PER_BATCH = 2048;
-// Batches of stream rows serialized ahead of the writer, each on a thread of its own. The
-// compression of earlier batches shares the same threads, so a few are enough.
-constexpr std::size_t STREAM_BATCHES_AHEAD = 3;
+// About half a megabyte of result rows: one chunk of the part, and one block of its
+// compression; small, as one per core is in flight.
+constexpr std::size_t STREAM_ROWS_PER_BATCH = 1024;
+// Batches of stream rows serialized ahead of the writer, each on a thread of its own: one per
+// core the process may use. The compression of earlier batches shares the same threads.
+constexpr std::size_t MOST_STREAM_BATCHES_AHEAD = 8;
+std::size_t stream_batches_ahead() {
+    static const std::size_t batches =
+        std::clamp<std::size_t>(io::usable_cores(), 3, MOST_STREAM_BATCHES_AHEAD);
+    return batches;
+}
 
 std::string dimension_ref(const Extent& extent) {
     if (extent.last_row == 0 || extent.last_column == 0) return "A1";
@@ -56,7 +63,7 @@ public:
     /// Appends the next batch's rows to `out` and returns how many rows it held; 0 once every
     /// row has been handed on.
     std::size_t next(std::string& out) {
-        while (next_row_ < stream_.row_count() && batches_.size() < STREAM_BATCHES_AHEAD) start();
+        while (next_row_ < stream_.row_count() && batches_.size() < stream_batches_ahead()) start();
         if (batches_.empty()) return 0;
         std::string rows = batches_.front().get();
         batches_.pop_front();
@@ -81,12 +88,13 @@ private:
             out = std::move(spare_.back());
             spare_.pop_back();
         }
-        batches_.push_back(corvenna::WorkerPool::shared().submit(
-            [this, first, last, sheet_row, out = std::move(out)]() mutable {
-                out.clear();
-                stream_.write_rows(first, last, sheet_row, text_endings_, out);
-                return std::move(out);
-            }));
+        batches_.push_back(
+            corvenna::WorkerPool::shared(io::usable_cores())
+                .submit([this, first, last, sheet_row, out = std::move(out)]() mutable {
+                    out.clear();
+                    stream_.write_rows(first, last, sheet_row, text_endings_, out);
+                    return std::move(out);
+                }));
         batch_sizes_.push_back(last - first);
         next_row_ = last;
     }

@@ -71,7 +71,10 @@ void read_part_rows(const SheetPartXml& xml, const std::string& place,
                     const std::vector<std::string>& shared, const RowCallback& on_row,
                     const SegmentTuning& tuning) {
     std::size_t delivered = 0;
-    if (xml.declared_bytes >= tuning.split_from_bytes) {
+    // On one core the part is read in one pass, as segments would only add their copying
+    // (unless the tuning asks for one parser on segments).
+    const bool segments = tuning.parsers != 0 || segment_parsers(tuning) > 1;
+    if (segments && xml.declared_bytes >= tuning.split_from_bytes) {
         const std::optional<std::size_t> stopped =
             read_rows_in_segments(xml, place, shared, on_row, tuning);
         if (!stopped) return;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/bounded_queue.h"
+#include "io/file_system.h"
 #include "xlsx/rows/sheet_streamer.h"
 #include "xlsx/zip/zip_reader.h"
 
@@ -15,18 +16,21 @@ namespace xlsx::detail {
 namespace {
 
 constexpr std::string_view ROW_END = "</row>";
-// The other parser reads its segments inside these, as rows of a worksheet's sheetData.
+// The other parsers read their segments inside these, as rows of a worksheet's sheetData.
 constexpr std::string_view SEGMENT_OPENING = "<worksheet><sheetData>";
 constexpr std::string_view SEGMENT_CLOSING = "</sheetData></worksheet>";
-// A row this many of the largest segments long is not cut: the reading stops and starts again
-// in one pass.
+// A row this many of the largest segments long, and at least LONGEST_ROW_BYTES, is not cut: the
+// reading stops and starts again in one pass.
 constexpr std::size_t LONGEST_SEGMENTS = 4;
+constexpr std::size_t LONGEST_ROW_BYTES = 4096;
 constexpr std::size_t FIRST_SEGMENT_BYTES = 64 * 1024;
 constexpr std::uint64_t SEGMENTS_PER_PART = 100;
-// Segments waiting for the other parser; segments the reading may be ahead of the callback:
-// those waiting, one being parsed on each side, and one ready.
-constexpr std::size_t SEGMENTS_WAITING = 2;
-constexpr std::size_t SEGMENTS_AHEAD = SEGMENTS_WAITING + 3;
+// Segments waiting for the other parsers: one for each of them (two at least), so that they all
+// have the next segment at hand while the cutting side parses one itself. The segments the
+// reading may be ahead of the callback are those waiting, one being parsed by each parser, and
+// one ready.
+std::size_t segments_waiting(std::size_t parsers) { return std::max<std::size_t>(2, parsers - 1); }
+std::size_t segments_ahead(std::size_t parsers) { return segments_waiting(parsers) + parsers + 1; }
 
 enum class Side { whole, segments };
 
@@ -35,7 +39,7 @@ struct SegmentRows {
     Side side = Side::whole;
     RowBatch rows;
     bool complete = false;      ///< parsed without a failure
-    bool row_boundary = false;  ///< ends where the other parser can read on
+    bool row_boundary = false;  ///< ends where another parser can read on
     std::uint32_t first_row = 0;
     std::uint32_t last_row = 0;
 };
@@ -53,6 +57,7 @@ struct ReadingStopped {};
 template <typename T>
 class Spares {
 public:
+    explicit Spares(std::size_t kept) : kept_(kept) {}
     T take() {
         std::lock_guard lock(mutex_);
         if (items_.empty()) return T();
@@ -62,14 +67,26 @@ public:
     }
     void give(T item) {
         std::lock_guard lock(mutex_);
-        if (items_.size() < SEGMENTS_AHEAD + SEGMENTS_WAITING + 2)
-            items_.push_back(std::move(item));
+        if (items_.size() < kept_) items_.push_back(std::move(item));
     }
 
 private:
+    const std::size_t kept_;
     std::mutex mutex_;
     std::vector<T> items_;
 };
+
+// About a hundredth of the part, within the tuning's bounds. With more than four parsers more
+// segments are in flight at once, so each is smaller: together they hold what four parsers'
+// segments do.
+std::size_t segment_size(std::uint64_t part_bytes, const SegmentTuning& tuning,
+                         std::size_t parsers) {
+    const std::size_t smallest = std::min(tuning.smallest_segment_bytes, tuning.segment_bytes);
+    const std::size_t largest =
+        std::max(smallest, tuning.segment_bytes * 4 / std::max<std::size_t>(4, parsers));
+    return std::clamp<std::size_t>(static_cast<std::size_t>(part_bytes / SEGMENTS_PER_PART),
+                                   smallest, largest);
+}
 
 // The end of the first row end tag at or after `from`, or npos.
 std::size_t cut_after_row(std::string_view xml, std::size_t from) {
@@ -85,33 +102,38 @@ public:
           place_(place),
           shared_(shared),
           tuning_(tuning),
-          segment_bytes_(std::clamp<std::size_t>(
-              static_cast<std::size_t>(xml.declared_bytes / SEGMENTS_PER_PART),
-              std::min(tuning.smallest_segment_bytes, tuning.segment_bytes),
-              tuning.segment_bytes)) {}
+          parsers_(segment_parsers(tuning)),
+          segment_bytes_(segment_size(xml.declared_bytes, tuning, parsers_)),
+          longest_row_bytes_(std::max(LONGEST_SEGMENTS * tuning.segment_bytes, LONGEST_ROW_BYTES)),
+          order_(segments_ahead(parsers_)),
+          jobs_(segments_waiting(parsers_)),
+          batches_(segments_ahead(parsers_) + segments_waiting(parsers_) + 2),
+          xml_buffers_(segments_ahead(parsers_) + segments_waiting(parsers_) + 2) {}
 
     std::optional<std::size_t> run(const RowCallback& on_row) {
-        std::thread cutter([this] { cut_and_parse(); });
-        std::thread other([this] { parse_segments(); });
+        std::vector<std::thread> threads;
+        threads.reserve(parsers_);
         std::size_t delivered = 0;
         bool stopped_short = true;
         try {
+            threads.emplace_back([this] { cut_and_parse(); });
+            for (std::size_t i = 1; i < parsers_; ++i)
+                threads.emplace_back([this] { parse_segments(); });
             stopped_short = !deliver_in_order(on_row, delivered);
         } catch (...) {
-            stop(cutter, other);
+            stop(threads);
             throw;
         }
-        stop(cutter, other);
+        stop(threads);
         if (stopped_short) return delivered;
         return std::nullopt;
     }
 
 private:
-    void stop(std::thread& cutter, std::thread& other) {
+    void stop(std::vector<std::thread>& threads) {
         order_.abort();
         jobs_.abort();
-        cutter.join();
-        other.join();
+        for (std::thread& thread : threads) thread.join();
     }
 
     // The callback's side: the segments in document order. False when a segment cannot be used.
@@ -130,8 +152,8 @@ private:
                 return false;  // abandoned
             }
             if (!segment.complete) return false;
-            // A cut between the two parsers must lie between rows on both sides of it; the
-            // parser that read the whole document needs no cut where it goes on by itself.
+            // A cut between two parsers must lie between rows on both sides of it; the parser
+            // that read the whole document needs no cut where it goes on by itself.
             const bool other_side = segment.side == Side::segments || previous == Side::segments;
             if (!first && other_side && !at_boundary) return false;
             if (!first && segment.first_row != 0 && segment.first_row <= last_row) return false;
@@ -148,7 +170,7 @@ private:
     }
 
     // The cutting side, on a thread of its own: reads the part, cuts it, parses every segment
-    // that is not handed to the other parser, and queues the segments in document order.
+    // that is not handed to the other parsers, and queues the segments in document order.
     void cut_and_parse() {
         try {
             SheetStreamer whole(place_, shared_);
@@ -156,8 +178,9 @@ private:
             bool first = true;
             std::size_t handed = 0;  // segments cut after the first
             const auto to_other = [&] {
-                if (first) return false;  // the document's start
-                if (!tuning_.balance) return ++handed % 3 == 1;
+                if (first || parsers_ == 1) return false;  // the document's start
+                // Fixed: of every parsers + 1 segments, the cutting side parses two.
+                if (!tuning_.balance) return handed++ % (parsers_ + 1) < parsers_ - 1;
                 return jobs_.has_room();
             };
             const auto hand_over = [&](std::string_view xml, bool last, bool other) {
@@ -179,15 +202,14 @@ private:
                     whole.begin_segment();
                 }
             };
-            // The first segment is short: the other parser waits until it has been read.
+            // The first segment is short: the other parsers wait until it has been read.
             std::size_t wanted = std::min(segment_bytes_, FIRST_SEGMENT_BYTES);
             xml_.stream([&](std::string_view chunk) {
                 pending.append(chunk);
                 while (pending.size() >= wanted) {
                     const std::size_t cut = cut_after_row(pending, wanted);
                     if (cut == std::string::npos) {
-                        if (pending.size() > LONGEST_SEGMENTS * tuning_.segment_bytes)
-                            throw ReadingStopped();
+                        if (pending.size() > longest_row_bytes_) throw ReadingStopped();
                         break;
                     }
                     hand_over({pending.data(), cut}, false, to_other());
@@ -230,7 +252,8 @@ private:
         return segment;
     }
 
-    // The other parser, on a thread of its own: each segment as the rows of a sheetData element.
+    // One of the other parsers, on a thread of its own: each segment as the rows of a sheetData
+    // element.
     void parse_segments() {
         SegmentJob job;
         while (jobs_.pop(job)) {
@@ -263,16 +286,23 @@ private:
     const std::string& place_;
     const std::vector<std::string>& shared_;
     const SegmentTuning& tuning_;
+    const std::size_t parsers_;
     const std::size_t segment_bytes_;
+    const std::size_t longest_row_bytes_;
 
-    corvenna::BoundedQueue<std::future<SegmentRows>> order_{SEGMENTS_AHEAD};
-    corvenna::BoundedQueue<SegmentJob> jobs_{SEGMENTS_WAITING};
+    corvenna::BoundedQueue<std::future<SegmentRows>> order_;
+    corvenna::BoundedQueue<SegmentJob> jobs_;
     Spares<RowBatch> batches_;
     Spares<std::string> xml_buffers_;
     bool ended_ = false;  ///< written by the cutting side before it closes order_
 };
 
 }  // namespace
+
+std::size_t segment_parsers(const SegmentTuning& tuning) {
+    if (tuning.parsers != 0) return tuning.parsers;
+    return std::clamp<std::size_t>(io::usable_cores(), 1, MAX_SEGMENT_PARSERS);
+}
 
 SheetPartXml sheet_part_xml(const ZipReader& zip, const std::string& part) {
     return {zip.declared_size(part),

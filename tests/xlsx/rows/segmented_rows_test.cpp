@@ -1,13 +1,14 @@
-// Reading a sheet with two parsers on segments split between them must give exactly what one
-// parser gives: the same rows, and the same failure at the same place, whether the segments
-// are split in a fixed pattern or go to whichever parser has room. Small segments make every
-// fixture cross many cuts.
+// Reading a sheet with several parsers on segments split between them must give exactly what
+// one parser gives: the same rows, and the same failure at the same place, with any number of
+// parsers, whether the segments are split in a fixed pattern or go to whichever parser has room.
+// Small segments make every fixture cross many cuts; segments of one byte cut after every row.
 #include "xlsx/rows/segmented_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "support/literal_package.h"
 #include "support/temp_dir.h"
@@ -15,10 +16,28 @@
 
 namespace {
 
-constexpr xlsx::detail::SegmentTuning SMALL_SEGMENTS{1, 200};
-constexpr xlsx::detail::SegmentTuning FIXED_SPLIT{1, 200, false};
-constexpr xlsx::detail::SegmentTuning SPLITS[] = {SMALL_SEGMENTS, FIXED_SPLIT};
 constexpr xlsx::detail::SegmentTuning ONE_PARSER{std::numeric_limits<std::uint64_t>::max(), 200};
+constexpr std::size_t MOST_PARSERS = 8;
+
+// Segments of 200 bytes with the parsers of this machine, and cuts after every row with 1 to
+// MOST_PARSERS parsers; each in a fixed split and balanced.
+std::vector<xlsx::detail::SegmentTuning> splits() {
+    std::vector<xlsx::detail::SegmentTuning> all;
+    for (const bool balance : {true, false}) {
+        all.push_back({1, 200, balance});
+        for (std::size_t parsers = 1; parsers <= MOST_PARSERS; ++parsers)
+            all.push_back({1, 1, balance, 1, parsers});
+    }
+    return all;
+}
+const std::vector<xlsx::detail::SegmentTuning> SPLITS = splits();
+
+std::string describe(const xlsx::detail::SegmentTuning& split) {
+    return std::string(split.balance ? "balanced" : "fixed split") + ", segments of " +
+           std::to_string(split.segment_bytes) + " bytes, " +
+           (split.parsers == 0 ? std::string("this machine's") : std::to_string(split.parsers)) +
+           " parsers";
+}
 
 struct Outcome {
     std::vector<std::string> rows;  // "row: text|text|..."
@@ -114,7 +133,7 @@ TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
         const xlsx::ZipReader zip(path);
         const std::vector<std::string> shared = {"LC 1", "LC 2", "LC 3"};
         for (const auto& split : SPLITS) {
-            SCOPED_TRACE(split.balance ? "balanced" : "fixed split");
+            SCOPED_TRACE(describe(split));
             EXPECT_EQ(read_with(path, split), one_parser);
 
             // The segments alone delivered every row: nothing was read a second time.
@@ -132,14 +151,17 @@ TEST(SegmentedRows, FailureOfTheCallbackEndsTheReadingAtOnce) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
     literal::write_one_sheet_workbook(path, "Sections", literal::worksheet(many_rows(300)), SST);
-    int calls = 0;
-    const auto stop_at_hundredth = [&](std::uint32_t, std::span<const xlsx::StreamCell>) {
-        if (++calls == 100) throw std::out_of_range("enough");
-    };
-    EXPECT_THROW(xlsx::detail::read_sheet_rows_tuned(path, "Sections", stop_at_hundredth, {},
-                                                     SMALL_SEGMENTS),
-                 std::out_of_range);
-    EXPECT_EQ(calls, 100);
+    for (const auto& split : SPLITS) {
+        SCOPED_TRACE(describe(split));
+        int calls = 0;
+        const auto stop_at_hundredth = [&](std::uint32_t, std::span<const xlsx::StreamCell>) {
+            if (++calls == 100) throw std::out_of_range("enough");
+        };
+        EXPECT_THROW(
+            xlsx::detail::read_sheet_rows_tuned(path, "Sections", stop_at_hundredth, {}, split),
+            std::out_of_range);
+        EXPECT_EQ(calls, 100);
+    }
 }
 
 struct Case {
@@ -158,7 +180,7 @@ TEST_P(SegmentedRowsCase, EndsExactlyAsOneParserDoes) {
     const Outcome one_parser = read_with(path, ONE_PARSER);
     ASSERT_FALSE(one_parser.rows.empty());
     for (const auto& split : SPLITS) {
-        SCOPED_TRACE(split.balance ? "balanced" : "fixed split");
+        SCOPED_TRACE(describe(split));
         EXPECT_EQ(read_with(path, split), one_parser);
     }
 }
