@@ -24,11 +24,10 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
-#include <thread>
-
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "common/format.h"
 #include "io/io_error.h"
@@ -195,6 +194,31 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 void remove_quietly(const std::filesystem::path& path) noexcept {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+}
+
+std::filesystem::path make_folders(const std::filesystem::path& folder, std::error_code& ec) {
+    ec.clear();
+    std::filesystem::path outermost;
+    std::error_code probe_ec;
+    for (std::filesystem::path probe = folder;
+         !probe.empty() &&
+         !std::filesystem::exists(std::filesystem::symlink_status(probe, probe_ec));
+         probe = probe.parent_path()) {
+        outermost = probe;
+        if (probe == probe.parent_path()) break;
+    }
+    if (outermost.empty()) return {};
+    std::filesystem::create_directories(folder, ec);
+    return outermost;
+}
+
+void remove_made_folders(const std::filesystem::path& folder,
+                         const std::filesystem::path& outermost) noexcept {
+    if (outermost.empty()) return;
+    for (std::filesystem::path made = folder; !made.empty(); made = made.parent_path()) {
+        std::error_code ec;
+        if (!std::filesystem::remove(made, ec) || made == outermost) return;
+    }
 }
 
 void copy_mode_and_owner(const std::filesystem::path& from,

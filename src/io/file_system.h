@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 namespace io {
 
@@ -42,6 +43,14 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 
 /// Removes a file if it exists; never throws.
 void remove_quietly(const std::filesystem::path& path) noexcept;
+
+/// Makes `folder` and the folders above it that do not exist; the outermost of those it made
+/// (empty when it made none). Failures set `ec`.
+std::filesystem::path make_folders(const std::filesystem::path& folder, std::error_code& ec);
+/// Removes `folder` and the folders above it up to `outermost` (make_folders' result), innermost
+/// first, as long as each is empty: what a failed run made goes, what else came in stays.
+void remove_made_folders(const std::filesystem::path& folder,
+                         const std::filesystem::path& outermost) noexcept;
 
 /// Gives `to` the permission bits of `from` and, where the process may set them, its owner and
 /// group, as a file that replaces `from` should have them. Never throws: a file whose owner

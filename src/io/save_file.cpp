@@ -38,6 +38,22 @@ std::filesystem::path through_links(const std::filesystem::path& target) {
     return place;
 }
 
+// Makes the folders of `destination` that do not exist yet; the outermost of them (empty when
+// there was none), which remove_made_folders() takes away again.
+std::filesystem::path make_missing_folders(const std::filesystem::path& destination,
+                                           const std::filesystem::path& target) {
+    const std::filesystem::path folder = destination.parent_path();
+    std::error_code ec;
+    std::filesystem::path outermost = make_folders(folder, ec);
+    if (ec) {
+        throw IoError("Cannot write " + corvenna::path_text(target) +
+                          ": cannot create its folder " + corvenna::path_text(folder) + ": " +
+                          ec.message(),
+                      ec.message());
+    }
+    return outermost;
+}
+
 // ".{start of the name}.corvenna-": what every temporary file of a target's begins with.
 std::string temp_prefix(const std::filesystem::path& destination) {
     std::string name = corvenna::path_text(destination.filename());
@@ -111,16 +127,19 @@ std::FILE* open_replacement(const std::filesystem::path& temp,
 
 }  // namespace
 
-SaveFile::SaveFile(std::filesystem::path target, std::size_t buffer_bytes)
+SaveFile::SaveFile(std::filesystem::path target, std::size_t buffer_bytes, bool make_folders)
     : target_(std::move(target)),
       destination_(through_links(target_)),
-      temp_(unique_temp_path_beside(destination_, target_)) {
-    // Registered before it exists: a signal that comes as it is made must find it.
-    remove_at_signal(temp_);
+      made_folder_(make_folders ? make_missing_folders(destination_, target_)
+                                : std::filesystem::path()) {
     try {
+        temp_ = unique_temp_path_beside(destination_, target_);
+        // Registered before it exists: a signal that comes as it is made must find it.
+        remove_at_signal(temp_);
         file_ = open_replacement(temp_, target_);
     } catch (...) {
         keep_at_signal(temp_);
+        remove_made_folders(destination_.parent_path(), made_folder_);
         throw;
     }
     if (buffer_bytes > 0) {
@@ -172,6 +191,9 @@ void SaveFile::discard() noexcept {
     finish_failed_ = true;
     remove_quietly(temp_);
     keep_at_signal(temp_);
+    // Folders made for a file that never came go too.
+    remove_made_folders(destination_.parent_path(), made_folder_);
+    made_folder_.clear();
 }
 
 }  // namespace io

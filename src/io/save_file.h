@@ -34,7 +34,11 @@ public:
     /// is a third of the time of a large package). A folder that cannot be written fails here,
     /// before any work: "Cannot write {target}: cannot create a file in its folder {folder}:
     /// {system's text}".
-    explicit SaveFile(std::filesystem::path target, std::size_t buffer_bytes = 1 << 20);
+    static constexpr std::size_t DEFAULT_BUFFER_BYTES = 1 << 20;
+    /// With `make_folders`, missing folders of the target are made first, and removed again when
+    /// nothing is committed.
+    explicit SaveFile(std::filesystem::path target, std::size_t buffer_bytes = DEFAULT_BUFFER_BYTES,
+                      bool make_folders = false);
     ~SaveFile();
     SaveFile(const SaveFile&) = delete;
     SaveFile& operator=(const SaveFile&) = delete;
@@ -61,6 +65,7 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path destination_;  ///< the target, or the file its symbolic links lead to
+    std::filesystem::path made_folder_;  ///< the outermost folder made for it; empty: none
     std::filesystem::path temp_;
     std::unique_ptr<char[]> buffer_;
     std::FILE* file_ = nullptr;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/format.h"
+#include "io/file_system.h"
 
 namespace pipeline {
 
@@ -174,14 +175,18 @@ RequestCheck prepare_run_request(std::string_view saf_text, std::string_view for
                        overwrite_message("Member Section Forces file"));
     }
 
+    // A folder that cannot be made is refused now, before any work; the ones made for that are
+    // removed again at once, and the save makes them when it writes: a run that fails before
+    // leaves no folders behind.
     const fs::path folder = request.out.parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
-        fs::create_directories(folder, ec);
+        const fs::path outermost = io::make_folders(folder, ec);
         // A file in the folder's place is not reported by every library as a failure.
         if (!ec && !fs::is_directory(folder, ec)) {
             ec = std::make_error_code(std::errc::not_a_directory);
         }
+        io::remove_made_folders(folder, outermost);
         if (ec) {
             return refused(RefusalKind::folder_failed, FOLDER_TITLE,
                            ec.message() + ": " + corvenna::path_text(folder));

@@ -155,7 +155,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         worksheets_begun = true;
     };
     const Compression compression = options.compression;
-    ZipWriter writer(path);
+    ZipWriter writer(path, options.make_folders);
     const auto add_worksheets = [&] {
         for (const WorksheetPart& worksheet : worksheets) {
             if (worksheet.sheet == nullptr) {

@@ -132,6 +132,31 @@ TEST_F(SaveFileTest, FailuresNameTheFileTheUserChose) {
 
 }  // namespace
 
+// The folders of a target that do not exist are made for it, and go again with a file that was
+// not committed (a failed run leaves no folders behind); a folder that got other files stays.
+TEST_F(SaveFileTest, MissingFoldersAreMadeAndRemovedWhenNothingWasCommitted) {
+    const fs::path top = dir.path() / u8"neu \u00fc";
+    const fs::path target = top / "sub" / "out.xlsx";
+    {
+        io::SaveFile file(target, io::SaveFile::DEFAULT_BUFFER_BYTES, true);
+        write(file, "half a workbook");
+        EXPECT_TRUE(fs::is_directory(target.parent_path()));
+    }
+    EXPECT_FALSE(fs::exists(top));
+    {
+        io::SaveFile file(target, io::SaveFile::DEFAULT_BUFFER_BYTES, true);
+        testsupport::write_bytes(top / "notes.txt", "the user's");
+    }
+    EXPECT_EQ(names_in(top), std::vector<std::string>{"notes.txt"});
+    fs::remove_all(top);
+    {
+        io::SaveFile file(target, io::SaveFile::DEFAULT_BUFFER_BYTES, true);
+        write(file, "a new workbook");
+        file.commit();
+    }
+    EXPECT_EQ(testsupport::read_bytes(target), "a new workbook");
+}
+
 TEST_F(SaveFileTest, AFailedCheckOfTheWrittenFileLeavesTheTargetAsItWas) {
     const fs::path target = dir.file("out.xlsx");
     testsupport::write_bytes(target, "the older file");

@@ -222,7 +222,9 @@ TEST_F(RunRequestTest, RefusesTheForcesFileAsOutput) {
     EXPECT_EQ(testsupport::read_bytes(forces_), "forces");
 }
 
-TEST_F(RunRequestTest, AcceptsCleanedPathsAndCreatesTheOutputFolders) {
+// The output's folders are tried (a folder that cannot be made is refused before any work) but
+// not left: the save makes them, so that a run that fails before leaves none behind.
+TEST_F(RunRequestTest, AcceptsCleanedPathsAndLeavesNoFolderBeforeTheSave) {
     const fs::path out_folder = dir_.path() / u8"Ergebnis \u00fc" / "deeper";
     const auto check = prepare_run_request("'" + text(saf_) + "'", "\"" + text(forces_) + "\"",
                                            text(out_folder / "combined.csv"));
@@ -231,7 +233,7 @@ TEST_F(RunRequestTest, AcceptsCleanedPathsAndCreatesTheOutputFolders) {
     EXPECT_EQ(check.request->saf, saf_);
     EXPECT_EQ(check.request->forces, forces_);
     EXPECT_EQ(check.request->out, out_folder / "combined.xlsx");
-    EXPECT_TRUE(fs::is_directory(out_folder));
+    EXPECT_FALSE(fs::exists(out_folder.parent_path()));
     EXPECT_FALSE(fs::exists(check.request->out));
 }
 

@@ -32,6 +32,7 @@ struct Generated {
     std::uint64_t count = 0;
     std::string tail;
     std::uint64_t at = 0;
+    zip_error_t error{};  ///< never set: making the bytes cannot fail
 
     std::uint64_t size() const { return head.size() + count + tail.size(); }
 
@@ -76,7 +77,7 @@ zip_int64_t generated_source(void* state, void* data, zip_uint64_t length, zip_s
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return 2 * sizeof(int);
+            return zip_error_to_data(&part->error, data, length);
         case ZIP_SOURCE_FREE:
             return 0;
         case ZIP_SOURCE_SUPPORTS:

@@ -137,7 +137,8 @@ struct FileTarget {
     io::SaveFile save;
     zip_error_t error;
 
-    explicit FileTarget(const std::filesystem::path& target) : save(target) {
+    FileTarget(const std::filesystem::path& target, bool make_folders)
+        : save(target, io::SaveFile::DEFAULT_BUFFER_BYTES, make_folders) {
         zip_error_init(&error);
     }
     ~FileTarget() { zip_error_fini(&error); }
@@ -209,9 +210,10 @@ struct ZipWriter::Handle {
     }
 };
 
-ZipWriter::ZipWriter(std::filesystem::path target)
+ZipWriter::ZipWriter(std::filesystem::path target, bool make_folders)
     : handle_(std::make_unique<Handle>()), target_(std::move(target)) {
-    handle_->target = std::make_unique<FileTarget>(target_);  // throws IoError naming the target
+    handle_->target =
+        std::make_unique<FileTarget>(target_, make_folders);  // throws IoError naming the target
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =

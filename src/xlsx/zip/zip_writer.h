@@ -22,9 +22,9 @@ enum class Compression {
 /// the target), which commit() puts in the target's place.
 class ZipWriter {
 public:
-    /// Creates the SaveFile. Throws IoError naming `target` (a folder that cannot be written fails
-    /// here, before any work).
-    explicit ZipWriter(std::filesystem::path target);
+    /// Creates the SaveFile (making the target's missing folders with `make_folders`). Throws
+    /// IoError naming `target` (a folder that cannot be written fails here, before any work).
+    explicit ZipWriter(std::filesystem::path target, bool make_folders = false);
     ZipWriter(ZipWriter&&) noexcept;
     ZipWriter& operator=(ZipWriter&&) noexcept;
     ~ZipWriter();
