@@ -178,7 +178,9 @@ TEST_F(SaveFileTest, AFailedCheckOfTheWrittenFileLeavesTheTargetAsItWas) {
 }
 
 // Names at the file systems' limit of 255 bytes, in one- and two-byte letters: the temporary
-// name must fit too, and stay valid UTF-8.
+// name must fit too, and stay valid UTF-8. (Not on Windows, whose paths of more than 260
+// characters need a long-path prefix that the tests' folders do not take.)
+#ifndef _WIN32
 TEST_F(SaveFileTest, AnyNameTheFileSystemTakesCanBeReplaced) {
     for (const std::string& name : {std::string(250, 'a') + ".xlsx", [] {
                                         std::string text;
@@ -199,6 +201,7 @@ TEST_F(SaveFileTest, AnyNameTheFileSystemTakesCanBeReplaced) {
         fs::remove(target);
     }
 }
+#endif
 
 // A temporary file of this naming whose process has ended (killed where no handler runs) is
 // removed by the next save beside it; one of a running process, and anything else, stays.

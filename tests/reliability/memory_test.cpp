@@ -120,10 +120,21 @@ struct MemoryCase {
     std::vector<std::string> message;  ///< besides the file's path
 };
 
-TEST(MemoryLimit, GigabyteInputsEndInAClearFailureWithinTheLimit) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+constexpr bool UNDER_ASAN = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UNDER_ASAN = true;
+#else
+constexpr bool UNDER_ASAN = false;
 #endif
+#else
+constexpr bool UNDER_ASAN = false;
+#endif
+
+TEST(MemoryLimit, GigabyteInputsEndInAClearFailureWithinTheLimit) {
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     const std::vector<MemoryCase> cases = {
         {"1.5 GiB of blanks inside a SAF sheet",
          true,
