@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test twice: in the normal build and under
-# AddressSanitizer + UBSan (window tests included in both). Then builds every target in Release,
-# where -O3 finds warnings the other builds do not, installs that build into a staging folder,
-# runs the installed programs and makes the Debian package. Warnings are errors here, unlike in a
-# user's build. Exits non-zero on any failure.
+# Installs what is missing, checks the formatting of every C++ file, builds, and runs every test
+# twice: in the normal build and under AddressSanitizer + UBSan (window tests included in both).
+# Then builds every target in Release, where -O3 finds warnings the other builds do not, installs
+# that build into a staging folder, runs the installed programs and makes the Debian package.
+# Warnings are errors here, unlike in a user's build. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 JOBS=${JOBS:-$(nproc)}
+
+# Every C++ file stands as clang-format writes it (.clang-format); one that does not fails here.
+find src tests bench fuzz assets \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVENNA_WERROR=ON
 cmake --build build -j"$JOBS"

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <memory>
 #include <sstream>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "zip_parts.h"
 
@@ -150,8 +150,8 @@ LimitMeasure LimitMeasure::from_text(const std::string& text) {
     std::size_t repeats = 0;
     in >> repeats;
     LimitMeasure measure;
-    for (auto* series : {&measure.inflate_seconds, &measure.deflate_seconds,
-                         &measure.cpu_seconds}) {
+    for (auto* series :
+         {&measure.inflate_seconds, &measure.deflate_seconds, &measure.cpu_seconds}) {
         series->resize(repeats);
         for (double& seconds : *series) in >> seconds;
     }

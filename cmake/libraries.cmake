@@ -4,5 +4,6 @@
 function(corvenna_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  corvenna_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY CORVENNA_CORE_LIBRARIES ${name})
 endfunction()

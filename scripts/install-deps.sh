@@ -18,6 +18,8 @@ PACKAGES=(
   libreoffice-calc-nogui poppler-utils
   xvfb xauth fontconfig fonts-dejavu-core
   clang-14 libclang-rt-14-dev
+  # ./test.sh checks that every C++ file is formatted as .clang-format says.
+  clang-format
 )
 
 missing=()

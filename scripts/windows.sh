@@ -27,7 +27,7 @@
 #     in the CMake build (see build_expat);
 #   - Qt 6: Debian's source packages qt6-base and qt6-charts, cross-built as DLLs (the LGPL's
 #     terms: a user can replace them) with the machine's own Qt 6.4.2 as the host tools
-#     (QT_HOST_PATH; see build_qt6-base for what is in and out); about 2,700 CPU-seconds;
+#     (QT_HOST_PATH; see build_qt6-base for what is in and out); some 14 minutes on two cores;
 #   - CLI11 and nlohmann-json: header-only; the files of their Debian packages (libcli11-dev,
 #     nlohmann-json3-dev) are copied into the cache, so that the cross build never sees the rest
 #     of the machine's /usr/include.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/format.h"
+#include "common/text.h"
 
 namespace check::detail {
 
@@ -26,13 +27,7 @@ std::vector<Finding> SheetFindings::take() {
 
 std::string in_quotes(std::string_view text) {
     constexpr std::size_t MAX_CHARACTERS = 60;
-    std::size_t characters = 0;
-    std::size_t end = 0;
-    for (; end < text.size(); ++end) {
-        // Every byte but a UTF-8 continuation byte starts a character.
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && ++characters > MAX_CHARACTERS)
-            break;
-    }
+    const std::size_t end = corvenna::utf8_prefix_bytes(text, MAX_CHARACTERS);
     return "'" + std::string(text.substr(0, end)) + (end < text.size() ? "...'" : "'");
 }
 

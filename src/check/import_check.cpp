@@ -10,6 +10,7 @@
 #include "check/result_rows.h"
 #include "check/table_rules.h"
 #include "common/format.h"
+#include "common/text.h"
 #include "xlsx/errors.h"
 #include "xlsx/package/package_map.h"
 #include "xlsx/rows/row_reader.h"
@@ -113,9 +114,7 @@ int reading_rank(std::string_view name) {
 // in case or blanks only.
 void check_sheet_names(const std::vector<xlsx::SheetEntry>& sheets, FindingList& findings) {
     const auto trimmed = [](std::string_view text) {
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-        return text;
+        return corvenna::trim_if(text, [](char c) { return c == ' '; });
     };
     for (const xlsx::SheetEntry& sheet : sheets) {
         for (const std::string_view object : OBJECT_SHEETS) {
@@ -166,7 +165,10 @@ void check_worksheet(const xlsx::WorkbookRows& book, const xlsx::SheetEntry& she
     const std::unique_ptr<RowScanner> scanner =
         scanner_for(sheet.name, findings, objects, holds_results);
     SheetScan scan(findings, tables);
-    const auto [first_totals, last_totals] = totals_rows(tables);
+    // Not a structured binding: clang 14 (the fuzz build) lets no lambda capture one.
+    const std::pair<std::uint32_t, std::uint32_t> totals_span = totals_rows(tables);
+    const std::uint32_t first_totals = totals_span.first;
+    const std::uint32_t last_totals = totals_span.second;
     try {
         book.read(sheet.name, [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
             scan.row(row, cells);

@@ -20,12 +20,13 @@
 
 namespace check::detail {
 
-inline constexpr std::string_view MEMBER_SHEET = "StructuralCurveMember";
-inline constexpr std::string_view LOAD_CASE_SHEET = "StructuralLoadCase";
-inline constexpr std::string_view LOAD_GROUP_SHEET = "StructuralLoadGroup";
-inline constexpr std::string_view COMBINATION_SHEET = "StructuralLoadCombination";
+// The object sheets as the check compares them (saf/sheet_names.h names them).
+inline constexpr std::string_view MEMBER_SHEET = saf::MEMBER_SHEET;
+inline constexpr std::string_view LOAD_CASE_SHEET = saf::LOAD_CASE_SHEET;
+inline constexpr std::string_view LOAD_GROUP_SHEET = saf::LOAD_GROUP_SHEET;
+inline constexpr std::string_view COMBINATION_SHEET = saf::COMBINATION_SHEET;
 inline constexpr std::string_view RESULT_SHEET = saf::RESULT_SHEET_NAME;
-inline constexpr std::string_view MODEL_SHEET = "Model";
+inline constexpr std::string_view MODEL_SHEET = saf::MODEL_SHEET;
 
 /// The object sheets whose rows the check reads, each found by its exact name.
 inline constexpr std::array<std::string_view, 5> OBJECT_SHEETS = {

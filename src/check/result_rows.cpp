@@ -12,27 +12,37 @@ namespace check::detail {
 
 namespace {
 
-constexpr std::size_t COLUMN_COUNT = std::tuple_size_v<decltype(saf::RESULT_HEADERS)>;
+constexpr std::size_t COLUMN_COUNT = std::tuple_size_v<decltype(saf::RESULT_COLUMNS)>;
 
-std::size_t header_index(std::string_view header) {
-    for (std::size_t i = 0; i < COLUMN_COUNT; ++i) {
-        if (header == saf::RESULT_HEADERS[i]) return i;
-    }
-    throw std::logic_error("no such result header");
+// A column's slot: its place in the column table, found when the program starts.
+std::size_t slot_of(std::uint32_t column) {
+    if (column == 0) throw std::logic_error("no such result column");
+    return column - 1;
 }
 
-// The headers' texts are defined once, in the result sheet's translation unit, so their columns
-// are found when the program starts.
-const std::size_t RESULT_ON = header_index("Result on");
-const std::size_t MEMBER = header_index("Member");
-const std::size_t RESULT_FOR = header_index("Result for");
-const std::size_t LOAD_CASE = header_index("Load case");
-const std::size_t LOAD_COMBINATION = header_index("Load combination");
-const std::size_t SECTION_AT = header_index("Section at [m]");
-const std::size_t INDEX = header_index("Index");
-// The six forces follow one another: N, Vy, Vz [kN], Mx, My, Mz [kNm].
-const std::size_t FIRST_FORCE = header_index("N [kN]");
-constexpr std::size_t FORCE_COUNT = 6;
+const std::size_t RESULT_ON = slot_of(saf::result_column("Result on"));
+const std::size_t MEMBER = slot_of(saf::result_column(saf::ResultSource::member_label));
+const std::size_t RESULT_FOR = slot_of(saf::result_column("Result for"));
+const std::size_t LOAD_CASE = slot_of(saf::result_column(saf::ResultSource::load_case_name));
+const std::size_t LOAD_COMBINATION = slot_of(saf::result_column("Load combination"));
+const std::size_t SECTION_AT = slot_of(saf::result_column(saf::ResultSource::section_position));
+const std::size_t INDEX = slot_of(saf::result_column(saf::ResultSource::row_index));
+// Every column that holds a force: N, Vy, Vz [kN], Mx, My, Mz [kNm].
+std::vector<std::size_t> force_slots() {
+    std::vector<std::size_t> slots;
+    for (std::size_t slot = 0; slot < COLUMN_COUNT; ++slot) {
+        if (saf::RESULT_COLUMNS[slot].source == saf::ResultSource::force) slots.push_back(slot);
+    }
+    return slots;
+}
+const std::vector<std::size_t> FORCE_SLOTS = force_slots();
+
+// The headers the sheet must hold.
+std::vector<std::string_view> result_headers() {
+    std::vector<std::string_view> headers;
+    for (const saf::ResultColumn& column : saf::RESULT_COLUMNS) headers.emplace_back(column.header);
+    return headers;
+}
 
 constexpr std::uint8_t NO_SLOT = 0xFF;
 // A double holds every whole number up to 2^53 exactly.
@@ -42,7 +52,7 @@ constexpr double POSITION_TOLERANCE = 1e-9;
 
 using RowCells = std::array<const xlsx::StreamCell*, COLUMN_COUNT>;
 
-std::string header(std::size_t slot) { return in_quotes(saf::RESULT_HEADERS[slot]); }
+std::string header(std::size_t slot) { return in_quotes(saf::RESULT_COLUMNS[slot].header); }
 
 // What a cell holds, for a message: "empty", "the text '12,5'", "the number 7".
 std::string describe(const xlsx::StreamCell* cell) {
@@ -76,7 +86,7 @@ public:
     ResultScanner(SheetFindings& findings, const MemberNames& members,
                   const ObjectNames& load_cases, const ObjectNames& combinations,
                   ResultReferences& references)
-        : ObjectSheetScanner(findings, {saf::RESULT_HEADERS.begin(), saf::RESULT_HEADERS.end()}),
+        : ObjectSheetScanner(findings, result_headers()),
           members_(members),
           load_cases_(load_cases),
           combinations_(combinations),
@@ -98,7 +108,7 @@ private:
 
     void headers_read() override {
         for (std::size_t slot = 0; slot < COLUMN_COUNT; ++slot) {
-            const auto found = column(saf::RESULT_HEADERS[slot]);
+            const auto found = column(saf::RESULT_COLUMNS[slot].header);
             if (!found) continue;
             columns_[slot] = *found;
             if (slot_of_column_.size() <= *found) slot_of_column_.resize(*found + 1, NO_SLOT);
@@ -117,7 +127,7 @@ private:
         const std::string_view load_case = check_load_case(row, at);
         check_position(row, at, length);
         check_index(row, at, load_case);
-        for (std::size_t slot = FIRST_FORCE; slot < FIRST_FORCE + FORCE_COUNT; ++slot) {
+        for (const std::size_t slot : FORCE_SLOTS) {
             const std::optional<double> force = number_in(at[slot]);
             if (force && std::isfinite(*force)) continue;
             add(Fault::force_value, row, slot, [&] {

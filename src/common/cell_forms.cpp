@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/text.h"
+
 namespace corvenna {
 
 namespace {
@@ -45,10 +47,6 @@ ShortestDigits shortest_digits(double value) {
 // real reads in the SAF sheets (0.0001 stays fixed, 1e-05 and 1e+16 do not).
 constexpr int FIXED_MIN_EXPONENT = -4;
 constexpr int FIXED_MAX_EXPONENT = 15;
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -160,8 +158,7 @@ std::optional<DecimalSyntax> decimal_syntax(std::string_view text) {
 }
 
 std::optional<double> parse_decimal(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    text = trim(text);
     const std::optional<DecimalSyntax> syntax = decimal_syntax(text);
     if (!syntax) return std::nullopt;
 

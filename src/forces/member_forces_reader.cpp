@@ -13,6 +13,8 @@
 #include "common/cell_forms.h"
 #include "common/errors.h"
 #include "common/format.h"
+#include "common/text.h"
+#include "forces/forces_file.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/rows/row_reader.h"
 
@@ -20,7 +22,6 @@ namespace forces {
 
 namespace {
 
-constexpr std::string_view SHEET = "Sections";
 constexpr std::uint32_t HEADER_ROW = 2;
 
 // The nine fields the reader finds by header; their names are those the missing-columns
@@ -85,16 +86,7 @@ double factor_of(const std::array<UnitFactor, N>& table, std::string_view unit, 
     return fallback;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -108,10 +100,10 @@ std::string lower(std::string_view text) {
 // Cell values as the key and force columns read them
 
 bool is_flagged_text(std::string_view text) {
-    text = trim(text);
+    text = corvenna::trim(text);
     if (std::none_of(text.begin(), text.end(), is_digit)) return false;
     return std::any_of(text.begin(), text.end(),
-                       [](char c) { return !is_digit(c) && !is_space(c) && c != '.'; });
+                       [](char c) { return !is_digit(c) && !corvenna::is_space(c) && c != '.'; });
 }
 
 // Error cells ("#N/A") read as the texts that they show.
@@ -131,7 +123,7 @@ std::optional<std::int64_t> key_integer(const xlsx::StreamCell& cell) {
 
 // Empty for the forward fill: no cell, or a text of whitespace alone.
 bool is_fill_blank(const xlsx::StreamCell* cell) {
-    return cell == nullptr || (holds_text(*cell) && trim(cell->text).empty());
+    return cell == nullptr || (holds_text(*cell) && corvenna::trim(cell->text).empty());
 }
 
 // A member label cell's text: texts unchanged, whole numbers as their integer's digits (12,
@@ -175,7 +167,7 @@ std::optional<double> force_value(const xlsx::StreamCell* cell) {
 // Whether a row holds any value: a cell that is not a text of whitespace alone.
 bool holds_any_value(std::span<const xlsx::StreamCell> cells) {
     return std::any_of(cells.begin(), cells.end(), [](const xlsx::StreamCell& cell) {
-        return !holds_text(cell) || !trim(cell.text).empty();
+        return !holds_text(cell) || !corvenna::trim(cell.text).empty();
     });
 }
 
@@ -192,20 +184,20 @@ std::optional<std::string_view> bracketed_text(std::string_view header) {
 }
 
 std::string normalized_unit(std::string_view bracketed) {
-    std::string unit = lower(trim(bracketed));
+    std::string unit = lower(corvenna::trim(bracketed));
     std::erase(unit, ' ');
     return unit;
 }
 
 // The normalized unit a header names in brackets; nothing when it names none.
 std::optional<std::string> header_unit(std::string_view raw) {
-    const std::optional<std::string_view> bracketed = bracketed_text(trim(raw));
+    const std::optional<std::string_view> bracketed = bracketed_text(corvenna::trim(raw));
     if (!bracketed) return std::nullopt;
     return normalized_unit(*bracketed);
 }
 
 std::uint8_t field_of_header(const std::string& raw) {
-    const std::string_view header = trim(raw);
+    const std::string_view header = corvenna::trim(raw);
     if (header == "LC") return LC;
     if (header == "Member Label") return MEMBER;
     if (header == "Sec") return SEC;
@@ -251,8 +243,9 @@ ColumnMap map_columns(const std::vector<std::pair<std::uint32_t, std::string>>& 
     }
     if (!missing.empty()) {
         std::sort(missing.begin(), missing.end());
-        throw corvenna::MissingDataError("Member Forces file is missing expected columns: " +
-                                         corvenna::bracket_list(missing));
+        throw corvenna::MissingDataError(
+            std::string(FORCES_FILE_SHORT) +
+            " is missing expected columns: " + corvenna::bracket_list(missing));
     }
     return map;
 }
@@ -323,7 +316,7 @@ private:
         columns_ = map_columns(headers);
         std::vector<std::string> texts;
         for (const auto& header : headers) texts.push_back(header.second);
-        const HeaderUnits class_units = _detect_units(texts);
+        const HeaderUnits class_units = detail::detect_units(texts);
 
         // Each force column converts by the unit that its own header names, so that a sheet
         // mixing units converts every column right; a header that names none takes the unit
@@ -334,9 +327,10 @@ private:
             factor_[field] = factor_of(unit[field]);
         };
         for (const Field field : {AXIAL, Y_SHEAR, Z_SHEAR})
-            set_unit(field, class_units.force, _force_factor);
-        set_unit(TORQUE, class_units.torque, _moment_factor);
-        for (const Field field : {MYY, MZZ}) set_unit(field, class_units.bending, _moment_factor);
+            set_unit(field, class_units.force, detail::force_factor);
+        set_unit(TORQUE, class_units.torque, detail::moment_factor);
+        for (const Field field : {MYY, MZZ})
+            set_unit(field, class_units.bending, detail::moment_factor);
         // The signs of the transform: axial forces, z shear and both moments change sign.
         for (const Field field : {AXIAL, Z_SHEAR, MYY, MZZ}) factor_[field] = -factor_[field];
         for (std::uint32_t column = 0; column < columns_->field_of_column.size(); ++column) {
@@ -430,11 +424,12 @@ private:
         const double result = raw.value_or(0.0) * factor_[field] + 0.0;
         if (!std::isfinite(result)) {
             const bool moment = field == TORQUE || field == MYY || field == MZZ;
-            throw std::runtime_error("Member Forces file: the force " +
-                                     std::string(trim(cell->text)) + " in cell " +
-                                     xlsx::cell_reference(row, columns_->column[field]) +
-                                     " of sheet 'Sections' is too " + "large to convert to " +
-                                     (moment ? "kNm" : "kN") + ". Check that cell in the export.");
+            throw corvenna::UserDataError(
+                std::string(FORCES_FILE_SHORT) + ": the force " +
+                std::string(corvenna::trim(cell->text)) + " in cell " +
+                xlsx::cell_reference(row, columns_->column[field]) + " of sheet '" +
+                std::string(FORCES_SHEETS[0]) + "' is too large to convert to " +
+                (moment ? "kNm" : "kN") + ". Check that cell in the export.");
         }
         return result;
     }
@@ -445,7 +440,7 @@ private:
         UnreadForce place;
         place.row = row;
         place.column = columns_->column[field];
-        place.header = std::string(trim(columns_->header[field]));
+        place.header = std::string(corvenna::trim(columns_->header[field]));
         place.empty = cell == nullptr;
         if (cell != nullptr && cell->kind == xlsx::StreamCellKind::boolean) {
             place.found = cell->text == "0" ? "FALSE" : "TRUE";
@@ -507,7 +502,12 @@ MemberForceTable load_and_transform_member_forces(const std::filesystem::path& f
                                                   const corvenna::CountCallback& progress) {
     return transform_member_force_rows(
         [&](const xlsx::RowCallback& on_row, const xlsx::SizeHint& on_size) {
-            xlsx::read_sheet_rows(forces_path, SHEET, on_row, on_size);
+            // The sheet is chosen as the input checks choose it, in the one package opened here.
+            const xlsx::WorkbookRows book(forces_path);
+            std::vector<std::string> names;
+            for (const xlsx::SheetEntry& sheet : book.map().sheets) names.push_back(sheet.name);
+            book.read(choose_forces_sheet(names).value_or(std::string(FORCES_SHEETS[0])), on_row,
+                      on_size);
         },
         stop, progress);
 }
@@ -530,13 +530,13 @@ MemberForceTable transform_member_force_rows(const SectionsRows& read_rows, std:
     return reader.finish();
 }
 
-HeaderUnits _detect_units(const std::vector<std::string>& headers) {
+HeaderUnits detail::detect_units(const std::vector<std::string>& headers) {
     HeaderUnits units;
     for (const std::string& raw : headers) {
         std::optional<std::string> found = header_unit(raw);
         if (!found) continue;
         std::string unit = std::move(*found);
-        const std::string low = lower(trim(raw));
+        const std::string low = lower(corvenna::trim(raw));
         if (low.starts_with("axial") || low.ends_with("shear[" + unit + "]") ||
             low.find(" shear[") != std::string::npos) {
             units.force = std::move(unit);
@@ -549,17 +549,15 @@ HeaderUnits _detect_units(const std::vector<std::string>& headers) {
     return units;
 }
 
-double _force_factor(std::string_view unit) { return factor_of(FORCE_FACTORS, unit, KIP_TO_KN); }
+double detail::force_factor(std::string_view unit) {
+    return factor_of(FORCE_FACTORS, unit, KIP_TO_KN);
+}
 
-double _moment_factor(std::string_view unit) {
+double detail::moment_factor(std::string_view unit) {
     return factor_of(MOMENT_FACTORS, unit, KIP_IN_TO_KNM);
 }
 
-std::optional<std::int64_t> _extract_int(const corvenna::CellValue& value) {
-    return corvenna::key_number(value);
-}
-
-bool _is_flagged(const corvenna::CellValue& value) {
+bool detail::is_flagged(const corvenna::CellValue& value) {
     const auto* text = std::get_if<std::string>(&value);
     return text != nullptr && is_flagged_text(*text);
 }

@@ -27,9 +27,9 @@ public:
 };
 
 /// Reads and transforms "Sections" in one streaming pass. Throws corvenna::MissingDataError
-/// when a field has no column, std::runtime_error naming the cell when a force is too large to
-/// convert; reader failures (xlsx::NotZipError, IoError, FormatError) pass on unchanged. When
-/// `stop` is requested the reading ends at the next row with ReadStopped. `progress` (may be
+/// when a field has no column, corvenna::UserDataError naming the cell when a force is too large
+/// to convert; reader failures (xlsx::NotZipError, io::IoError, FormatError) pass on unchanged.
+/// When `stop` is requested the reading ends at the next row with ReadStopped. `progress` (may be
 /// empty) hears the sheet rows read of the rows expected: an estimate from the size of the
 /// sheet's XML until the last call, which gives the rows read twice.
 MemberForceTable load_and_transform_member_forces(const std::filesystem::path& forces_path,
@@ -55,17 +55,19 @@ struct HeaderUnits {
     bool operator==(const HeaderUnits&) const = default;
 };
 
+// The reader's rules, open to tests.
+namespace detail {
+
 /// Units from the bracketed texts of the headers, in column order, the last of each class winning.
-HeaderUnits _detect_units(const std::vector<std::string>& headers);
+HeaderUnits detect_units(const std::vector<std::string>& headers);
 
 /// Force unit (normalized) → kN factor.
-double _force_factor(std::string_view unit);
+double force_factor(std::string_view unit);
 /// Moment unit (normalized) → kNm factor.
-double _moment_factor(std::string_view unit);
-/// First digit run of the value's text form as a non-negative integer; nothing without digits
-/// or when the run does not fit in 64 bits.
-std::optional<std::int64_t> _extract_int(const corvenna::CellValue& value);
+double moment_factor(std::string_view unit);
 /// A text holding a digit and a character that is no digit, whitespace or '.'.
-bool _is_flagged(const corvenna::CellValue& value);
+bool is_flagged(const corvenna::CellValue& value);
+
+}  // namespace detail
 
 }  // namespace forces

@@ -47,7 +47,7 @@ forces::MemberForceTable ForcesReadAhead::take(const corvenna::CountCallback& pr
         }
     }
     thread_.join();
-    if (failure_) _rethrow_as_input_error(failure_, path_, FORCES_ROLE);
+    if (failure_) detail::rethrow_as_input_error(failure_, path_, FORCES_ROLE);
     return std::move(*table_);
 }
 

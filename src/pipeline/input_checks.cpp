@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "common/format.h"
+#include "forces/forces_file.h"
 #include "pipeline/progress.h"
 #include "saf/result_sheet.h"
+#include "saf/sheet_names.h"
 #include "xlsx/errors.h"
 
 namespace pipeline {
@@ -13,8 +15,7 @@ namespace pipeline {
 namespace {
 
 constexpr std::array<const char*, 3> REQUIRED_SAF_SHEETS = {
-    "StructuralCurveMember", "StructuralLoadCombination", "StructuralLoadCase"};
-constexpr const char* FORCES_SHEET = "Sections";
+    saf::MEMBER_SHEET, saf::COMBINATION_SHEET, saf::LOAD_CASE_SHEET};
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -45,29 +46,31 @@ auto read_input(const std::filesystem::path& path, const std::string& role, Read
     try {
         return read();
     } catch (...) {
-        _rethrow_as_input_error(std::current_exception(), path, role);
+        detail::rethrow_as_input_error(std::current_exception(), path, role);
     }
 }
 
 }  // namespace
 
-void _rethrow_as_input_error(std::exception_ptr failure, const std::filesystem::path& path,
-                             const std::string& role) {
+void detail::rethrow_as_input_error(std::exception_ptr failure, const std::filesystem::path& path,
+                                    const std::string& role) {
     try {
         std::rethrow_exception(failure);
     } catch (const xlsx::NotZipError&) {
         // Also a damaged part: "the copy is truncated or corrupted" is the guidance for it.
-        throw InputFileError(_describe_unreadable_file(path, role));
+        throw InputFileError(detail::describe_unreadable_file(path, role));
     } catch (const io::IoError& error) {
         throw InputFileError(describe_read_failure(path, role, error));
     }
 }
 
-xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role) {
+xlsx::Workbook detail::safe_load_workbook(const std::filesystem::path& path,
+                                          const std::string& role) {
     return read_input(path, role, [&] { return xlsx::Workbook::load(path); });
 }
 
-std::string _describe_unreadable_file(const std::filesystem::path& path, const std::string& role) {
+std::string detail::describe_unreadable_file(const std::filesystem::path& path,
+                                             const std::string& role) {
     return "The " + role + " could not be opened as an Excel file:\n\n    " +
            corvenna::path_text(path) +
            "\n\nThe file has an .xlsx name but its contents are not a valid Excel workbook. The "
@@ -91,7 +94,7 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
 
     // The SAF input is checked completely before the forces file is opened, so that when both
     // are wrong the user hears about the SAF file only.
-    xlsx::Workbook saf = _safe_load_workbook(saf_path, SAF_ROLE);
+    xlsx::Workbook saf = detail::safe_load_workbook(saf_path, SAF_ROLE);
     const std::vector<std::string> saf_sheets = saf.sheet_names();
     std::vector<std::string> missing;
     for (const char* name : REQUIRED_SAF_SHEETS) {
@@ -112,13 +115,12 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
     // Only the names are needed here; the light open closes the package before it returns.
     const std::vector<std::string> forces_sheets = read_input(
         forces_path, FORCES_ROLE, [&] { return xlsx::Workbook::read_sheet_names(forces_path); });
-    if (!contains(forces_sheets, FORCES_SHEET)) {
-        throw InputFileError(
-            "The Member Section Forces file has no 'Sections' sheet.\n\nFound "
-            "instead: " +
-            joined(forces_sheets) +
-            "\n\nExport it from RISA-3D using File > Export > Excel File > "
-            "Export an Individual RISA Result Section > Member Forces.");
+    if (!forces::choose_forces_sheet(forces_sheets)) {
+        throw InputFileError("The " + std::string(FORCES_ROLE) + " has no '" +
+                             std::string(forces::FORCES_SHEETS[0]) +
+                             "' sheet.\n\nFound instead: " + joined(forces_sheets) +
+                             "\n\nExport it from RISA-3D using File > Export > Excel File > "
+                             "Export an Individual RISA Result Section > Member Forces.");
     }
 
     if (status_cb) status_cb("  Input files look OK.");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/callbacks.h"
+#include "forces/forces_file.h"
 #include "saf/sheet_conventions.h"
 #include "xlsx/workbook.h"
 
@@ -19,7 +20,7 @@ public:
 };
 
 inline constexpr const char* SAF_ROLE = saf::SAF_FILE;
-inline constexpr const char* FORCES_ROLE = "Member Section Forces file";
+inline constexpr const char* FORCES_ROLE = forces::FORCES_FILE;
 
 /// Loads the SAF workbook in full, every worksheet the run writes back read (so that a malformed
 /// part fails here, not later), and checks both inputs' sheets; returns the SAF workbook.
@@ -28,17 +29,21 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
                                 const std::filesystem::path& forces_path,
                                 const corvenna::StatusCallback& status_cb = {});
 
+namespace detail {
+
 /// Loads a workbook in full, mapping "not a ZIP" and OS errors to InputFileError.
-xlsx::Workbook _safe_load_workbook(const std::filesystem::path& path, const std::string& role);
+xlsx::Workbook safe_load_workbook(const std::filesystem::path& path, const std::string& role);
 
 /// Rethrows `failure`, a reader's failure on the input at `path`: content that is no ZIP package
 /// (a damaged part included) and an operating-system error become an InputFileError naming the
 /// input by its role; every other failure passes on unchanged.
-[[noreturn]] void _rethrow_as_input_error(std::exception_ptr failure,
-                                          const std::filesystem::path& path,
-                                          const std::string& role);
+[[noreturn]] void rethrow_as_input_error(std::exception_ptr failure,
+                                         const std::filesystem::path& path,
+                                         const std::string& role);
 
 /// Guidance text for a file whose content is not a workbook package.
-std::string _describe_unreadable_file(const std::filesystem::path& path, const std::string& role);
+std::string describe_unreadable_file(const std::filesystem::path& path, const std::string& role);
+
+}  // namespace detail
 
 }  // namespace pipeline

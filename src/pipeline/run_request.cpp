@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "common/format.h"
+#include "common/text.h"
+#include "forces/forces_file.h"
 #include "io/file_system.h"
 
 namespace pipeline {
@@ -18,16 +20,6 @@ constexpr const char* INVALID_INPUT_TITLE = "Missing or invalid input";
 constexpr const char* OVERWRITE_SAF_TITLE = "Cannot overwrite the SAF file";
 constexpr const char* OVERWRITE_FORCES_TITLE = "Cannot overwrite the Member Section Forces file";
 constexpr const char* FOLDER_TITLE = "Cannot create folder";
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim_chars(std::string_view text, bool (*strip)(char)) {
-    while (!text.empty() && strip(text.front())) text.remove_prefix(1);
-    while (!text.empty() && strip(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // The problem with an input path, if any: nothing there, or something that is no file (a folder,
 // a FIFO, which a reading would wait on forever, a device).
@@ -76,9 +68,9 @@ RequestCheck refused(RefusalKind kind, std::string title, std::string message) {
 }  // namespace
 
 std::string clean_path_text(std::string_view text) {
-    text = trim_chars(text, is_space);
-    text = trim_chars(text, [](char c) { return c == '"'; });
-    text = trim_chars(text, [](char c) { return c == '\''; });
+    text = corvenna::trim_if(text, corvenna::is_space);
+    text = corvenna::trim_if(text, [](char c) { return c == '"'; });
+    text = corvenna::trim_if(text, [](char c) { return c == '\''; });
     return std::string(text);
 }
 
@@ -92,7 +84,7 @@ std::vector<std::string> input_problems(const std::string& saf, const std::strin
     }
     if (forces.empty()) {
         problems.emplace_back("Please select the Member Section Forces file.");
-    } else if (auto problem = input_path_problem("Member Forces file", forces)) {
+    } else if (auto problem = input_path_problem(forces::FORCES_FILE_SHORT, forces)) {
         problems.push_back(std::move(*problem));
     }
     if (out.empty()) {
@@ -172,7 +164,7 @@ RequestCheck prepare_run_request(std::string_view saf_text, std::string_view for
     // Overwriting the forces export would lose the user's data just the same.
     if (same_file_path(request.forces, request.out)) {
         return refused(RefusalKind::overwrites_input, OVERWRITE_FORCES_TITLE,
-                       overwrite_message("Member Section Forces file"));
+                       overwrite_message(forces::FORCES_FILE));
     }
 
     // A folder that cannot be made is refused now, before any work; the ones made for that are

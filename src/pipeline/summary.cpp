@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/format.h"
+#include "common/text.h"
 #include "xlsx/rows/cell_ref.h"
 
 namespace pipeline {
@@ -15,16 +16,9 @@ constexpr std::size_t SAMPLE_SIZE = 10;
 // Detail lines start under the count of the WARNING line above them.
 constexpr const char* DETAIL_INDENT = "           ";
 
-std::size_t code_points(std::string_view utf8) {
-    std::size_t count = 0;
-    for (const char c : utf8) {
-        if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++count;
-    }
-    return count;
-}
-
 std::string count_line(std::string label, std::int64_t count) {
-    label.append(COUNT_LABEL_WIDTH - std::min(COUNT_LABEL_WIDTH, code_points(label)), ' ');
+    label.append(COUNT_LABEL_WIDTH - std::min(COUNT_LABEL_WIDTH, corvenna::utf8_length(label)),
+                 ' ');
     return label + corvenna::with_thousands(count);
 }
 

@@ -10,14 +10,12 @@
 #include "common/errors.h"
 #include "common/format.h"
 #include "saf/sheet_conventions.h"
+#include "saf/sheet_names.h"
 #include "saf/tables.h"
 
 namespace saf {
 namespace {
 
-constexpr const char* COMBINATION_SHEET = "StructuralLoadCombination";
-constexpr const char* LOAD_CASE_SHEET = "StructuralLoadCase";
-constexpr const char* LOAD_GROUP_SHEET = "StructuralLoadGroup";
 constexpr const char* FALLBACK_GROUP = "LG1";
 constexpr int TERM_COUNT = 6;
 
@@ -53,7 +51,7 @@ double term_product(const corvenna::CellValue& factor, const corvenna::CellValue
     const double product = *f * *m;
     if (!std::isfinite(product)) {
         const std::string index = std::to_string(term);
-        throw std::runtime_error(
+        throw corvenna::UserDataError(
             std::string(SAF_FILE) + ": load combination '" + combination + "', term " + index +
             ": Load Factor " + index + " '" + corvenna::text_form(factor) + "' times Multiplier " +
             index + " '" +
@@ -82,7 +80,7 @@ void append_fallback_group(xlsx::Worksheet& sheet, std::uint32_t name_column,
 
 }  // namespace
 
-std::string _format_factor(double magnitude) {
+std::string detail::format_factor(double magnitude) {
     if (magnitude == std::trunc(magnitude)) {
         char digits[400];  // the largest double has 309 integer digits
         const auto end =
@@ -93,8 +91,9 @@ std::string _format_factor(double magnitude) {
     return corvenna::general_number(magnitude, 6);
 }
 
-std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,
-                                   const std::map<std::string, std::uint32_t>& header_to_col) {
+std::string detail::build_combination_key(
+    const std::vector<corvenna::CellValue>& row,
+    const std::map<std::string, std::uint32_t>& header_to_col) {
     const corvenna::CellValue* name = column_value(row, header_to_col, "Name");
     const std::string combination = name == nullptr ? std::string() : corvenna::text_form(*name);
     std::string formula;
@@ -116,14 +115,14 @@ std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,
         } else if (!formula.empty()) {
             formula += '+';
         }
-        formula += _format_factor(std::fabs(product));
+        formula += detail::format_factor(std::fabs(product));
         formula += '*';
         formula += corvenna::text_form(*load_case);
     }
     return formula;
 }
 
-std::string _find_permanent_load_group(xlsx::Workbook& wb) {
+std::string detail::find_permanent_load_group(xlsx::Workbook& wb) {
     xlsx::Worksheet* sheet = wb.find_sheet(LOAD_GROUP_SHEET);
     if (sheet == nullptr) return FALLBACK_GROUP;
     const auto name_column = find_column(*sheet, "Name", Match::first);
@@ -149,18 +148,20 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
                                                    std::size_t* converted) {
     xlsx::Worksheet* combinations = wb.find_sheet(COMBINATION_SHEET);
     if (combinations == nullptr) {
-        throw corvenna::MissingDataError(
-            "SAF file is missing the 'StructuralLoadCombination' sheet.");
+        throw corvenna::MissingDataError("SAF file is missing the '" +
+                                         std::string(COMBINATION_SHEET) + "' sheet.");
     }
     xlsx::Worksheet* load_cases = wb.find_sheet(LOAD_CASE_SHEET);
     if (load_cases == nullptr) {
-        throw corvenna::MissingDataError("SAF file is missing the 'StructuralLoadCase' sheet.");
+        throw corvenna::MissingDataError("SAF file is missing the '" +
+                                         std::string(LOAD_CASE_SHEET) + "' sheet.");
     }
 
     const std::map<std::string, std::uint32_t> header_to_col = header_map(*combinations);
     const auto name_entry = header_to_col.find("Name");
     if (name_entry == header_to_col.end()) {
-        throw corvenna::MissingDataError("StructuralLoadCombination must have a 'Name' column.");
+        throw corvenna::MissingDataError(std::string(COMBINATION_SHEET) +
+                                         " must have a 'Name' column.");
     }
 
     std::vector<std::string> ordered_names;
@@ -181,20 +182,21 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
         // The number that the forces reader would read from the same cell: a name in exponent
         // form (a real of 1e+20) or with a digit run beyond 64 bits gives none.
         if (const auto number = corvenna::key_number(name_value)) lookup_by_index[*number] = name;
-        formula_by_name[name] = _build_combination_key(row, header_to_col);
+        formula_by_name[name] = detail::build_combination_key(row, header_to_col);
         ordered_names.push_back(std::move(name));
     }
 
     const auto case_name_column = find_column(*load_cases, "Name", Match::first);
     if (!case_name_column) {
-        throw corvenna::MissingDataError("StructuralLoadCase must have a 'Name' column.");
+        throw corvenna::MissingDataError(std::string(LOAD_CASE_SHEET) +
+                                         " must have a 'Name' column.");
     }
     const auto description_column = find_column(*load_cases, "Description", Match::first);
     const auto action_type_column = find_column(*load_cases, "Action type", Match::first);
     const auto load_group_column = find_column(*load_cases, "Load group", Match::first);
     const auto load_type_column = find_column(*load_cases, "Load type", Match::first);
 
-    const std::string group = _find_permanent_load_group(wb);
+    const std::string group = detail::find_permanent_load_group(wb);
 
     const std::uint32_t width = load_cases->extent().last_column;
     std::vector<corvenna::CellValue> case_row;

@@ -19,7 +19,8 @@ using CombinationLookup = std::map<std::int64_t, std::string>;
 /// the chosen load group, "Others"), deletes the combination sheet and returns the lookup.
 /// `status_cb` may be empty; `converted`, when given, receives the number of load case rows
 /// appended (one per named combination row, also for a name without a number). Throws
-/// corvenna::MissingDataError for a missing sheet or "Name".
+/// corvenna::MissingDataError for a missing sheet or "Name", corvenna::UserDataError naming the
+/// combination and term whose factor times multiplier is beyond the range of a number.
 CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
                                                    const corvenna::StatusCallback& status_cb,
                                                    std::size_t* converted = nullptr);
@@ -28,14 +29,19 @@ CombinationLookup extract_and_convert_combinations(xlsx::Workbook& wb,
 /// blank (after the conversion: each combination's formula). Empty without the sheet or column.
 std::map<std::string, std::string> load_case_descriptions(xlsx::Workbook& wb);
 
+// The conversion's rules, open to tests.
+namespace detail {
+
 /// Formula text of one combination row (values of columns 1..n) given the header map.
-std::string _build_combination_key(const std::vector<corvenna::CellValue>& row,
-                                   const std::map<std::string, std::uint32_t>& header_to_col);
+std::string build_combination_key(const std::vector<corvenna::CellValue>& row,
+                                  const std::map<std::string, std::uint32_t>& header_to_col);
 
 /// A factor magnitude as written in formulas: 1.0 → "1", 0.333333333 → "0.333333".
-std::string _format_factor(double magnitude);
+std::string format_factor(double magnitude);
 
 /// Name of the load group the new load cases reference; may append the fallback row "LG1".
-std::string _find_permanent_load_group(xlsx::Workbook& wb);
+std::string find_permanent_load_group(xlsx::Workbook& wb);
+
+}  // namespace detail
 
 }  // namespace saf

@@ -6,20 +6,19 @@
 #include "common/cell_forms.h"
 #include "common/errors.h"
 #include "saf/sheet_conventions.h"
+#include "saf/sheet_names.h"
 #include "xlsx/rows/cell_ref.h"
 
 namespace saf {
 namespace {
 
-constexpr const char* MEMBER_SHEET = "StructuralCurveMember";
-
 // `problem`: "is not a number", "is negative".
-std::runtime_error unusable_length(std::uint32_t row, std::uint32_t column,
-                                   const corvenna::CellValue& value, const char* problem) {
-    return std::runtime_error(std::string(SAF_FILE) + ": the member length in cell " +
-                              xlsx::cell_reference(row, column) + " of sheet '" + MEMBER_SHEET +
-                              "' " + problem + ": '" + corvenna::text_form(value) +
-                              "'. Enter the length in metres.");
+corvenna::UserDataError unusable_length(std::uint32_t row, std::uint32_t column,
+                                        const corvenna::CellValue& value, const char* problem) {
+    return corvenna::UserDataError(std::string(SAF_FILE) + ": the member length in cell " +
+                                   xlsx::cell_reference(row, column) + " of sheet '" +
+                                   MEMBER_SHEET + "' " + problem + ": '" +
+                                   corvenna::text_form(value) + "'. Enter the length in metres.");
 }
 
 }  // namespace
@@ -27,12 +26,13 @@ std::runtime_error unusable_length(std::uint32_t row, std::uint32_t column,
 std::size_t update_structural_curve_member_lcs(xlsx::Workbook& wb) {
     xlsx::Worksheet* sheet = wb.find_sheet(MEMBER_SHEET);
     if (sheet == nullptr) {
-        throw corvenna::MissingDataError("SAF file is missing the 'StructuralCurveMember' sheet.");
+        throw corvenna::MissingDataError("SAF file is missing the '" + std::string(MEMBER_SHEET) +
+                                         "' sheet.");
     }
     const auto lcs_column = find_column(*sheet, "LCS", Match::first);
     if (!lcs_column) {
-        throw corvenna::MissingDataError(
-            "Could not find 'LCS' header in row 1 of StructuralCurveMember.");
+        throw corvenna::MissingDataError("Could not find 'LCS' header in row 1 of " +
+                                         std::string(MEMBER_SHEET) + ".");
     }
     std::size_t changed = 0;
     const std::uint32_t last_row = sheet->extent().last_row;
@@ -51,8 +51,8 @@ MemberLengths build_member_length_lookup(xlsx::Workbook& wb) {
     const auto name_column = find_column(sheet, "Name", Match::last);
     const auto length_column = find_column(sheet, "Length [m]", Match::last);
     if (!name_column || !length_column) {
-        throw corvenna::MissingDataError(
-            "StructuralCurveMember must have 'Name' and 'Length [m]' columns.");
+        throw corvenna::MissingDataError(std::string(MEMBER_SHEET) +
+                                         " must have 'Name' and 'Length [m]' columns.");
     }
     MemberLengths lengths;
     const std::uint32_t last_row = sheet.extent().last_row;

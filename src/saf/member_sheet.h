@@ -17,8 +17,8 @@ using MemberLengths = std::unordered_map<std::string, double>;
 std::size_t update_structural_curve_member_lcs(xlsx::Workbook& wb);
 
 /// Member name → length [m]. Throws corvenna::MissingDataError without "Name"/"Length [m]";
-/// throws std::runtime_error naming the file, sheet, cell and value for a length that is no
-/// number.
+/// throws corvenna::UserDataError naming the file, sheet, cell and value for a length that is
+/// no number.
 MemberLengths build_member_length_lookup(xlsx::Workbook& wb);
 
 }  // namespace saf

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/format.h"
 #include "saf/result_sheet_look.h"
 #include "saf/tables.h"
@@ -16,11 +17,6 @@
 #include "xlsx/rows/cell_xml.h"
 
 namespace saf {
-
-const std::array<const char*, 15> RESULT_HEADERS = {
-    "Result on",        "Member",          "Member rib",     "Result for", "Load case",
-    "Load combination", "Combination key", "Section at [m]", "Index",      "N [kN]",
-    "Vy [kN]",          "Vz [kN]",         "Mx [kNm]",       "My [kNm]",   "Mz [kNm]"};
 
 namespace {
 
@@ -31,33 +27,40 @@ std::optional<double> section_fraction(std::int64_t sec, std::int64_t count) {
     return static_cast<double>(sec - 1) / static_cast<double>(count - 1);
 }
 
-// The columns a data row fills.
-constexpr std::uint32_t COLUMN_RESULT_ON = 1;     // A
-constexpr std::uint32_t COLUMN_MEMBER = 2;        // B
-constexpr std::uint32_t COLUMN_RESULT_FOR = 4;    // D
-constexpr std::uint32_t COLUMN_LOAD_CASE = 5;     // E
-constexpr std::uint32_t COLUMN_SECTION_AT = 8;    // H
-constexpr std::uint32_t COLUMN_INDEX = 9;         // I
-constexpr std::uint32_t COLUMN_FIRST_FORCE = 10;  // J: N, then Vy, Vz, Mx, My, Mz
-constexpr const char* RESULT_ON = "On beam";
-constexpr const char* RESULT_FOR = "Load case";
-
-/// The texts of the data rows in the order in which the rows first show them, each with the
-/// number of its cells: built row by row as the rows are written.
+/// The texts of the data rows in the order in which the rows first show them (row by row, each
+/// row's cells by column), each with the number of its cells: built row by row as the rows are
+/// written.
 class RowTexts {
 public:
+    RowTexts() : fixed_(RESULT_COLUMNS.size()) {}
+
     /// Counts the texts of a new row, its member label and its load case name among them; a
     /// text met for the first time gets the next id, kept in `member_id` or `load_case_id`.
     void add_row(std::optional<std::uint32_t>& member_id, const std::string& member,
                  std::optional<std::uint32_t>& load_case_id, const std::string& load_case) {
-        count(result_on_, RESULT_ON);
-        count(member_id, member);
-        count(result_for_, RESULT_FOR);
-        count(load_case_id, load_case);
+        for (std::size_t c = 0; c < RESULT_COLUMNS.size(); ++c) {
+            switch (RESULT_COLUMNS[c].source) {
+                case ResultSource::fixed_text:
+                    count(fixed_[c], RESULT_COLUMNS[c].text);
+                    break;
+                case ResultSource::member_label:
+                    count(member_id, member);
+                    break;
+                case ResultSource::load_case_name:
+                    count(load_case_id, load_case);
+                    break;
+                default:
+                    break;
+            }
+        }
     }
 
-    std::uint32_t result_on() const { return result_on_.value_or(0); }
-    std::uint32_t result_for() const { return result_for_.value_or(0); }
+    /// The text id of each fixed-text column (0 for the others and before the first row).
+    std::vector<std::uint32_t> fixed_ids() const {
+        std::vector<std::uint32_t> ids;
+        for (const auto& id : fixed_) ids.push_back(id.value_or(0));
+        return ids;
+    }
     std::vector<xlsx::StreamText> take() { return std::move(texts_); }
 
 private:
@@ -69,8 +72,7 @@ private:
         ++texts_[*id].cells;
     }
 
-    std::optional<std::uint32_t> result_on_;
-    std::optional<std::uint32_t> result_for_;
+    std::vector<std::optional<std::uint32_t>> fixed_;  ///< by column
     std::vector<xlsx::StreamText> texts_;
 };
 
@@ -84,8 +86,7 @@ public:
         : shared_rows_(std::move(written)),
           forces_(*shared_rows_->forces),
           rows_(shared_rows_->rows),
-          result_on_(texts.result_on()),
-          result_for_(texts.result_for()),
+          fixed_text_(texts.fixed_ids()),
           texts_(texts.take()),
           member_text_(std::move(member_text)),
           load_case_text_(std::move(load_case_text)),
@@ -93,7 +94,7 @@ public:
 
     std::size_t row_count() const override { return rows_.size(); }
     std::uint32_t column_count() const override {
-        return rows_.empty() ? 0 : static_cast<std::uint32_t>(RESULT_HEADERS.size());
+        return rows_.empty() ? 0 : static_cast<std::uint32_t>(RESULT_COLUMNS.size());
     }
     std::vector<xlsx::StreamText> texts() const override { return texts_; }
 
@@ -105,16 +106,31 @@ public:
             const WrittenRow& written = rows_[k];
             const forces::ForceRow& force = forces_.rows[written.force_row];
             xlsx::RowXml row(out, first_sheet_row + static_cast<std::uint32_t>(k - first));
-            row.text(COLUMN_RESULT_ON, text_endings[result_on_]);
-            row.text(COLUMN_MEMBER, text_endings[member_text_[force.member]]);
-            row.text(COLUMN_RESULT_FOR, text_endings[result_for_]);
-            row.text(COLUMN_LOAD_CASE, text_endings[load_case_text_[written.load_case]]);
-            row.real(COLUMN_SECTION_AT, written.position, number_style_);
-            row.integer(COLUMN_INDEX, written.index);
-            const double forces[] = {force.N_kN,   force.Vy_kN,  force.Vz_kN,
-                                     force.Mx_kNm, force.My_kNm, force.Mz_kNm};
-            for (std::uint32_t f = 0; f < 6; ++f)
-                row.real(COLUMN_FIRST_FORCE + f, forces[f], number_style_);
+            for (std::uint32_t c = 0; c < RESULT_COLUMNS.size(); ++c) {
+                const ResultColumn& column = RESULT_COLUMNS[c];
+                switch (column.source) {
+                    case ResultSource::none:
+                        break;
+                    case ResultSource::fixed_text:
+                        row.text(c + 1, text_endings[fixed_text_[c]]);
+                        break;
+                    case ResultSource::member_label:
+                        row.text(c + 1, text_endings[member_text_[force.member]]);
+                        break;
+                    case ResultSource::load_case_name:
+                        row.text(c + 1, text_endings[load_case_text_[written.load_case]]);
+                        break;
+                    case ResultSource::section_position:
+                        row.real(c + 1, written.position, number_style_);
+                        break;
+                    case ResultSource::row_index:
+                        row.integer(c + 1, written.index);
+                        break;
+                    case ResultSource::force:
+                        row.real(c + 1, result_force(force, column.force), number_style_);
+                        break;
+                }
+            }
             row.end();
         }
     }
@@ -123,8 +139,7 @@ private:
     std::shared_ptr<const ResultRows> shared_rows_;  ///< keeps the table and rows below alive
     const forces::MemberForceTable& forces_;
     const std::vector<WrittenRow>& rows_;
-    std::uint32_t result_on_;   ///< text id of "On beam"
-    std::uint32_t result_for_;  ///< text id of "Load case"
+    std::vector<std::uint32_t> fixed_text_;  ///< text id per fixed-text column
     std::vector<xlsx::StreamText> texts_;
     std::vector<std::uint32_t> member_text_;     ///< text id per member label index
     std::vector<std::uint32_t> load_case_text_;  ///< text id per WrittenRow::load_case
@@ -200,11 +215,12 @@ std::int64_t detected_section_count(const forces::MemberForceTable& forces) {
 
 void throw_if_too_many_rows(std::size_t rows_written) {
     if (rows_written < xlsx::MAX_ROWS) return;  // row 1 holds the headers
-    throw std::runtime_error("The sheet " + std::string(RESULT_SHEET_NAME) + " would need " +
-                             corvenna::with_thousands(static_cast<std::int64_t>(rows_written) + 1) +
-                             " rows, more than the " + corvenna::with_thousands(xlsx::MAX_ROWS) +
-                             " an xlsx sheet can hold. Export fewer load combinations, members "
-                             "or sections from RISA-3D.");
+    throw corvenna::UserDataError(
+        "The sheet " + std::string(RESULT_SHEET_NAME) + " would need " +
+        corvenna::with_thousands(static_cast<std::int64_t>(rows_written) + 1) +
+        " rows, more than the " + corvenna::with_thousands(xlsx::MAX_ROWS) +
+        " an xlsx sheet can hold. Export fewer load combinations, members "
+        "or sections from RISA-3D.");
 }
 
 }  // namespace
@@ -316,7 +332,8 @@ ResultSheetOutcome append_result_internal_force_sheet(
     if (const auto old = wb.sheet_name_ignoring_case(RESULT_SHEET_NAME)) wb.delete_sheet(*old);
     xlsx::Worksheet& sheet = wb.create_sheet(RESULT_SHEET_NAME);
     std::vector<corvenna::CellValue> headers;
-    for (const char* header : RESULT_HEADERS) headers.emplace_back(std::string(header));
+    for (const ResultColumn& column : RESULT_COLUMNS)
+        headers.emplace_back(std::string(column.header));
     sheet.append_row(headers);
     std::vector<std::uint32_t> member_text_ids(label_count);
     for (std::size_t l = 0; l < label_count; ++l) member_text_ids[l] = member_text[l].value_or(0);
@@ -328,7 +345,7 @@ ResultSheetOutcome append_result_internal_force_sheet(
     sheet.attach_row_stream(
         std::make_unique<ResultRowStream>(rows, std::move(texts), std::move(member_text_ids),
                                           std::move(load_case_text_ids), result_number_style(wb)));
-    _ensure_table(sheet, RESULT_TABLE_NAME);
+    ensure_table(sheet, RESULT_TABLE_NAME);
     apply_result_sheet_look(wb, sheet, forces.member_labels, lcomb_lookup);
     outcome.rows = std::move(rows);
     return outcome;

@@ -15,17 +15,13 @@
 #include "forces/member_force_table.h"
 #include "saf/combinations.h"
 #include "saf/member_sheet.h"
+#include "saf/result_columns.h"
+#include "saf/sheet_names.h"
 #include "xlsx/workbook.h"
 
 namespace saf {
 
 inline constexpr std::int64_t DEFAULT_SECTION_COUNT = 5;
-/// The headers of ResultInternalForce1D, in column order. Defined in one translation unit, not
-/// inline: g++ for Windows takes an inline array's texts to be the literals of each unit, which
-/// the linker does not merge there, and then read one header from the start of another.
-extern const std::array<const char*, 15> RESULT_HEADERS;
-inline constexpr const char* RESULT_SHEET_NAME = "ResultInternalForce1D";
-inline constexpr const char* RESULT_TABLE_NAME = "tblResultInternalForce1D";
 
 /// Section number → fraction of member length, evenly spaced with both ends; n < 2 → {1: 0.0}.
 std::map<std::int64_t, double> build_section_fractions(std::int64_t max_sec);
@@ -58,7 +54,7 @@ struct ResultSheetOutcome {
 /// Replaces any sheet of that name (in any case) with a new last sheet holding the placeable rows,
 /// wrapped in "tblResultInternalForce1D". `progress_cb` may be empty. The sheet's data rows are
 /// written from the returned ResultRows when the workbook is saved; they share `forces`. Throws
-/// std::runtime_error, leaving `wb` unchanged, when the rows would not fit in an xlsx sheet.
+/// corvenna::UserDataError, leaving `wb` unchanged, when the rows would not fit in an xlsx sheet.
 ResultSheetOutcome append_result_internal_force_sheet(
     xlsx::Workbook& wb, std::shared_ptr<const forces::MemberForceTable> forces,
     const MemberLengths& member_lengths, const CombinationLookup& lcomb_lookup,

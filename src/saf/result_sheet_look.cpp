@@ -4,32 +4,12 @@
 #include <array>
 #include <string_view>
 
-#include "saf/result_sheet.h"
+#include "common/text.h"
+#include "saf/result_columns.h"
 
 namespace saf {
 
 namespace {
-
-// What a column of the result sheet holds below its header. "On beam" and "Load case", under
-// "Result on" and "Result for", are shorter than their headers.
-enum class Values { shorter_than_header, member, load_case, index, number };
-constexpr std::array<Values, RESULT_HEADERS.size()> COLUMN_VALUES = {
-    Values::shorter_than_header,  // Result on
-    Values::member,               // Member
-    Values::shorter_than_header,  // Member rib
-    Values::shorter_than_header,  // Result for
-    Values::load_case,            // Load case
-    Values::shorter_than_header,  // Load combination
-    Values::shorter_than_header,  // Combination key
-    Values::number,               // Section at [m]
-    Values::index,                // Index
-    Values::number,               // N [kN]
-    Values::number,               // Vy [kN]
-    Values::number,               // Vz [kN]
-    Values::number,               // Mx [kNm]
-    Values::number,               // My [kNm]
-    Values::number                // Mz [kNm]
-};
 
 // The filter button that a table puts into each header cell covers about two characters.
 constexpr double FILTER_BUTTON = 2.5;
@@ -44,10 +24,7 @@ constexpr double INDEX_CHARACTERS = 7;
 constexpr double MAX_TEXT_CHARACTERS = 40;
 
 double characters(std::string_view text) {
-    // UTF-8: every byte but a continuation byte starts a character.
-    return static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<double>(corvenna::utf8_length(text));
 }
 
 }  // namespace
@@ -61,26 +38,25 @@ std::vector<double> result_column_widths(const std::vector<std::string>& member_
     member = std::min(member, MAX_TEXT_CHARACTERS);
     load_case = std::min(load_case, MAX_TEXT_CHARACTERS);
     std::vector<double> widths;
-    for (std::size_t column = 0; column < RESULT_HEADERS.size(); ++column) {
+    for (const ResultColumn& column : RESULT_COLUMNS) {
         double values = 0;
-        switch (COLUMN_VALUES[column]) {
-            case Values::shorter_than_header:
+        switch (column.width) {
+            case ResultWidth::header:
                 break;
-            case Values::member:
+            case ResultWidth::member_labels:
                 values = member;
                 break;
-            case Values::load_case:
+            case ResultWidth::load_case_names:
                 values = load_case;
                 break;
-            case Values::index:
+            case ResultWidth::index_digits:
                 values = INDEX_CHARACTERS;
                 break;
-            case Values::number:
+            case ResultWidth::number_digits:
                 values = NUMBER_CHARACTERS;
                 break;
         }
-        widths.push_back(std::max(characters(RESULT_HEADERS[column]) + FILTER_BUTTON, values) +
-                         PADDING);
+        widths.push_back(std::max(characters(column.header) + FILTER_BUTTON, values) + PADDING);
     }
     return widths;
 }

@@ -24,16 +24,16 @@ bool starts_at_a1(std::string_view ref) {
 
 }  // namespace
 
-std::string _ref_for_range(std::uint32_t last_column, std::uint32_t last_row) {
+std::string detail::ref_for_range(std::uint32_t last_column, std::uint32_t last_row) {
     return "A1:" + xlsx::column_letters(last_column) + std::to_string(last_row);
 }
 
 std::string table_ref_for_extent(const xlsx::Extent& extent) {
-    return _ref_for_range(std::max<std::uint32_t>(extent.last_column, 1),
-                          std::max<std::uint32_t>(extent.last_row, 2));
+    return detail::ref_for_range(std::max<std::uint32_t>(extent.last_column, 1),
+                                 std::max<std::uint32_t>(extent.last_row, 2));
 }
 
-void _ensure_table(xlsx::Worksheet& sheet, const std::string& table_name) {
+void ensure_table(xlsx::Worksheet& sheet, const std::string& table_name) {
     sheet.add_table(table_name, table_ref_for_extent(sheet.extent()), xlsx::TableStyle{});
 }
 

@@ -20,11 +20,10 @@
 #include "ui/flat_button.h"
 #include "ui/force_diagram_data.h"
 #include "ui/force_diagram_window.h"
+#include "ui/qt_text.h"
 
 namespace ui {
 namespace {
-
-QString qtext(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 /// The finished message of an input-file problem, or nothing for any other failure.
 std::optional<std::string> input_file_problem(const std::exception_ptr& failure) {

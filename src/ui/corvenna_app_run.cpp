@@ -19,6 +19,7 @@
 #include "ui/corvenna_app.h"
 #include "ui/failure_report.h"
 #include "ui/flat_button.h"
+#include "ui/qt_text.h"
 
 namespace ui {
 namespace {
@@ -39,8 +40,6 @@ QList<FileFilter> input_filters() {
     return {{QStringLiteral("Excel files"), QStringLiteral("*.xlsx")},
             {QStringLiteral("All files"), QString::fromLatin1(ALL_FILES)}};
 }
-
-QString qtext(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QString path_qtext(const std::filesystem::path& path) { return qtext(corvenna::path_text(path)); }
 

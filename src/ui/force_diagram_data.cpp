@@ -12,23 +12,6 @@
 namespace ui {
 namespace {
 
-struct ForceColumn {
-    const char* name;
-    const char* unit;
-    double forces::ForceRow::*value;
-};
-
-// In the order of the sheet's columns J to O.
-constexpr std::array<ForceColumn, 6> FORCE_COLUMNS = {{
-    {"N", "kN", &forces::ForceRow::N_kN},
-    {"Vy", "kN", &forces::ForceRow::Vy_kN},
-    {"Vz", "kN", &forces::ForceRow::Vz_kN},
-    {"Mx", "kNm", &forces::ForceRow::Mx_kNm},
-    {"My", "kNm", &forces::ForceRow::My_kNm},
-    {"Mz", "kNm", &forces::ForceRow::Mz_kNm},
-}};
-constexpr std::size_t FIRST_FORCE_HEADER = 9;  // "N [kN]" in RESULT_HEADERS
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 /// Compares the digit runs starting at a[i] and b[j] by their number, then by their length
@@ -73,10 +56,14 @@ AxisScale scale_around(double low, double high, double room) {
 
 ForceDiagram blank_diagram() {
     ForceDiagram diagram;
-    for (std::size_t f = 0; f < FORCE_COLUMNS.size(); ++f) {
-        diagram[f].name = FORCE_COLUMNS[f].name;
-        diagram[f].unit = FORCE_COLUMNS[f].unit;
-        diagram[f].title = saf::RESULT_HEADERS[FIRST_FORCE_HEADER + f];
+    for (std::size_t f = 0; f < diagram.size(); ++f) {
+        // The force's column header, "N [kN]": its name, then its unit in brackets.
+        const std::string_view header =
+            saf::result_header(saf::result_force_column(saf::ResultForce(f)));
+        const std::size_t bracket = header.find(" [");
+        diagram[f].name = std::string(header.substr(0, bracket));
+        diagram[f].unit = std::string(header.substr(bracket + 2, header.size() - bracket - 3));
+        diagram[f].title = std::string(header);
     }
     return diagram;
 }
@@ -195,8 +182,8 @@ ForceDiagram ForceDiagramData::diagram(std::size_t member, std::size_t load_case
     for (std::uint32_t e = groups_[g].first_entry; e < groups_[g + 1].first_entry; ++e) {
         const saf::WrittenRow& row = rows_->rows[row_order_[e]];
         const forces::ForceRow& force = rows_->forces->rows[row.force_row];
-        for (std::size_t f = 0; f < FORCE_COLUMNS.size(); ++f) {
-            const double value = force.*FORCE_COLUMNS[f].value;
+        for (std::size_t f = 0; f < saf::RESULT_FORCE_COUNT; ++f) {
+            const double value = saf::result_force(force, saf::ResultForce(f));
             // The sheet leaves a cell empty for a number xlsx cannot hold.
             if (std::isfinite(row.position) && std::isfinite(value)) {
                 diagram[f].points.emplace_back(row.position, value);
@@ -286,7 +273,9 @@ std::string csv_field(const std::string& text) {
 
 std::string diagram_csv(const std::string& member, const std::string& load_case,
                         const ForceDiagram& diagram) {
-    std::string csv = "Member,Load case," + csv_field(saf::RESULT_HEADERS[7]);
+    std::string csv =
+        "Member,Load case," +
+        csv_field(saf::result_header(saf::result_column(saf::ResultSource::section_position)));
     for (const ForceCurve& curve : diagram) csv += "," + csv_field(curve.title);
     csv += "\r\n";
     // Every curve lists its points in section order; a section whose value the sheet left

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "saf/result_columns.h"
 #include "saf/result_sheet.h"
 
 namespace ui {
@@ -25,7 +26,7 @@ struct ForceCurve {
 };
 
 /// The six curves of one member under one load case, in the sheet's column order.
-using ForceDiagram = std::array<ForceCurve, 6>;
+using ForceDiagram = std::array<ForceCurve, saf::RESULT_FORCE_COUNT>;
 
 /// The six curves, named, without points.
 ForceDiagram blank_diagram();

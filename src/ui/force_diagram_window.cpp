@@ -25,6 +25,7 @@
 
 #include "ui/corvenna_app.h"
 #include "ui/dialogs.h"
+#include "ui/qt_text.h"
 
 namespace ui {
 namespace {
@@ -35,8 +36,6 @@ constexpr int PICKER_WIDTH = 240;
 // What each of the sheet's force columns is, for the chart titles.
 constexpr std::array<const char*, 6> FORCE_KINDS = {
     "Axial force", "Shear force", "Shear force", "Torsion", "Bending moment", "Bending moment"};
-
-QString qtext(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QStringList qtexts(const std::vector<std::string>& texts) {
     QStringList list;
@@ -238,7 +237,8 @@ QWidget* ForceDiagramWindow::_build_chart(std::size_t force) {
     // Category axes carry the tick labels written here, at whole multiples of the tick, so
     // that a zero never shows as the float noise of summed-up steps.
     plot.x_axis = new QCategoryAxis;
-    plot.x_axis->setTitleText(qtext(saf::RESULT_HEADERS[7]));  // "Section at [m]"
+    plot.x_axis->setTitleText(
+        qtext(saf::result_header(saf::result_column(saf::ResultSource::section_position))));
     plot.y_axis = new QCategoryAxis;
     plot.y_axis->setTitleText(qtext(named.title));
     for (QCategoryAxis* axis : {plot.x_axis, plot.y_axis}) {

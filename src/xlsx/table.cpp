@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "common/format.h"
 #include "xlsx/errors.h"
+#include "xlsx/excel_names.h"
 #include "xlsx/parts/table_part.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
@@ -21,79 +21,9 @@ namespace {
 std::string header_text(const corvenna::CellValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
-    if (const auto* real = std::get_if<double>(&value)) {
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, *real);
-        return std::string(buffer, result.ptr);
-    }
+    if (const auto* real = std::get_if<double>(&value)) return corvenna::shortest_number(*real);
     if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "TRUE" : "FALSE";
     return {};
-}
-
-// Names kept apart without regard to case, as Excel keeps the names of a table's columns and
-// the names of tables.
-class NameSet {
-public:
-    explicit NameSet(const std::vector<std::string>& names) {
-        for (const std::string& name : names) keys_.insert(detail::case_key(name));
-    }
-
-    // `base` or, when taken, base2, base3, ...: Excel's way of keeping names apart. The name is
-    // taken from then on.
-    std::string take_unique(const std::string& base) {
-        std::string candidate = base;
-        std::u32string key = detail::case_key(candidate);
-        if (keys_.contains(key)) {
-            // Names are never given back: the suffixes tried for this base before stay taken.
-            std::uint64_t& n = next_suffix_[key];
-            for (n = std::max<std::uint64_t>(n, 2); keys_.contains(key); ++n) {
-                candidate = base + std::to_string(n);
-                key = detail::case_key(candidate);
-            }
-        }
-        keys_.insert(std::move(key));
-        return candidate;
-    }
-
-private:
-    std::unordered_set<std::u32string> keys_;
-    std::unordered_map<std::u32string, std::uint64_t> next_suffix_;
-};
-
-// Excel's rule for table names: a letter, '_' or '\' first, then letters, digits, '_', '.', '\';
-// nothing that reads as a cell reference (A1, R1C1, R, C); at most 255 characters.
-void check_table_name(const std::string& name, const std::string& context) {
-    const auto is_letter = [](unsigned char ch) {
-        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch >= 0x80;
-    };
-    bool valid =
-        !name.empty() && name.size() <= 255 &&
-        (is_letter(static_cast<unsigned char>(name[0])) || name[0] == '_' || name[0] == '\\');
-    for (const char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        valid =
-            valid && (is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '\\');
-    }
-    const auto r1c1 = [&] {
-        std::size_t i = 0;
-        const auto part = [&](char letter) {
-            if (i < name.size() && (name[i] == letter || name[i] == letter + ('a' - 'A'))) {
-                ++i;
-                while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
-                return true;
-            }
-            return false;
-        };
-        const bool row = part('R');
-        const bool column = part('C');
-        return (row || column) && i == name.size();
-    };
-    if (!valid || parse_cell_reference(name) || r1c1()) {
-        throw FormatError(
-            context + ": '" + name +
-            "' cannot name an Excel table (it must start with a letter or "
-            "'_', hold only letters, digits, '_' and '.', and not read as a cell reference)");
-    }
 }
 
 std::vector<pugi::xml_node> children_named(pugi::xml_node parent, std::string_view local) {

@@ -8,6 +8,7 @@
 
 #include "common/format.h"
 #include "xlsx/errors.h"
+#include "xlsx/excel_names.h"
 #include "xlsx/parts/shared_string_numbering.h"
 #include "xlsx/parts/shared_strings.h"
 #include "xlsx/rows/cell_xml.h"
@@ -28,24 +29,6 @@ constexpr const char* EMPTY_WORKSHEET =
     "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
     "footer=\"0.3\"/>"
     "</worksheet>";
-
-// Excel's rules for sheet names: 1 to 31 characters, none of : \ / ? * [ ], no apostrophe at
-// either end, and not the name it reserves for its change history.
-void check_sheet_name(const std::string& name, const std::string& file) {
-    std::size_t characters = 0;
-    for (const char ch : name) {
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++characters;
-    }
-    const bool valid = characters >= 1 && characters <= 31 &&
-                       name.find_first_of(":\\/?*[]") == std::string::npos &&
-                       name.front() != '\'' && name.back() != '\'' &&
-                       !detail::equals_ignoring_case(name, "History");
-    if (!valid) {
-        throw FormatError(file + ": '" + name +
-                          "' cannot name a sheet (1 to 31 characters, none of : \\ / ? * [ ], "
-                          "no apostrophe at either end)");
-    }
-}
 
 }  // namespace
 

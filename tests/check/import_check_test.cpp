@@ -17,6 +17,7 @@
 #include "support/package_checks.h"
 #include "support/package_edit.h"
 #include "support/temp_dir.h"
+#include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -140,68 +141,87 @@ TEST_F(ImportCheck, FindsNothingInOurOutputAndWarnsOfAModelWithoutResults) {
 TEST_F(ImportCheck, FindsEachFaultAtItsSheetAndCell) {
     const std::string member_table = "tblStructuralCurveMember";
     const std::string group_table = "tblStructuralLoadGroup";
+    // The result sheet's cells by what their columns hold (saf/result_columns.h).
+    const auto at = [](std::uint32_t column, std::uint32_t row) {
+        return xlsx::cell_reference(row, column);
+    };
+    const std::string result_on_2 = at(saf::result_column("Result on"), 2);
+    const std::string member_2 = at(saf::result_column(saf::ResultSource::member_label), 2);
+    const std::string result_for_2 = at(saf::result_column("Result for"), 2);
+    const std::string load_case_2 = at(saf::result_column(saf::ResultSource::load_case_name), 2);
+    const std::string combination_2 = at(saf::result_column("Load combination"), 2);
+    const std::string position_2 = at(saf::result_column(saf::ResultSource::section_position), 2);
+    const std::string position_3 = at(saf::result_column(saf::ResultSource::section_position), 3);
+    const std::string position_6 = at(saf::result_column(saf::ResultSource::section_position), 6);
+    const std::string index_1 = at(saf::result_column(saf::ResultSource::row_index), 1);
+    const std::string index_2 = at(saf::result_column(saf::ResultSource::row_index), 2);
+    const std::string index_3 = at(saf::result_column(saf::ResultSource::row_index), 3);
+    const std::string n_2 = at(saf::result_force_column(saf::ResultForce::n), 2);
+    const std::string vy_2 = at(saf::result_force_column(saf::ResultForce::vy), 2);
+    const std::string mz_2 = at(saf::result_force_column(saf::ResultForce::mz), 2);
     const std::vector<Broken> cases = {
         {"text stored in the cell",
-         {cells(RESULTS, "A2", R"(<c r="A2" t="inlineStr"><is><t>On beam</t></is></c>)")},
-         {"inline-text ResultInternalForce1D A2"},
+         {cells(RESULTS, result_on_2,
+                R"(<c r=")" + result_on_2 + R"(" t="inlineStr"><is><t>On beam</t></is></c>)")},
+         {"inline-text ResultInternalForce1D " + result_on_2},
          "not in the shared-string table"},
         {"Result on neither On beam nor On rib",
-         {cells(RESULTS, "A2", shared("A2", "Beam"))},
-         {"result-on ResultInternalForce1D A2"},
+         {cells(RESULTS, result_on_2, shared(result_on_2, "Beam"))},
+         {"result-on ResultInternalForce1D " + result_on_2},
          "'Result on' is the text 'Beam', not 'On beam' or 'On rib'"},
         {"member missing from the member sheet",
-         {cells(RESULTS, "B2", shared("B2", "LC1"))},
-         {"unknown-member ResultInternalForce1D B2"},
+         {cells(RESULTS, member_2, shared(member_2, "LC1"))},
+         {"unknown-member ResultInternalForce1D " + member_2},
          "member 'LC1' is not in StructuralCurveMember"},
         {"Result for neither Load case nor Load combination",
-         {cells(RESULTS, "D2", shared("D2", "Beam"))},
-         {"result-for ResultInternalForce1D D2"},
+         {cells(RESULTS, result_for_2, shared(result_for_2, "Beam"))},
+         {"result-for ResultInternalForce1D " + result_for_2},
          "'Result for' is the text 'Beam'"},
         {"load case that does not exist",
-         {cells(RESULTS, "E2", shared("E2", "Beam"))},
-         {"unknown-load-case ResultInternalForce1D E2"},
+         {cells(RESULTS, load_case_2, shared(load_case_2, "Beam"))},
+         {"unknown-load-case ResultInternalForce1D " + load_case_2},
          "'Beam' is not in StructuralLoadCase"},
         {"load combination without its sheet",
-         {cells(RESULTS, "D2", shared("D2", "Load combination")),
-          cells(RESULTS, "E2", shared("F2", "LComb1"))},
+         {cells(RESULTS, result_for_2, shared(result_for_2, "Load combination")),
+          cells(RESULTS, load_case_2, shared(combination_2, "LComb1"))},
          {"missing-sheet StructuralLoadCombination"},
          "ResultInternalForce1D row 2 names the load combination 'LComb1'"},
         {"position beyond the member's end",
-         {cells(RESULTS, "H6", number("H6", "4.5"))},
-         {"section-position ResultInternalForce1D H6"},
+         {cells(RESULTS, position_6, number(position_6, "4.5"))},
+         {"section-position ResultInternalForce1D " + position_6},
          "4.5, beyond the end of member 'M1' (4 m long)"},
         {"position before the member's start",
-         {cells(RESULTS, "H2", number("H2", "-0.5"))},
-         {"section-position ResultInternalForce1D H2"},
+         {cells(RESULTS, position_2, number(position_2, "-0.5"))},
+         {"section-position ResultInternalForce1D " + position_2},
          "before the start"},
         {"position as a text",
-         {cells(RESULTS, "H3", shared("H3", "Beam"))},
-         {"section-position ResultInternalForce1D H3"},
+         {cells(RESULTS, position_3, shared(position_3, "Beam"))},
+         {"section-position ResultInternalForce1D " + position_3},
          "not a finite number"},
         {"index not a whole number",
-         {cells(RESULTS, "I2", number("I2", "1.5"))},
-         {"index ResultInternalForce1D I2"},
+         {cells(RESULTS, index_2, number(index_2, "1.5"))},
+         {"index ResultInternalForce1D " + index_2},
          "not a positive whole number"},
         {"index that does not rise",
-         {cells(RESULTS, "I3", number("I3", "1"))},
-         {"index ResultInternalForce1D I3"},
+         {cells(RESULTS, index_3, number(index_3, "1"))},
+         {"index ResultInternalForce1D " + index_3},
          "does not rise along member 'M1' and 'LComb1': row 2 has 1"},
         {"force as a text",
-         {cells(RESULTS, "J2", shared("J2", "Beam"))},
-         {"force-value ResultInternalForce1D J2"},
+         {cells(RESULTS, n_2, shared(n_2, "Beam"))},
+         {"force-value ResultInternalForce1D " + n_2},
          "'N [kN]' is the text 'Beam', not a finite number"},
         {"force beyond any number",
-         {cells(RESULTS, "K2", number("K2", "1E+400"))},
-         {"force-value ResultInternalForce1D K2"},
+         {cells(RESULTS, vy_2, number(vy_2, "1E+400"))},
+         {"force-value ResultInternalForce1D " + vy_2},
          "not a finite number"},
         {"force missing",
-         {cells(RESULTS, "O2", "")},
-         {"force-value ResultInternalForce1D O2"},
+         {cells(RESULTS, mz_2, "")},
+         {"force-value ResultInternalForce1D " + mz_2},
          "'Mz [kNm]' is empty"},
         {"required column missing",
-         {cells(RESULTS, "I1", shared("I1", "Beam"))},
+         {cells(RESULTS, index_1, shared(index_1, "Beam"))},
          {"missing-column ResultInternalForce1D row 1",
-          "table-column-names ResultInternalForce1D I1"},
+          "table-column-names ResultInternalForce1D " + index_1},
          "no column 'Index' in header row 1"},
         {"header that differs in case only",
          {in_part("xl/sharedStrings.xml", ">Member rib<", ">Member Rib<")},
@@ -475,7 +495,7 @@ fixtures::WorkbookSpec workbook_with_results(const std::optional<fixtures::Cell>
     results.name = RESULTS;
     results.table_name = "tblResultInternalForce1D";
     fixtures::Row header;
-    for (const char* text : saf::RESULT_HEADERS) header.emplace_back(std::string(text));
+    for (const std::string& text : saf::result_headers()) header.emplace_back(text);
     const auto row = [](const char* on, const char* member, const char* result_for,
                         const char* load_case, const char* combination, double at, double index) {
         fixtures::Row cells{std::string(on), std::string(member), fixtures::Cell{},

@@ -205,9 +205,9 @@ TEST_F(CliRunTest, FailuresExitWithOneAndWithJsonEndInTheErrorObject) {
              return std::vector<std::string>{path_text(saf_), path_text(forces_), out};
          },
          "Checking input files...\n",
-         pipeline::_describe_unreadable_file(saf_, pipeline::SAF_ROLE) + "\n",
+         pipeline::detail::describe_unreadable_file(saf_, pipeline::SAF_ROLE) + "\n",
          {{"kind", "input-file"},
-          {"message", pipeline::_describe_unreadable_file(saf_, pipeline::SAF_ROLE)}}},
+          {"message", pipeline::detail::describe_unreadable_file(saf_, pipeline::SAF_ROLE)}}},
         {"column missing",
          [&] {
              fixtures::WorkbookSpec spec = fixtures::saf_workbook();

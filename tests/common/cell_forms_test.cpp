@@ -184,5 +184,41 @@ TEST(TextForm, RealsReadBackToTheSameValue) {
     }
 }
 
+// The number in a key cell (a combination's or member's number): its first run of digits.
+TEST(KeyNumber, FirstDigitRunOfTheTextFormAsANonNegativeInteger) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        corvenna::CellValue value;
+        std::optional<std::int64_t> expected;
+    } CASES[] = {
+        {"flag after", std::string("20*"), 20},
+        {"flag before", std::string("*20"), 20},
+        {"letters before", std::string("LC 12 b 7"), 12},
+        {"surrounding blanks", std::string(" 20 "), 20},
+        {"decimal text", std::string("2.5"), 2},
+        {"negative text", std::string("-3"), 3},
+        {"no digits", std::string("abc"), std::nullopt},
+        {"empty text", std::string(""), std::nullopt},
+        {"largest int64", std::string("x9223372036854775807"), 9223372036854775807},
+        {"digit run beyond 64 bits", std::string("9223372036854775808*"), std::nullopt},
+        {"integer", std::int64_t{20}, 20},
+        {"negative integer", std::int64_t{-3}, 3},
+        {"smallest integer", std::numeric_limits<std::int64_t>::min(), std::nullopt},
+        {"whole real", 20.0, 20},
+        {"real", 2.5, 2},
+        {"negative real", -2.5, 2},
+        {"small real", 1e-3, 0},
+        {"real beyond 64 bits", 1e19, std::nullopt},
+        {"not a number", nan, std::nullopt},
+        {"boolean", true, std::nullopt},
+        {"empty", std::monostate{}, std::nullopt},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(corvenna::key_number(c.value), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace corvenna

@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "saf/result_columns.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
@@ -90,11 +91,7 @@ std::vector<ResultRow> expected_result_rows(const fixtures::SafModel& saf,
     return rows;
 }
 
-std::vector<std::string> result_headers() {
-    return {"Result on",        "Member",          "Member rib",     "Result for", "Load case",
-            "Load combination", "Combination key", "Section at [m]", "Index",      "N [kN]",
-            "Vy [kN]",          "Vz [kN]",         "Mx [kNm]",       "My [kNm]",   "Mz [kNm]"};
-}
+std::vector<std::string> result_headers() { return saf::result_headers(); }
 
 double number(const std::string& text) {
     double value = 0;
@@ -117,13 +114,45 @@ double number(const std::string& text) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& got = sheet[i + 1];
         const auto& want = expected[i];
-        std::vector<std::string> texts{"On beam",      want.member, "", "Load case",
-                                       want.load_case, "",          ""};
-        std::vector<double> numbers{want.position, want.index};
-        numbers.insert(numbers.end(), want.forces.begin(), want.forces.end());
-        bool same = got.size() == 15 && std::equal(texts.begin(), texts.end(), got.begin());
-        for (std::size_t c = 0; same && c < numbers.size(); ++c)
-            same = number(got[7 + c]) == numbers[c];
+        // The cells the row should hold, laid out by the column table: a text, or a number.
+        std::vector<std::string> texts;
+        std::vector<double> numbers;
+        for (const saf::ResultColumn& column : saf::RESULT_COLUMNS) {
+            switch (column.source) {
+                case saf::ResultSource::none:
+                    texts.emplace_back();
+                    break;
+                case saf::ResultSource::fixed_text:
+                    texts.emplace_back(column.text);
+                    break;
+                case saf::ResultSource::member_label:
+                    texts.push_back(want.member);
+                    break;
+                case saf::ResultSource::load_case_name:
+                    texts.push_back(want.load_case);
+                    break;
+                case saf::ResultSource::section_position:
+                    numbers.push_back(want.position);
+                    break;
+                case saf::ResultSource::row_index:
+                    numbers.push_back(want.index);
+                    break;
+                case saf::ResultSource::force:
+                    numbers.push_back(want.forces[static_cast<std::size_t>(column.force)]);
+                    break;
+            }
+        }
+        bool same = got.size() == saf::RESULT_COLUMNS.size();
+        std::size_t next_text = 0;
+        std::size_t next_number = 0;
+        for (std::size_t c = 0; same && c < saf::RESULT_COLUMNS.size(); ++c) {
+            const saf::ResultSource source = saf::RESULT_COLUMNS[c].source;
+            const bool numeric = source == saf::ResultSource::section_position ||
+                                 source == saf::ResultSource::row_index ||
+                                 source == saf::ResultSource::force;
+            same =
+                numeric ? number(got[c]) == numbers[next_number++] : got[c] == texts[next_text++];
+        }
         if (!same) {
             auto failure = ::testing::AssertionFailure();
             failure << "sheet row " << i + 2 << " differs:\n  got     ";

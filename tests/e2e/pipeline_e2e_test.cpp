@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "e2e/e2e_run.h"
+#include "saf/result_columns.h"
 #include "support/package_edit.h"
 #include "support/temp_dir.h"
 
@@ -222,12 +223,19 @@ TEST_F(TowerExample, IndependentReadersAcceptTheOutput) {
     for (const std::size_t row : {std::size_t{0}, std::size_t{3}, std::size_t{119}}) {
         SCOPED_TRACE(lines[row + 1]);
         const auto fields = csv_fields(lines[row + 1]);
-        ASSERT_EQ(fields.size(), 15u);
-        EXPECT_EQ(fields[1], expected[row].member);
-        EXPECT_EQ(fields[4], expected[row].load_case);
-        EXPECT_TRUE(close_to(fields[7], expected[row].position));
-        for (std::size_t f = 0; f < 6; ++f)
-            EXPECT_TRUE(close_to(fields[9 + f], expected[row].forces[f])) << f;
+        ASSERT_EQ(fields.size(), saf::RESULT_COLUMNS.size());
+        // A field by its column in the column table.
+        const auto field = [&](std::uint32_t column) { return fields.at(column - 1); };
+        EXPECT_EQ(field(saf::result_column(saf::ResultSource::member_label)), expected[row].member);
+        EXPECT_EQ(field(saf::result_column(saf::ResultSource::load_case_name)),
+                  expected[row].load_case);
+        EXPECT_TRUE(close_to(field(saf::result_column(saf::ResultSource::section_position)),
+                             expected[row].position));
+        for (std::size_t f = 0; f < saf::RESULT_FORCE_COUNT; ++f) {
+            EXPECT_TRUE(close_to(field(saf::result_force_column(saf::ResultForce(f))),
+                                 expected[row].forces[f]))
+                << f;
+        }
     }
     EXPECT_EQ(
         csv_lines(csv.at("StructuralCurveMember"))[1].find("Z by vector") != std::string::npos,

@@ -121,43 +121,8 @@ TEST(UnitFactors, ForceAndMomentTables) {
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.unit);
-        EXPECT_EQ(forces::_force_factor(c.unit), c.force);
-        EXPECT_EQ(forces::_moment_factor(c.unit), c.moment);
-    }
-}
-
-TEST(KeyCells, ExtractInt) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct {
-        const char* what;
-        corvenna::CellValue value;
-        std::optional<std::int64_t> expected;
-    } CASES[] = {
-        {"flag after", std::string("20*"), 20},
-        {"flag before", std::string("*20"), 20},
-        {"letters before", std::string("LC 12 b 7"), 12},
-        {"surrounding blanks", std::string(" 20 "), 20},
-        {"decimal text", std::string("2.5"), 2},
-        {"negative text", std::string("-3"), 3},
-        {"no digits", std::string("abc"), std::nullopt},
-        {"empty text", std::string(""), std::nullopt},
-        {"largest int64", std::string("x9223372036854775807"), 9223372036854775807},
-        {"digit run beyond 64 bits", std::string("9223372036854775808*"), std::nullopt},
-        {"integer", std::int64_t{20}, 20},
-        {"negative integer", std::int64_t{-3}, 3},
-        {"smallest integer", std::numeric_limits<std::int64_t>::min(), std::nullopt},
-        {"whole real", 20.0, 20},
-        {"real", 2.5, 2},
-        {"negative real", -2.5, 2},
-        {"small real", 1e-3, 0},
-        {"real beyond 64 bits", 1e19, std::nullopt},
-        {"not a number", nan, std::nullopt},
-        {"boolean", true, std::nullopt},
-        {"empty", std::monostate{}, std::nullopt},
-    };
-    for (const auto& c : CASES) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(forces::_extract_int(c.value), c.expected);
+        EXPECT_EQ(forces::detail::force_factor(c.unit), c.force);
+        EXPECT_EQ(forces::detail::moment_factor(c.unit), c.moment);
     }
 }
 
@@ -184,7 +149,7 @@ TEST(KeyCells, IsFlagged) {
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(testing::PrintToString(c.value));
-        EXPECT_EQ(forces::_is_flagged(c.value), c.expected);
+        EXPECT_EQ(forces::detail::is_flagged(c.value), c.expected);
     }
 }
 
@@ -226,7 +191,7 @@ TEST(Headers, DetectUnits) {
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
-        const HeaderUnits got = forces::_detect_units(c.headers);
+        const HeaderUnits got = forces::detail::detect_units(c.headers);
         EXPECT_EQ(got.force, c.expected.force);
         EXPECT_EQ(got.torque, c.expected.torque);
         EXPECT_EQ(got.bending, c.expected.bending);
@@ -469,7 +434,7 @@ TEST(MemberForcesReader, ForceTooLargeToConvertNamesItsCell) {
         read_sections(headers,
                       {{1.0, text("M1"), 1.0, 1e308, 0.0, 0.0, 0.0, text("1.5e308"), 0.0}});
         FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
+    } catch (const corvenna::UserDataError& e) {
         EXPECT_STREQ(
             e.what(),
             "Member Forces file: the force 1.5e308 in cell H3 of sheet 'Sections' is too large "

@@ -100,13 +100,13 @@ TEST_F(InputChecksTest, GuidanceForAFileThatIsNoWorkbook) {
         const std::string role = c.as_saf ? SAF_ROLE : FORCES_ROLE;
         const std::string message = input_error_of(
             [&] { c.as_saf ? preflight_checks(bad, forces_) : preflight_checks(saf_, bad); });
-        EXPECT_EQ(message, _describe_unreadable_file(bad, role));
+        EXPECT_EQ(message, detail::describe_unreadable_file(bad, role));
     }
 }
 
 TEST_F(InputChecksTest, GuidanceTextWordForWord) {
     EXPECT_EQ(
-        _describe_unreadable_file("C:/exports/Tower SAF.xlsx", SAF_ROLE),
+        detail::describe_unreadable_file("C:/exports/Tower SAF.xlsx", SAF_ROLE),
         "The RISA SAF file could not be opened as an Excel file:\n\n    C:/exports/Tower "
         "SAF.xlsx\n\nThe file has an .xlsx name but its contents are not a valid Excel workbook. "
         "The usual causes are:\n\n  - It is a cloud placeholder (OneDrive / Dropbox / SharePoint) "
@@ -195,7 +195,7 @@ TEST_F(InputChecksTest, OnlyTheSafProblemWhenBothAreBad) {
         if (path == forces_) forces_opened = true;
     });
     EXPECT_EQ(input_error_of([&] { preflight_checks(bad_saf, forces_); }),
-              _describe_unreadable_file(bad_saf, SAF_ROLE));
+              detail::describe_unreadable_file(bad_saf, SAF_ROLE));
     EXPECT_FALSE(forces_opened);
 }
 

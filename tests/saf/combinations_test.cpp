@@ -16,11 +16,14 @@ constexpr const char* COMBINATIONS = "StructuralLoadCombination";
 constexpr const char* LOAD_CASES = "StructuralLoadCase";
 constexpr const char* LOAD_GROUPS = "StructuralLoadGroup";
 
+// The message of the user-data error that `call` throws.
 std::string error_message(const std::function<void()>& call) {
     try {
         call();
-    } catch (const std::exception& error) {
+    } catch (const corvenna::UserDataError& error) {
         return error.what();
+    } catch (const std::exception& error) {
+        return std::string("(not a user-data error) ") + error.what();
     }
     return "(no exception)";
 }
@@ -47,7 +50,7 @@ TEST(FormatFactor, WholeNumbersAsIntegersOthersInSixSignificantDigits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(saf::_format_factor(c.magnitude), c.expected);
+        EXPECT_EQ(saf::detail::format_factor(c.magnitude), c.expected);
     }
 }
 
@@ -113,7 +116,7 @@ TEST(BuildCombinationKey, FormulaOfTheTermsPresent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(saf::_build_combination_key(combination_row(c.terms), full_header_map()),
+        EXPECT_EQ(saf::detail::build_combination_key(combination_row(c.terms), full_header_map()),
                   c.expected);
     }
 }
@@ -125,14 +128,15 @@ TEST(BuildCombinationKey, TermWithoutFactorOrLoadCaseColumnIsSkippedAndMultiplie
         {"Multiplier 3", 7}};
     const std::vector<corvenna::CellValue> row{
         std::string("C1"), 0.5, std::string("LC1"), 2.0, std::string("LC2"), 3.0, 4.0};
-    EXPECT_EQ(saf::_build_combination_key(row, columns), "0.5*LC1");
+    EXPECT_EQ(saf::detail::build_combination_key(row, columns), "0.5*LC1");
 }
 
 TEST(BuildCombinationKey, ProductThatIsNotFiniteNamesTheFileCombinationAndTerm) {
     const std::vector<Term> terms{{1.0, {}, std::string("LC1")},
                                   {std::string("1e300"), 1e300, std::string("LC2")}};
-    EXPECT_EQ(error_message(
-                  [&] { saf::_build_combination_key(combination_row(terms), full_header_map()); }),
+    EXPECT_EQ(error_message([&] {
+                  saf::detail::build_combination_key(combination_row(terms), full_header_map());
+              }),
               "RISA SAF file: load combination 'LComb1', term 2: Load Factor 2 '1e300' times "
               "Multiplier 2 '1e+300' is not a finite number. Correct the term in sheet "
               "StructuralLoadCombination.");
@@ -405,7 +409,7 @@ TEST(FindPermanentLoadGroup, ChoosesAPermanentGroupElseTheFirstNamedElseLG1) {
         SCOPED_TRACE(c.label);
         testsupport::TempDir dir;
         xlsx::Workbook wb = load_sheets(dir, c.sheets);
-        EXPECT_EQ(saf::_find_permanent_load_group(wb), c.expected);
+        EXPECT_EQ(saf::detail::find_permanent_load_group(wb), c.expected);
         if (c.groups_after.empty()) {
             EXPECT_FALSE(wb.has_sheet(LOAD_GROUPS));
         } else {

@@ -135,7 +135,8 @@ TEST(MemberLengths, LengthWithoutNumberFormNamesFileSheetCellAndValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         wb.sheet(MEMBERS).set_value(3, 3, c.length);
-        expect_error<std::runtime_error>([&] { saf::build_member_length_lookup(wb); }, c.message);
+        expect_error<corvenna::UserDataError>([&] { saf::build_member_length_lookup(wb); },
+                                              c.message);
     }
 }
 

@@ -29,8 +29,8 @@ double characters(std::string_view text) {
 }
 
 TEST(ResultColumnWidths, FitHeadersNamesAndNumbers) {
-    constexpr std::size_t MEMBER = 1;
-    constexpr std::size_t LOAD_CASE = 4;
+    const std::size_t MEMBER = saf::result_column(saf::ResultSource::member_label) - 1;
+    const std::size_t LOAD_CASE = saf::result_column(saf::ResultSource::load_case_name) - 1;
     constexpr double MAX_TEXT = 40;  // a longer name is cut off in view only
     struct Case {
         std::string label;
@@ -46,11 +46,11 @@ TEST(ResultColumnWidths, FitHeadersNamesAndNumbers) {
         SCOPED_TRACE(c.label);
         const std::vector<double> widths =
             saf::result_column_widths({"M2", c.label}, {{1, "LC2"}, {2, c.load_case}});
-        ASSERT_EQ(widths.size(), saf::RESULT_HEADERS.size());
+        ASSERT_EQ(widths.size(), saf::RESULT_COLUMNS.size());
         for (std::size_t i = 0; i < widths.size(); ++i) {
-            SCOPED_TRACE(saf::RESULT_HEADERS[i]);
+            SCOPED_TRACE(saf::RESULT_COLUMNS[i].header);
             // The header and the table's filter button beside it.
-            EXPECT_GE(widths[i], characters(saf::RESULT_HEADERS[i]) + 2);
+            EXPECT_GE(widths[i], characters(saf::RESULT_COLUMNS[i].header) + 2);
             EXPECT_LE(widths[i], MAX_TEXT + 2);
         }
         // A name fits up to the limit; its characters count, not its bytes.
@@ -58,15 +58,15 @@ TEST(ResultColumnWidths, FitHeadersNamesAndNumbers) {
             const double wanted = std::min(characters(name), MAX_TEXT);
             EXPECT_GE(widths[column], wanted);
             EXPECT_LE(widths[column],
-                      std::max(wanted, characters(saf::RESULT_HEADERS[column]) + 3) + 1);
+                      std::max(wanted, characters(saf::RESULT_COLUMNS[column].header) + 3) + 1);
         }
         // A number in the General format shows up to 11 characters.
         for (const std::string_view header : {"Section at [m]", "N [kN]", "Vy [kN]", "Vz [kN]",
                                               "Mx [kNm]", "My [kNm]", "Mz [kNm]"}) {
             SCOPED_TRACE(header);
-            const auto column =
-                std::find(saf::RESULT_HEADERS.begin(), saf::RESULT_HEADERS.end(), header);
-            EXPECT_GE(widths[static_cast<std::size_t>(column - saf::RESULT_HEADERS.begin())], 12);
+            const std::uint32_t column = saf::result_column(std::string(header).c_str());
+            ASSERT_GT(column, 0u);
+            EXPECT_GE(widths[column - 1], 12);
         }
     }
 }
@@ -119,7 +119,7 @@ TEST(ResultSheetLook, EveryHeaderReadsInFullWhenLibreOfficeRendersTheSheet) {
     // as on screen ("Load combiCombinatio").
     const auto text = testsupport::run_program(pdftotext, {"-layout", pdf.string(), "-"});
     ASSERT_EQ(text.exit_code, 0) << text.err;
-    for (const char* header : saf::RESULT_HEADERS) {
+    for (const std::string& header : saf::result_headers()) {
         EXPECT_NE(text.out.find(header), std::string::npos) << header << " in:\n" << text.out;
     }
     EXPECT_NE(text.out.find(girder), std::string::npos);
@@ -228,7 +228,7 @@ TEST(ResultSheetLook, OpensOnTheResultsAndPrintsThemOnePageWideWithTheHeaderOnEv
         ++result_pages;
         EXPECT_GT(sizes[static_cast<std::size_t>(page)].first,
                   sizes[static_cast<std::size_t>(page)].second);
-        for (const char* header : saf::RESULT_HEADERS) {
+        for (const std::string& header : saf::result_headers()) {
             EXPECT_NE(text.find(header), std::string::npos) << header << " in:\n" << text;
         }
         EXPECT_EQ(text.find("151.9112"), std::string::npos) << text;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/cell_forms.h"
+#include "common/errors.h"
 #include "saf_workbooks.h"
 #include "support/package_checks.h"
 #include "xlsx/rows/cell_ref.h"
@@ -74,7 +75,7 @@ protected:
     Progress progress_;
 };
 
-const std::vector<std::string> HEADER_TEXTS(saf::RESULT_HEADERS.begin(), saf::RESULT_HEADERS.end());
+const std::vector<std::string> HEADER_TEXTS = saf::result_headers();
 
 // A real as openpyxl shows it: a whole number keeps ".0" (the sheet stores every real so).
 std::string real_text(double value) {
@@ -85,11 +86,35 @@ std::string real_text(double value) {
     return text;
 }
 
+// A data row as openpyxl reads it, laid out by the column table; the forces are n, n + 1, ...
 std::vector<std::string> data_row(const std::string& member, const std::string& load_case,
                                   double position, const std::string& index, double n) {
-    std::vector<std::string> row{"On beam",           member, "", "Load case", load_case, "", "",
-                                 real_text(position), index};
-    for (int k = 0; k < 6; ++k) row.push_back(real_text(n + k));
+    std::vector<std::string> row;
+    for (const saf::ResultColumn& column : saf::RESULT_COLUMNS) {
+        switch (column.source) {
+            case saf::ResultSource::none:
+                row.emplace_back();
+                break;
+            case saf::ResultSource::fixed_text:
+                row.emplace_back(column.text);
+                break;
+            case saf::ResultSource::member_label:
+                row.push_back(member);
+                break;
+            case saf::ResultSource::load_case_name:
+                row.push_back(load_case);
+                break;
+            case saf::ResultSource::section_position:
+                row.push_back(real_text(position));
+                break;
+            case saf::ResultSource::row_index:
+                row.push_back(index);
+                break;
+            case saf::ResultSource::force:
+                row.push_back(real_text(n + static_cast<int>(column.force)));
+                break;
+        }
+    }
     return row;
 }
 
@@ -417,7 +442,7 @@ TEST_F(ResultSheet, RowsBeyondTheSheetLimitFailWithoutChangingTheWorkbook) {
     try {
         write(table, {{"M1", 1.0}}, {{1, "C1"}});
         ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& error) {
+    } catch (const corvenna::UserDataError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "The sheet ResultInternalForce1D would need 1,048,577 rows, more than the "
                   "1,048,576 an xlsx sheet can hold. Export fewer load combinations, members or "

@@ -27,7 +27,7 @@ TEST(RefForRange, ColumnLettersAreBijectiveBase26) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(saf::_ref_for_range(c.column, c.row), c.expected);
+        EXPECT_EQ(saf::detail::ref_for_range(c.column, c.row), c.expected);
     }
 }
 
@@ -54,7 +54,7 @@ TEST(EnsureTable, WrapsTheSheetExtentInATableWithTheStandardStyle) {
     sheet.append_row({1.0, 2.0, 3.0});
     sheet.append_row({4.0, {}, std::string("six")});
 
-    saf::_ensure_table(sheet, "tblData");
+    saf::ensure_table(sheet, "tblData");
 
     ASSERT_EQ(sheet.tables().size(), 1u);
     EXPECT_EQ(sheet.tables()[0]->name(), "tblData");

@@ -23,8 +23,8 @@ using Row = std::vector<Cell>;
 
 struct SheetSpec {
     std::string name;
-    std::vector<Row> rows;   ///< rows[0] is sheet row 1
-    std::string table_name;  ///< non-empty: an Excel table from the header row down
+    std::vector<Row> rows;              ///< rows[0] is sheet row 1
+    std::string table_name;             ///< non-empty: an Excel table from the header row down
     std::size_t header_row = 0;         ///< index into rows of the header row (bold, table header)
     bool styled_header = true;          ///< bold header cells (a style index on every header cell)
     std::vector<double> column_widths;  ///< optional widths of columns A, B, ...

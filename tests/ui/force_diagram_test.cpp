@@ -203,7 +203,8 @@ private slots:
                 for (std::size_t f = 0; f < 6; ++f) {
                     QVERIFY2(diagram[f].points == saved[f],
                              (members[m] + " " + load_cases[k] + " " + diagram[f].name).c_str());
-                    QCOMPARE(diagram[f].title, std::string(saf::RESULT_HEADERS[9 + f]));
+                    QCOMPARE(diagram[f].title, std::string(saf::result_header(
+                                                   saf::result_force_column(saf::ResultForce(f)))));
                 }
             }
         }
@@ -318,7 +319,9 @@ private slots:
         QCOMPARE(listed(window.member_list).size(), 12);
         QVERIFY(plots_saved_rows(window, sheet, "M1", "LComb1"));
         for (std::size_t f = 0; f < 6; ++f) {
-            QVERIFY(has_titled_axes_and_zero_line(window.charts[f], saf::RESULT_HEADERS[9 + f]));
+            QVERIFY(has_titled_axes_and_zero_line(
+                window.charts[f],
+                saf::result_header(saf::result_force_column(saf::ResultForce(f)))));
         }
 
         // Typing filters the members; the picked one stays while it is listed.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/cell_forms.h"
+#include "common/text.h"
 #include "xlsx/errors.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/xml/local_name.h"
@@ -21,12 +22,8 @@ std::string quoted(std::string_view text) {
     return "'" + std::string(text.substr(0, QUOTED_CHARACTERS)) + "'";
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
+    return corvenna::trim_if(text, corvenna::is_xml_blank);
 }
 
 // A decimal number in 1..limit without sign or blanks, or 0.
