@@ -2,9 +2,9 @@
 
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "common/format.h"
