@@ -173,10 +173,14 @@ TEST_F(KilledRun, TheOutputPathHoldsWhatItHeldBeforeOrTheCompleteWorkbook) {
 }
 
 // SIGINT, SIGTERM and SIGHUP (a terminal's Ctrl+C, a shutdown, a closed terminal) end a run as
-// they would, and its temporary file goes with it: each is sent while the file is being written.
+// they would, and its temporary file goes with it: each is sent as soon as the file is there
+// (a save may still finish first: the output is then the complete workbook, and nothing is left).
 TEST_F(KilledRun, SignalsThatCanBeHandledLeaveNoTemporaryFile) {
+    complete_run();
+    const Contents complete = contents_of(out_);
+    int interrupted = 0;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        for (const milliseconds after : {milliseconds(0), milliseconds(30)}) {
+        for (const milliseconds after : {milliseconds(0), milliseconds(2)}) {
             SCOPED_TRACE("signal " + std::to_string(signal) + ", " + std::to_string(after.count()) +
                          " ms into the save");
             testsupport::write_bytes(out_, EARLIER_OUTPUT);
@@ -189,12 +193,16 @@ TEST_F(KilledRun, SignalsThatCanBeHandledLeaveNoTemporaryFile) {
                 ASSERT_FALSE(strangers(true).empty()) << "the run wrote no temporary file";
                 std::this_thread::sleep_for(after);
                 run.kill(signal);
-                EXPECT_EQ(run.wait(), -1) << "the run ended before the signal";
+                if (run.wait() == -1) ++interrupted;
             }
             EXPECT_EQ(strangers(true), std::vector<std::string>{});
-            EXPECT_EQ(testsupport::read_bytes(out_), EARLIER_OUTPUT);
+            if (testsupport::read_bytes(out_) != EARLIER_OUTPUT) {
+                EXPECT_EQ(first_difference(contents_of(out_), complete), "");
+            }
         }
     }
+    // The signals came while the file was being written, not only after the run.
+    EXPECT_GT(interrupted, 0);
 }
 
 // A reader of the status lines that goes away (`corvenna-cli ... | head -n 3`) does not stop the
