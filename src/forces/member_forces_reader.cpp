@@ -151,6 +151,8 @@ void member_text(const xlsx::StreamCell& cell, std::string& out) {
 std::optional<double> force_value(const xlsx::StreamCell* cell) {
     if (cell == nullptr) return std::nullopt;
     if (cell->kind == xlsx::StreamCellKind::number) {
+        // The sheet reader has read most numbers already, with the from_chars below.
+        if (cell->has_number) return cell->number;
         // The sheet reader has checked a number's text, so it is read at once; only a magnitude
         // beyond the range of a double needs parse_decimal's answer.
         std::string_view text = cell->text;

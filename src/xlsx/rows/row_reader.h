@@ -27,6 +27,9 @@ struct StreamCell {
     std::string_view text;
     /// The text is an item of the shared-string table (t="s"), not stored in the cell itself.
     bool shared_string = false;
+    /// A number cell whose text the reader has already read as a double: `number` is it.
+    bool has_number = false;
+    double number = 0;
 };
 
 /// Called once per row that holds at least one cell, in sheet order, with its cells in column

@@ -183,18 +183,25 @@ private:
                 if (!tuning_.balance) return handed++ % (parsers_ + 1) < parsers_ - 1;
                 return jobs_.has_room();
             };
-            const auto hand_over = [&](std::string_view xml, bool last, bool other) {
+            // Hands on the first `cut` bytes of `pending`, which keeps what follows them.
+            const auto hand_over = [&](std::size_t cut, bool last, bool other) {
                 first = false;
                 if (other) {
-                    SegmentJob job{xml_buffers_.take(), whole.prefixes(), {}};
-                    job.xml.assign(xml);
+                    // The segment leaves in the buffer it was gathered in, not in a copy: only
+                    // what follows the cut, less than a chunk, moves to another buffer.
+                    std::string rest = xml_buffers_.take();
+                    rest.assign(std::string_view(pending).substr(cut));
+                    pending.resize(cut);
+                    SegmentJob job{std::move(pending), whole.prefixes(), {}};
+                    pending = std::move(rest);
                     std::future<SegmentRows> rows = job.rows.get_future();
                     if (!order_.push(std::move(rows)) || !jobs_.push(std::move(job)))
                         throw ReadingStopped();
                 } else {
                     std::promise<SegmentRows> rows;
                     std::future<SegmentRows> queued = rows.get_future();
-                    SegmentRows segment = parse_here(whole, xml, last);
+                    SegmentRows segment = parse_here(whole, {pending.data(), cut}, last);
+                    pending.erase(0, cut);
                     const bool complete = segment.complete;
                     rows.set_value(std::move(segment));
                     if (!order_.push(std::move(queued))) throw ReadingStopped();
@@ -212,20 +219,16 @@ private:
                         if (pending.size() > longest_row_bytes_) throw ReadingStopped();
                         break;
                     }
-                    hand_over({pending.data(), cut}, false, to_other());
-                    pending.erase(0, cut);
+                    hand_over(cut, false, to_other());
                     wanted = segment_bytes_;
                 }
             });
             // The document's end is read by the parser that saw its start; the rows before it
             // are shared out as the others were, so that it does not finish alone.
             const std::size_t last_rows = pending.rfind(ROW_END);
-            if (!first && last_rows != std::string::npos) {
-                const std::size_t cut = last_rows + ROW_END.size();
-                hand_over({pending.data(), cut}, false, to_other());
-                pending.erase(0, cut);
-            }
-            hand_over(pending, true, false);
+            if (!first && last_rows != std::string::npos)
+                hand_over(last_rows + ROW_END.size(), false, to_other());
+            hand_over(pending.size(), true, false);
             ended_ = true;
         } catch (...) {
             // Stopped, or a failure that the reading in one pass will meet at its place.

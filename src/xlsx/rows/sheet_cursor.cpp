@@ -299,9 +299,23 @@ StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
     const std::string_view value = trimmed(stored);
     if (value.empty()) return {};
     switch (type) {
-        case CellType::number:
-            if (!corvenna::decimal_syntax(value)) fail_value("number", stored);
-            return {ValueKind::number, value};
+        case CellType::number: {
+            StoredValue number{ValueKind::number, value};
+            // Checked and read in one pass where from_chars takes the whole text and it starts
+            // as a decimal does (from_chars also reads "inf" and "nan", and no '+'); a text it
+            // refuses, or whose magnitude is beyond a double, is checked by the grammar.
+            const char first = value[value.front() == '-' && value.size() > 1 ? 1 : 0];
+            if ((first >= '0' && first <= '9') || first == '.') {
+                const auto [end, ec] =
+                    std::from_chars(value.data(), value.data() + value.size(), number.number);
+                number.has_number = ec == std::errc() && end == value.data() + value.size();
+            }
+            if (!number.has_number) {
+                number.number = 0;
+                if (!corvenna::decimal_syntax(value)) fail_value("number", stored);
+            }
+            return number;
+        }
         case CellType::boolean:
             if (value == "1" || value == "true") return {ValueKind::boolean, "1"};
             if (value == "0" || value == "false") return {ValueKind::boolean, "0"};

@@ -53,6 +53,9 @@ struct StoredValue {
     /// (a shared string as the table holds it); "1" or "0" for a boolean.
     std::string_view text;
     const std::string* shared = nullptr;  ///< the shared string that `text` shows, if any
+    /// A number whose text from_chars reads whole: `number` is the double it reads.
+    bool has_number = false;
+    double number = 0;
 };
 
 /// Follows the rows and cells of one `<sheetData>` as a reader meets their elements, checks where

@@ -41,7 +41,13 @@ void deliver(const RowBatch& batch, const RowCallback& on_row, std::vector<Strea
             const std::string_view text =
                 c.shared != nullptr ? std::string_view(*c.shared)
                                     : std::string_view(batch.text.data() + c.offset, c.length);
-            cells.push_back(StreamCell{c.column, c.kind, text, c.shared != nullptr});
+            StreamCell& cell = cells.emplace_back();  // in place, as new_cell() does
+            cell.column = c.column;
+            cell.kind = c.kind;
+            cell.text = text;
+            cell.shared_string = c.shared != nullptr;
+            cell.has_number = c.has_number;
+            cell.number = c.number;
         }
         on_row(row.number, cells);
     }
@@ -209,17 +215,17 @@ void SheetStreamer::end_cell() {
     const StoredValue value =
         has_value_ ? cursor_.decode(type_, std::string_view(text).substr(value_offset_))
                    : StoredValue{};
-    BatchCell cell{cursor_.column(), kind_of(value.kind), nullptr, value_offset_, 0};
     if (value.kind == ValueKind::none) {
         text.resize(value_offset_);
         // Of cells with one reference the later one counts, also when it holds nothing, as the
         // workbook loader reads them.
         if (cursor_.cells_out_of_order()) {
+            BatchCell& cell = new_cell(value);
             cell.no_value = true;
-            batch_.cells.push_back(cell);
         }
         return;
     }
+    BatchCell& cell = new_cell(value);
     if (value.shared != nullptr) {
         cell.shared = value.shared;
         text.resize(value_offset_);
@@ -232,7 +238,18 @@ void SheetStreamer::end_cell() {
         cell.offset = static_cast<std::size_t>(value.text.data() - text.data());
         cell.length = value.text.size();
     }
-    batch_.cells.push_back(cell);
+}
+
+BatchCell& SheetStreamer::new_cell(const StoredValue& value) {
+    // Filled field by field in place: a cell assembled on the stack and copied in costs its
+    // copy a stalled load from the narrower stores just made, for each of millions of cells.
+    BatchCell& cell = batch_.cells.emplace_back();
+    cell.column = cursor_.column();
+    cell.kind = kind_of(value.kind);
+    cell.has_number = value.has_number;
+    cell.offset = value_offset_;
+    cell.number = value.number;
+    return cell;
 }
 
 void SheetStreamer::end_row() {

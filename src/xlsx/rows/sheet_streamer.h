@@ -20,14 +20,17 @@ namespace xlsx::detail {
 /// A cell of a batch, its text held either in the batch's text buffer or in the shared strings,
 /// so that no cell allocates.
 struct BatchCell {
-    std::uint32_t column;
-    StreamCellKind kind;
-    const std::string* shared;  ///< null: the text is text[offset, offset + length) of its batch
-    std::size_t offset;
-    std::size_t length;
+    std::uint32_t column = 0;
+    StreamCellKind kind = StreamCellKind::text;
     /// A cell without a value that stands out of order: it takes the place of an earlier cell
     /// of its reference and goes itself when its row is put in order.
     bool no_value = false;
+    bool has_number = false;  ///< `number` holds the value of a number cell's text
+    /// null: the text is text[offset, offset + length) of its batch
+    const std::string* shared = nullptr;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    double number = 0;
 };
 
 struct BatchRow {
@@ -105,6 +108,8 @@ private:
     void start_row(const char** attributes);
     void start_cell(const char** attributes);
     void end_cell();
+    /// A cell of `value` at the end of the batch, at the place of the cell's text.
+    BatchCell& new_cell(const StoredValue& value);
     void end_row();
     void put_cells_in_order();
     void hand_on_batch();

@@ -86,6 +86,39 @@ TEST(RowReader, ResolvesEveryKindOfCellValue) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST(RowReader, ReadsANumberOnceWhereItsWholeTextIsADouble) {
+    // has_number: the reader gives the double itself; otherwise only the checked text, which
+    // its user reads by the decimal grammar (a leading '+', a magnitude beyond a double).
+    const struct {
+        const char* text;
+        bool has_number;
+        double number;
+    } CASES[] = {
+        {"12", true, 12.0},    {"-12.5", true, -12.5},   {" 1E-3 ", true, 1e-3},
+        {".5", true, 0.5},     {"-.25e+2", true, -25.0}, {"7.", true, 7.0},
+        {"0.1", true, 0.1},    {"+5", false, 0.0},       {"+.5E1", false, 0.0},
+        {"1e400", false, 0.0}, {"-1e400", false, 0.0},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.text);
+        const testsupport::TempDir dir;
+        const auto path = dir.file("forces.xlsx");
+        literal::write_one_sheet_workbook(
+            path, "Sections",
+            literal::worksheet(std::string(R"(<row r="1"><c r="A1"><v>)") + c.text +
+                               "</v></c></row>"));
+        std::vector<xlsx::StreamCell> seen;
+        xlsx::read_sheet_rows(path, "Sections",
+                              [&](std::uint32_t, std::span<const xlsx::StreamCell> cells) {
+                                  seen.assign(cells.begin(), cells.end());
+                              });
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, N);
+        EXPECT_EQ(seen[0].has_number, c.has_number);
+        EXPECT_EQ(seen[0].number, c.number);
+    }
+}
+
 TEST(RowReader, TellsSharedStringsFromTextsHeldInTheCell) {
     const testsupport::TempDir dir;
     const auto path = dir.file("forces.xlsx");
