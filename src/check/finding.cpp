@@ -59,6 +59,16 @@ std::string_view fault_code(Fault fault) {
             return "saf-version";
         case Fault::not_saf_workbook:
             return "not-saf-workbook";
+        case Fault::duplicate_part:
+            return "duplicate-part";
+        case Fault::content_types:
+            return "content-types";
+        case Fault::content_type:
+            return "content-type";
+        case Fault::styles:
+            return "styles";
+        case Fault::shared_string_count:
+            return "shared-string-count";
         case Fault::no_results:
             return "no-results";
     }

@@ -6,6 +6,7 @@
 
 #include "check/finding_list.h"
 #include "check/object_sheets.h"
+#include "check/package_parts.h"
 #include "check/result_rows.h"
 #include "check/table_rules.h"
 #include "common/format.h"
@@ -205,10 +206,16 @@ bool is_saf_object_sheet(std::string_view name) {
 }  // namespace
 
 std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
+    FindingList findings;
+    {
+        // Two copies of one part: the workbook reader refuses the package, and so does Excel.
+        const xlsx::ZipReader zip(path);
+        if (check_duplicate_parts(zip, findings)) return findings.take({});
+    }
     // The package is opened, and its shared strings parsed, once for every sheet.
     const xlsx::WorkbookRows book(path);
     const xlsx::PackageMap& map = book.map();
-    FindingList findings;
+    check_package_parts(book, findings);
     check_sheet_names(map.sheets, findings);
 
     std::vector<std::string> order;

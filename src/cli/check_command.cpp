@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "check/import_check.h"
 #include "cli/check_report.h"
@@ -88,6 +89,9 @@ FileCheck check_file(const std::string& file) {
     FileCheck outcome{file, {}, {}};
     try {
         outcome.findings = check::check_import_readiness(corvenna::path_from_text(file));
+    } catch (const std::bad_alloc&) {
+        // The library's own words ("std::bad_alloc") would name neither the file nor the cause.
+        outcome.unreadable = "not enough memory to check " + file;
     } catch (const std::exception& error) {
         outcome.unreadable = error.what();
         if (outcome.unreadable.empty()) outcome.unreadable = "the file could not be read";

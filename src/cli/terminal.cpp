@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <csignal>
 #include <cstdlib>
 
 namespace cli {
@@ -32,6 +33,11 @@ void prepare_console() {
     if (previous != 0 && previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
         std::atexit([] { SetConsoleOutputCP(previous); });
     }
+#else
+    // A reader that goes away (`| head`) must not end a conversion halfway, leaving its work
+    // undone: a write to the closed pipe fails instead, and the run finishes with the exit code
+    // of its outcome.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -15,11 +16,17 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 #ifdef __linux__
 #include <sched.h>
 #endif
+#include <array>
+#include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "common/format.h"
@@ -112,9 +119,13 @@ bool held_open_elsewhere(const std::filesystem::path& path) {
 
 std::FILE* open_for_reading(const std::filesystem::path& path) {
     run_hook(Operation::open_for_reading, path);
+    // Asked before opening: opening a FIFO waits for a writer that may never come, and a device
+    // or a folder holds no workbook.
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw_io("Cannot read", path, std::make_error_code(std::errc::is_a_directory));
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw IoError("Cannot read " + corvenna::path_text(path) + ": " + NOT_A_REGULAR_FILE,
+                      NOT_A_REGULAR_FILE);
     }
 #ifdef _WIN32
     return open_stream(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, "rb", "Cannot read");
@@ -183,6 +194,152 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 void remove_quietly(const std::filesystem::path& path) noexcept {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+}
+
+std::filesystem::path make_folders(const std::filesystem::path& folder, std::error_code& ec) {
+    ec.clear();
+    std::filesystem::path outermost;
+    std::error_code probe_ec;
+    for (std::filesystem::path probe = folder;
+         !probe.empty() &&
+         !std::filesystem::exists(std::filesystem::symlink_status(probe, probe_ec));
+         probe = probe.parent_path()) {
+        outermost = probe;
+        if (probe == probe.parent_path()) break;
+    }
+    if (outermost.empty()) return {};
+    std::filesystem::create_directories(folder, ec);
+    return outermost;
+}
+
+void remove_made_folders(const std::filesystem::path& folder,
+                         const std::filesystem::path& outermost) noexcept {
+    if (outermost.empty()) return;
+    for (std::filesystem::path made = folder; !made.empty(); made = made.parent_path()) {
+        std::error_code ec;
+        if (!std::filesystem::remove(made, ec) || made == outermost) return;
+    }
+}
+
+void copy_mode_and_owner(const std::filesystem::path& from,
+                         const std::filesystem::path& to) noexcept {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(from, ec);
+    if (ec || !std::filesystem::exists(status)) return;
+    std::filesystem::permissions(to, status.permissions(), ec);
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(from.c_str(), &info) != 0) return;
+    // Only a privileged process may give a file away; any process may keep a group it is in.
+    if (::chown(to.c_str(), info.st_uid, info.st_gid) != 0 &&
+        ::chown(to.c_str(), static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // The file keeps the process's owner and group.
+    }
+    // chown may clear the set-id bits; they come back with the mode.
+    std::filesystem::permissions(to, status.permissions(), ec);
+#endif
+}
+
+std::uint64_t process_id() noexcept {
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<std::uint64_t>(::getpid());
+#endif
+}
+
+bool process_running(std::uint64_t pid) noexcept {
+#ifdef _WIN32
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
+    if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+#ifndef _WIN32
+namespace {
+
+// Files that a signal removes: slots that a signal handler reads without a lock. A slot is
+// free (0), being written (1) or holds a path (2).
+constexpr std::size_t SIGNAL_PATH_BYTES = 4096;
+struct SignalSlot {
+    std::atomic<int> state{0};
+    std::array<char, SIGNAL_PATH_BYTES> path{};
+};
+std::array<SignalSlot, 64> signal_slots;
+constexpr std::array<int, 3> CLEANUP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, CLEANUP_SIGNALS.size()> previous_actions{};
+
+extern "C" void remove_files_and_end(int signal) {
+    for (SignalSlot& slot : signal_slots) {
+        if (slot.state.load() == 2) ::unlink(slot.path.data());
+    }
+    // The signal again, with the action it had before: it is blocked while this handler runs and
+    // arrives as soon as the handler returns (ending the process where that is its action).
+    for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
+        if (CLEANUP_SIGNALS[i] == signal) ::sigaction(signal, &previous_actions[i], nullptr);
+    }
+    ::raise(signal);
+}
+
+void install_signal_handlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
+            struct sigaction current {};
+            if (::sigaction(CLEANUP_SIGNALS[i], nullptr, &current) != 0) continue;
+            // A signal that the process ignores (SIGHUP under nohup) does not end it: the run
+            // goes on and needs its file.
+            if (current.sa_handler == SIG_IGN) continue;
+            previous_actions[i] = current;
+            struct sigaction action {};
+            action.sa_handler = remove_files_and_end;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(CLEANUP_SIGNALS[i], &action, nullptr);
+        }
+    });
+}
+
+}  // namespace
+#endif
+
+void remove_at_signal(const std::filesystem::path& path) noexcept {
+#ifndef _WIN32
+    const std::string& text = path.native();
+    if (text.size() >= SIGNAL_PATH_BYTES) return;
+    install_signal_handlers();
+    for (SignalSlot& slot : signal_slots) {
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(slot.path.data(), text.c_str(), text.size() + 1);
+        slot.state.store(2);
+        return;
+    }
+#else
+    (void)path;
+#endif
+}
+
+void keep_at_signal(const std::filesystem::path& path) noexcept {
+#ifndef _WIN32
+    for (SignalSlot& slot : signal_slots) {
+        int expected = 2;
+        if (slot.state.load() != 2 || std::strcmp(slot.path.data(), path.c_str()) != 0) continue;
+        if (slot.state.compare_exchange_strong(expected, 1)) {
+            slot.path[0] = '\0';
+            slot.state.store(0);
+            return;
+        }
+    }
+#else
+    (void)path;
+#endif
 }
 
 void set_fault_hook(std::function<void(Operation, const std::filesystem::path&)> hook) {

@@ -4,13 +4,21 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace io {
 
-/// A file written into a temporary file beside `target`, ".{target's name}.corvenna-{unique}.tmp"
-/// (hidden, and plainly ours), that takes the target's place in one rename once it is complete,
-/// in the spirit of QSaveFile:
+/// A file written into a temporary file beside `target`,
+/// ".{target's name}.corvenna-{process id}-{unique}.tmp" (hidden, plainly ours, the name cut to
+/// 200 bytes so that any name a file system allows works), that takes the target's place in one
+/// rename once it is complete, in the spirit of QSaveFile:
+/// - a target that is a symbolic link is written through: the file it leads to is replaced, and
+///   the link stays;
+/// - the replaced file's mode, and its owner where the process may set it, are kept;
+/// - SIGINT, SIGTERM and SIGHUP remove the temporary file (file_system.h), and temporary files of
+///   this naming beside the target whose process no longer runs (one killed by SIGKILL) are
+///   removed when the next one is made;
 /// - until commit() has returned, `target` holds what it held before (or does not exist);
 /// - commit() flushes the file, has the system write it to the disk (so that even a power cut
 ///   leaves the old content or the new one, never a file whose data never arrived) and renames
@@ -26,7 +34,11 @@ public:
     /// is a third of the time of a large package). A folder that cannot be written fails here,
     /// before any work: "Cannot write {target}: cannot create a file in its folder {folder}:
     /// {system's text}".
-    explicit SaveFile(std::filesystem::path target, std::size_t buffer_bytes = 1 << 20);
+    static constexpr std::size_t DEFAULT_BUFFER_BYTES = 1 << 20;
+    /// With `make_folders`, missing folders of the target are made first, and removed again when
+    /// nothing is committed.
+    explicit SaveFile(std::filesystem::path target, std::size_t buffer_bytes = DEFAULT_BUFFER_BYTES,
+                      bool make_folders = false);
     ~SaveFile();
     SaveFile(const SaveFile&) = delete;
     SaveFile& operator=(const SaveFile&) = delete;
@@ -41,15 +53,19 @@ public:
     /// file is closed then too. Idempotent.
     bool finish() noexcept;
 
-    /// finish(), and the rename over the target. Throws IoError ("Cannot write {target}: ..."
-    /// or, for the rename, replace_file's failure); the target is left as it was then.
-    void commit();
+    /// finish(), `check_written` on the finished temporary file (when given), and the rename over
+    /// the target. Throws IoError ("Cannot write {target}: ..." or, for the rename,
+    /// replace_file's failure) or what the check throws; the target is left as it was then.
+    void commit(
+        const std::function<void(const std::filesystem::path& written)>& check_written = {});
 
     /// Closes and removes the temporary file; the target stays as it was. Idempotent.
     void discard() noexcept;
 
 private:
     std::filesystem::path target_;
+    std::filesystem::path destination_;  ///< the target, or the file its symbolic links lead to
+    std::filesystem::path made_folder_;  ///< the outermost folder made for it; empty: none
     std::filesystem::path temp_;
     std::unique_ptr<char[]> buffer_;
     std::FILE* file_ = nullptr;

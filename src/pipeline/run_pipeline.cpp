@@ -1,8 +1,10 @@
 #include "pipeline/run_pipeline.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "common/format.h"
@@ -47,6 +49,21 @@ std::string renumbering_warning(const RenumberFinding& finding) {
            "combination 1 and forces will be attached to the WRONG combination. Check the SAF's "
            "combination Descriptions against the RISA Load Combinations spreadsheet before using "
            "these results. ***";
+}
+
+// Runs `work`, which reads or writes `path` in its `role`; running out of memory there becomes a
+// failure that names the file, not the library's bare "std::bad_alloc".
+template <typename Work>
+auto naming_the_file_out_of_memory(const char* doing, const std::string& role,
+                                   const std::filesystem::path& path, Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Not enough memory to " + std::string(doing) + " the " + role +
+                                 " " + corvenna::path_text(path) +
+                                 ". Close other programs and run again; a file that needs more "
+                                 "memory than the machine has is no RISA export of a usual size.");
+    }
 }
 
 template <typename T>
@@ -127,7 +144,9 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     // failures included, is taken up at its own stage below, in the stages' order.
     ForcesReadAhead forces_ahead(forces_path);
     report(Stage::checking_inputs, 0, 0);
-    xlsx::Workbook wb = preflight_checks(saf_path, forces_path, status_cb);
+    xlsx::Workbook wb = naming_the_file_out_of_memory("read", SAF_ROLE, saf_path, [&] {
+        return preflight_checks(saf_path, forces_path, status_cb);
+    });
 
     open_stage(Stage::updating_lcs);
     result.lcs_changed = static_cast<std::int64_t>(saf::update_structural_curve_member_lcs(wb));
@@ -147,11 +166,13 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     // hands on. Its progress counts from where the reading stood when the stage began.
     std::optional<std::size_t> read_before;
     const std::shared_ptr<const forces::MemberForceTable> shared_forces =
-        std::make_shared<forces::MemberForceTable>(
-            forces_ahead.take([&](std::size_t done, std::size_t total) {
-                if (!read_before) read_before = done;
-                report(Stage::reading_forces, done - *read_before, total - *read_before);
-            }));
+        naming_the_file_out_of_memory("read", FORCES_ROLE, forces_path, [&] {
+            return std::make_shared<forces::MemberForceTable>(
+                forces_ahead.take([&](std::size_t done, std::size_t total) {
+                    if (!read_before) read_before = done;
+                    report(Stage::reading_forces, done - *read_before, total - *read_before);
+                }));
+        });
     const forces::MemberForceTable& forces = *shared_forces;
     result.force_rows = static_cast<std::int64_t>(forces.size());
     result.unread = forces.unread;
@@ -188,8 +209,11 @@ RunResult run_pipeline(const std::filesystem::path& saf_path,
     // line comes when the first worksheet is written, its count of cells once the last one is;
     // the converted line once the package has replaced the output.
     open_stage(Stage::saving, " to " + corvenna::path_text(out_path.filename()));
-    const std::size_t n_cells = shared_strings::save_in_shared_string_form(wb, out_path, status_cb,
-                                                                           reporter(Stage::saving));
+    const std::size_t n_cells =
+        naming_the_file_out_of_memory("write", "combined SAF file", out_path, [&] {
+            return shared_strings::save_in_shared_string_form(wb, out_path, status_cb,
+                                                              reporter(Stage::saving));
+        });
     status_cb("  Converted " + corvenna::with_thousands(static_cast<std::int64_t>(n_cells)) +
               " string cells.");
 

@@ -1,12 +1,14 @@
 #include "pipeline/run_request.h"
 
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "common/format.h"
 #include "common/text.h"
 #include "forces/forces_file.h"
+#include "io/file_system.h"
 
 namespace pipeline {
 
@@ -19,9 +21,14 @@ constexpr const char* OVERWRITE_SAF_TITLE = "Cannot overwrite the SAF file";
 constexpr const char* OVERWRITE_FORCES_TITLE = "Cannot overwrite the Member Section Forces file";
 constexpr const char* FOLDER_TITLE = "Cannot create folder";
 
-bool is_regular_file(const std::string& text) {
+// The problem with an input path, if any: nothing there, or something that is no file (a folder,
+// a FIFO, which a reading would wait on forever, a device).
+std::optional<std::string> input_path_problem(const std::string& role, const std::string& text) {
     std::error_code ec;
-    return fs::is_regular_file(corvenna::path_from_text(text), ec);
+    const fs::file_status status = fs::status(corvenna::path_from_text(text), ec);
+    if (fs::is_regular_file(status)) return std::nullopt;
+    if (fs::exists(status)) return role + " is not a regular file:\n  " + text;
+    return role + " does not exist:\n  " + text;
 }
 
 // A path a user cannot mean as an output file: nothing after the last separator, or a name
@@ -72,14 +79,13 @@ std::vector<std::string> input_problems(const std::string& saf, const std::strin
     std::vector<std::string> problems;
     if (saf.empty()) {
         problems.emplace_back("Please select the RISA SAF file.");
-    } else if (!is_regular_file(saf)) {
-        problems.push_back("SAF file does not exist:\n  " + saf);
+    } else if (auto problem = input_path_problem("SAF file", saf)) {
+        problems.push_back(std::move(*problem));
     }
     if (forces.empty()) {
         problems.emplace_back("Please select the Member Section Forces file.");
-    } else if (!is_regular_file(forces)) {
-        problems.push_back(std::string(forces::FORCES_FILE_SHORT) + " does not exist:\n  " +
-                           forces);
+    } else if (auto problem = input_path_problem(forces::FORCES_FILE_SHORT, forces)) {
+        problems.push_back(std::move(*problem));
     }
     if (out.empty()) {
         problems.emplace_back("Please choose where to save the combined SAF file.");
@@ -161,14 +167,18 @@ RequestCheck prepare_run_request(std::string_view saf_text, std::string_view for
                        overwrite_message(forces::FORCES_FILE));
     }
 
+    // A folder that cannot be made is refused now, before any work; the ones made for that are
+    // removed again at once, and the save makes them when it writes: a run that fails before
+    // leaves no folders behind.
     const fs::path folder = request.out.parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
-        fs::create_directories(folder, ec);
+        const fs::path outermost = io::make_folders(folder, ec);
         // A file in the folder's place is not reported by every library as a failure.
         if (!ec && !fs::is_directory(folder, ec)) {
             ec = std::make_error_code(std::errc::not_a_directory);
         }
+        io::remove_made_folders(folder, outermost);
         if (ec) {
             return refused(RefusalKind::folder_failed, FOLDER_TITLE,
                            ec.message() + ": " + corvenna::path_text(folder));

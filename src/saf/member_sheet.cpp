@@ -12,11 +12,12 @@
 namespace saf {
 namespace {
 
-corvenna::UserDataError length_not_a_number(std::uint32_t row, std::uint32_t column,
-                                            const corvenna::CellValue& value) {
+// `problem`: "is not a number", "is negative".
+corvenna::UserDataError unusable_length(std::uint32_t row, std::uint32_t column,
+                                        const corvenna::CellValue& value, const char* problem) {
     return corvenna::UserDataError(std::string(SAF_FILE) + ": the member length in cell " +
                                    xlsx::cell_reference(row, column) + " of sheet '" +
-                                   MEMBER_SHEET + "' is not a number: '" +
+                                   MEMBER_SHEET + "' " + problem + ": '" +
                                    corvenna::text_form(value) + "'. Enter the length in metres.");
 }
 
@@ -62,8 +63,11 @@ MemberLengths build_member_length_lookup(xlsx::Workbook& wb) {
         const std::optional<double> metres = corvenna::number_form(length);
         // A length that is no finite number could only place forces at meaningless positions.
         if (!metres || !std::isfinite(*metres)) {
-            throw length_not_a_number(row, *length_column, length);
+            throw unusable_length(row, *length_column, length, "is not a number");
         }
+        // Nor could a negative one: its sections would lie outside the member, and the
+        // importer refuses such result rows.
+        if (*metres < 0) throw unusable_length(row, *length_column, length, "is negative");
         lengths.insert_or_assign(corvenna::text_form(name), *metres);
     }
     return lengths;

@@ -11,6 +11,8 @@ std::size_t save_in_shared_string_form(const xlsx::Workbook& wb, const std::file
     xlsx::SaveOptions options;
     options.shared_strings = &table;
     options.progress = progress;
+    // A run's output folder is made by the save alone, so that a run failing before leaves none.
+    options.make_folders = true;
     wb.save(path, options);
     return table.cell_count();
 }

@@ -140,8 +140,15 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
     id = root.attribute("id").as_uint();
     name = root.attribute("name").value();
     display_name = root.attribute("displayName").value();
-    // A table without its range is carried through as it is; only its range cannot be set.
+    // A table without its range is carried through as it is; only its range cannot be set. A
+    // range that is there must lie inside the sheet, corners in order: Excel refuses the
+    // workbook otherwise.
     ref = root.attribute("ref").value();
+    if (!ref.empty() && !parse_cell_range(ref)) {
+        throw FormatError(context + ": the table's range '" + ref +
+                          "' is no range of the sheet (A1 to XFD1048576, its first corner above "
+                          "and left of its last)");
+    }
     if (display_name.empty()) throw FormatError(context + ": the table has no name");
     if (name.empty()) name = display_name;
 }

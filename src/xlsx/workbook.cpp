@@ -52,6 +52,7 @@ Workbook Workbook::load(const std::filesystem::path& path) {
             if (name.ends_with('/')) continue;  // folder entries are no parts
             book.parts.push_back({name, zip.read(name)});
         }
+        book.parts_changed();
     }
     book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART),
                                                         book.file + ": " + CONTENT_TYPES_PART);
@@ -188,10 +189,15 @@ void Workbook::delete_sheet(std::string_view name) {
     // Formulas elsewhere may have referred to the sheet; Excel rebuilds the chain on load.
     book.drop_calc_chain();
 
-    // What the rest of the package still reaches stays (an image another drawing shows too).
-    const std::set<std::string> reachable = book.reachable_parts();
+    // What the rest of the package still reaches stays (an image another drawing shows too), and
+    // so does every part that the package itself needs whatever a relationship says: a target
+    // may name the content types or a relationships part, which no relationship reaches. Part
+    // names compare without regard to case.
+    std::set<std::u32string> kept;
+    for (const std::string& part : book.reachable_parts()) kept.insert(detail::case_key(part));
     for (const std::string& part : owned) {
-        if (reachable.count(part) == 0) book.remove_part(part);
+        if (kept.count(detail::case_key(part)) == 0 && !book.is_package_level_part(part))
+            book.remove_part(part);
     }
 }
 

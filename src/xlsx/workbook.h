@@ -29,6 +29,9 @@ struct SaveOptions {
     /// Rows of the worksheets that the save writes anew, written so far of all such rows; called
     /// on the saving thread as the rows go into the package.
     corvenna::CountCallback progress = {};
+    /// Whether the folders of the path that do not exist are made (and removed again when the
+    /// save fails); without, such a path fails as the system refuses it.
+    bool make_folders = false;
 };
 
 /// A whole xlsx workbook.

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xlsx/package/content_types.h"
@@ -114,12 +116,26 @@ struct WorkbookImpl {
     std::vector<SheetSlot> sheets;
     std::string app_properties_part;
     std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable
+    // find_part's index of `parts`: by exact name, and the first part of each case key.
+    std::unordered_map<std::string, std::size_t> part_by_name_;
+    std::map<std::u32string, std::size_t> part_by_case_key_;
+    bool part_index_stale_ = true;
+    std::size_t indexed_parts_ = 0;
 
+    /// The part named `name`, or else the first whose name equals it without regard to case
+    /// (find_part_named's rule), looked up in an index: a package of many parts is searched once
+    /// per lookup, not part by part.
     PackagePart* find_part(std::string_view name);
+    /// Marks the index of `parts` stale; every change of `parts` calls it.
+    void parts_changed() noexcept { part_index_stale_ = true; }
     /// The bytes of a part; throws FormatError naming it when the package lacks it.
     const std::string& part_bytes(std::string_view name);
     /// Registers a part whose bytes an object produces at save time.
     void add_generated_part(const std::string& name);
+    /// True for a part that the package needs as a whole and that no sheet owns: the content
+    /// types, any relationships part, the workbook part and what the package's root or the
+    /// workbook lead to (styles, shared strings, theme, document properties, the sheets).
+    bool is_package_level_part(std::string_view name);
     /// Drops a part, its content-type entry and its relationships part.
     void remove_part(std::string_view name);
     /// "{folder}{stem}{n}{extension}" for the lowest n ≥ 1 that names no part yet and that no

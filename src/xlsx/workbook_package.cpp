@@ -12,8 +12,21 @@
 namespace xlsx {
 
 PackagePart* WorkbookImpl::find_part(std::string_view name) {
-    return find_part_named(parts, name,
-                           [](const PackagePart& part) -> const std::string& { return part.name; });
+    // A part added or removed without parts_changed() still shows in the count.
+    if (part_index_stale_ || indexed_parts_ != parts.size()) {
+        part_by_name_.clear();
+        part_by_case_key_.clear();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            part_by_name_.emplace(parts[i].name, i);
+            part_by_case_key_.emplace(detail::case_key(parts[i].name), i);
+        }
+        part_index_stale_ = false;
+        indexed_parts_ = parts.size();
+    }
+    if (const auto exact = part_by_name_.find(std::string(name)); exact != part_by_name_.end())
+        return &parts[exact->second];
+    const auto same = part_by_case_key_.find(detail::case_key(name));
+    return same != part_by_case_key_.end() ? &parts[same->second] : nullptr;
 }
 
 const std::string& WorkbookImpl::part_bytes(std::string_view name) {
@@ -22,7 +35,29 @@ const std::string& WorkbookImpl::part_bytes(std::string_view name) {
     return part->bytes;
 }
 
-void WorkbookImpl::add_generated_part(const std::string& name) { parts.push_back({name, {}}); }
+void WorkbookImpl::add_generated_part(const std::string& name) {
+    parts.push_back({name, {}});
+    parts_changed();
+}
+
+bool WorkbookImpl::is_package_level_part(std::string_view name) {
+    const auto same = [&](std::string_view other) {
+        return detail::equals_ignoring_case(other, name);
+    };
+    const std::string_view extension = ".rels";
+    if (name.size() >= extension.size() &&
+        detail::equals_ignoring_case(name.substr(name.size() - extension.size()), extension)) {
+        return true;
+    }
+    if (same(CONTENT_TYPES_PART) || same(workbook_part_name) || same(shared_strings_part))
+        return true;
+    for (const std::string& source : {std::string(), workbook_part_name}) {
+        for (const Relationship& rel : relationships_of(source)) {
+            if (!rel.external && same(resolve_target(source, rel.target))) return true;
+        }
+    }
+    return false;
+}
 
 void WorkbookImpl::remove_part(std::string_view name) {
     const std::string rels = rels_part_of(name);
@@ -31,6 +66,7 @@ void WorkbookImpl::remove_part(std::string_view name) {
             const std::string stored = part->name;
             parts.erase(std::find_if(parts.begin(), parts.end(),
                                      [&](const PackagePart& p) { return p.name == stored; }));
+            parts_changed();
         }
         content_types->remove_override(gone);
     }

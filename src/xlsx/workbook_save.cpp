@@ -2,6 +2,7 @@
 // they go.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "xlsx/workbook.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml/xml_dom.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace xlsx {
 
@@ -30,6 +32,51 @@ bool mentions_shared_strings(const std::string& xml) {
 
 bool mentions_inline_strings(const std::string& xml) {
     return xml.find("inlineStr") != std::string::npos;
+}
+
+// The saved package, read again before it replaces anything: its relationships lead to a
+// workbook whose sheets are all there, its content types read, and no part that the package's
+// root or the workbook leads to and that the loaded package held (`held`) is missing. A save
+// that broke the package fails here, naming the file it was to replace, which it leaves as it
+// was. (A relationship that led nowhere in the loaded package still does.)
+void check_reads_back(const std::filesystem::path& written, const std::filesystem::path& target,
+                      const std::function<bool(const std::string&)>& held) {
+    const std::string file = corvenna::path_text(target);
+    try {
+        const ZipReader zip(written);
+        const PackageMap map = read_package_map(zip);
+        // The name a part is stored under, which may differ in case from the name it is reached
+        // by; empty when the package lacks it.
+        const auto stored = [&](const std::string& name) {
+            const std::string* found =
+                find_part_named(zip.entry_names(), name,
+                                [](const std::string& n) -> const std::string& { return n; });
+            return found != nullptr ? *found : std::string();
+        };
+        const std::string content_types = stored(CONTENT_TYPES_PART);
+        if (content_types.empty())
+            throw FormatError("the package has no part " + std::string(CONTENT_TYPES_PART));
+        const ContentTypes types(zip.read(content_types));
+        for (const std::string& source : {std::string(), map.workbook_part}) {
+            const std::string rels = stored(rels_part_of(source));
+            if (rels.empty()) continue;
+            for (const Relationship& rel : Relationships(zip.read(rels), rels).list()) {
+                const std::string part = resolve_target(source, rel.target);
+                if (!rel.external && held(part) && stored(part).empty())
+                    throw FormatError(rels + " leads to " + part + ", which the package lacks");
+            }
+        }
+    } catch (const std::runtime_error& error) {
+        // The reader's words name the temporary file; the user knows the file they chose.
+        std::string text = error.what();
+        const std::string temp = corvenna::path_text(written);
+        for (std::size_t at; (at = text.find(temp)) != std::string::npos;)
+            text.replace(at, temp.size(), file);
+        if (text.starts_with(file + ": ")) text.erase(0, file.size() + 2);
+        throw FormatError("Cannot write " + file +
+                          ": the saved package does not read back as a workbook (" + text +
+                          "); the file was left as it was");
+    }
 }
 
 }  // namespace
@@ -108,7 +155,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         worksheets_begun = true;
     };
     const Compression compression = options.compression;
-    ZipWriter writer(path);
+    ZipWriter writer(path, options.make_folders);
     const auto add_worksheets = [&] {
         for (const WorksheetPart& worksheet : worksheets) {
             if (worksheet.sheet == nullptr) {
@@ -158,7 +205,10 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
             },
             compression);
     }
-    writer.commit();
+    writer.commit([&](const std::filesystem::path& written) {
+        check_reads_back(written, path,
+                         [&](const std::string& part) { return book.find_part(part) != nullptr; });
+    });
 }
 
 void WorkbookImpl::register_shared_strings(bool wanted) {

@@ -197,6 +197,7 @@ std::uint32_t Workbook::add_number_format(const std::string& format_code) {
                         ? folder + "styles.xml"
                         : book.free_part_name(folder, "styles", ".xml");
         book.parts.push_back({part_name, MINIMAL_STYLES});
+        book.parts_changed();
         book.content_types->set_override(part_name, STYLES_CONTENT_TYPE);
         book.workbook_rels->add(REL_TYPE_STYLES,
                                 relative_target(book.workbook_part_name, part_name));

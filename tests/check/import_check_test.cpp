@@ -112,6 +112,25 @@ struct Broken {
     std::string message;  ///< part of the first finding's message
 };
 
+// Each broken copy (made by `copy_of_good`) checked: the findings it must give, in order, the
+// first of them holding `message`.
+void expect_findings(const std::vector<Broken>& cases,
+                     const std::function<fs::path(const std::string&)>& copy_of_good,
+                     const std::string& stem) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Broken& broken = cases[i];
+        SCOPED_TRACE(broken.name);
+        const fs::path xlsx = copy_of_good(stem + std::to_string(i));
+        for (const Edit& edit : broken.edits) edit(xlsx);
+        EXPECT_EQ(checks::import_findings(xlsx), broken.findings);
+        const std::vector<check::Finding> findings = check::check_import_readiness(xlsx);
+        EXPECT_FALSE(check::ready_for_import(findings));
+        if (findings.empty()) continue;
+        EXPECT_NE(findings.front().message.find(broken.message), std::string::npos)
+            << findings.front().message;
+    }
+}
+
 TEST_F(ImportCheck, FindsNothingInOurOutputAndWarnsOfAModelWithoutResults) {
     EXPECT_TRUE(checks::import_ready(good_));
     // Another writer's SAF model, as RISA-3D exports it: it imports, but holds no forces.
@@ -286,18 +305,84 @@ TEST_F(ImportCheck, FindsEachFaultAtItsSheetAndCell) {
          {"unreadable-sheet StructuralCurveAction"},
          "the sheet cannot be read"},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Broken& broken = cases[i];
-        SCOPED_TRACE(broken.name);
-        const fs::path xlsx = copy_of_good("broken " + std::to_string(i));
-        for (const Edit& edit : broken.edits) edit(xlsx);
-        EXPECT_EQ(checks::import_findings(xlsx), broken.findings);
-        const std::vector<check::Finding> findings = check::check_import_readiness(xlsx);
-        EXPECT_FALSE(check::ready_for_import(findings));
-        if (findings.empty()) continue;
-        EXPECT_NE(findings.front().message.find(broken.message), std::string::npos)
-            << findings.front().message;
-    }
+    expect_findings(cases, copy_of_good, "broken ");
+}
+
+// The package around the sheets, which the importer (and Excel) is as strict about: the content
+// types, each read part's type, the styles, the shared strings' count, one copy of each part.
+TEST_F(ImportCheck, FindsEachFaultOfThePackageAsAWhole) {
+    const std::string types = "[Content_Types].xml";
+    const auto without = [](std::string entry) {
+        return [entry](const fs::path& xlsx) { testsupport::edit_package(xlsx, {}, {entry}); };
+    };
+    const auto replaced_by = [](std::string entry, std::string bytes) {
+        return [=](const fs::path& xlsx) { testsupport::edit_package(xlsx, {{entry, bytes}}); };
+    };
+    // The Override of the member sheet's part, with `type` in place of its own (none: removed).
+    const auto member_sheet_type = [&](std::string type) {
+        return [=](const fs::path& xlsx) {
+            const std::string part = testsupport::sheet_part(xlsx, "StructuralCurveMember");
+            const std::string override_element =
+                "<Override PartName=\"/" + part +
+                "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
+                "worksheet+xml\"/>";
+            testsupport::edit_entry_text(xlsx, types, override_element,
+                                         type.empty() ? ""
+                                                      : "<Override PartName=\"/" + part +
+                                                            "\" ContentType=\"" + type + "\"/>");
+        };
+    };
+    const std::vector<Broken> cases = {
+        {"content types missing",
+         {without(types)},
+         {"content-types "},
+         "no part [Content_Types].xml"},
+        {"content types garbage",
+         {replaced_by(types, "<Types")},
+         {"content-types "},
+         "content types cannot be read"},
+        {"content types of another kind",
+         {replaced_by(types, "<Relationships/>")},
+         {"content-types "},
+         "no content-types part"},
+        {"styles missing", {without("xl/styles.xml")}, {"styles "}, "xl/styles.xml is missing"},
+        {"styles garbage",
+         {replaced_by("xl/styles.xml", "<styleSheet><fonts>")},
+         {"styles "},
+         "styles part cannot be read"},
+        {"styles of another kind",
+         {replaced_by("xl/styles.xml", "<sst/>")},
+         {"styles "},
+         "holds no styleSheet"},
+        {"worksheet of a wrong type",
+         {member_sheet_type("text/plain")},
+         {"content-type "},
+         "the content type 'text/plain'"},
+        {"worksheet override missing",
+         {member_sheet_type("")},
+         {"content-type "},
+         "the content type 'application/xml'"},
+        {"shared strings override missing",
+         {in_part(types,
+                  "<Override PartName=\"/xl/sharedStrings.xml\" "
+                  "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
+                  "sharedStrings+xml\"/>",
+                  "")},
+         {"content-type "},
+         "shared-string part xl/sharedStrings.xml"},
+        {"shared strings uniqueCount that lies",
+         {in_part("xl/sharedStrings.xml", "uniqueCount=\"", "uniqueCount=\"9")},
+         {"shared-string-count "},
+         "(uniqueCount)"},
+        {"two parts that differ only in case",
+         {[](const fs::path& xlsx) {
+             testsupport::edit_package(
+                 xlsx, {{"XL/Styles.xml", checks::entry_text(xlsx, "xl/styles.xml")}});
+         }},
+         {"duplicate-part "},
+         "differ only in case"},
+    };
+    expect_findings(cases, copy_of_good, "broken package ");
 }
 
 TEST_F(ImportCheck, InlineTextsAreOneCountedFindingPerSheetWithTheirRepair) {

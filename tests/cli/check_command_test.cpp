@@ -16,6 +16,10 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,6 +157,25 @@ TEST_F(CheckCommand, AFileThatIsNoWorkbookIsNotReady) {
                 {"message", "Cannot read " + gone + ": " + testsupport::file_not_found_text()}}}}})
                 .dump() +
             "\n");
+}
+
+// A folder, a FIFO: refused before they are opened (a FIFO would make the check wait forever for
+// a writer).
+TEST_F(CheckCommand, WhatIsNoRegularFileIsRefusedBeforeItIsOpened) {
+    std::vector<fs::path> paths{dir_.path() / "folder.xlsx"};
+    fs::create_directory(paths.back());
+#ifndef _WIN32
+    paths.push_back(dir_.file("pipe.xlsx"));
+    ASSERT_EQ(mkfifo(paths.back().c_str(), 0600), 0);
+#endif
+    for (const fs::path& path : paths) {
+        SCOPED_TRACE(path_text(path));
+        const auto run = run_cli({"check", path_text(path)});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find("Cannot read " + path_text(path) + ": is not a regular file"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 // Several files in one call: a block or a report per file, in the order given, and the worst

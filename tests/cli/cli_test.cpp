@@ -167,7 +167,9 @@ protected:
 
 TEST_F(CliRunTest, FailuresExitWithOneAndWithJsonEndInTheErrorObject) {
     const std::string missing = path_text(dir_.file("gone.xlsx"));
-    const std::string out = path_text(dir_.file("out.xlsx"));
+    // In folders that do not exist yet: a failed run leaves none of them behind.
+    const fs::path new_folder = dir_.path() / "new folder \xc3\xbc";
+    const std::string out = path_text(new_folder / "sub" / "out.xlsx");
     const std::string does_not_exist = "SAF file does not exist:\n  " + missing +
                                        "\n\nMember Forces file does not exist:\n  " + missing;
     const std::string same_as_saf =
@@ -252,6 +254,7 @@ TEST_F(CliRunTest, FailuresExitWithOneAndWithJsonEndInTheErrorObject) {
                 EXPECT_EQ(lines, lines_of(c.out));
             }
             EXPECT_FALSE(fs::exists(out));
+            EXPECT_FALSE(fs::exists(new_folder));
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -130,3 +131,139 @@ TEST_F(SaveFileTest, FailuresNameTheFileTheUserChose) {
 }
 
 }  // namespace
+
+// The folders of a target that do not exist are made for it, and go again with a file that was
+// not committed (a failed run leaves no folders behind); a folder that got other files stays.
+TEST_F(SaveFileTest, MissingFoldersAreMadeAndRemovedWhenNothingWasCommitted) {
+    const fs::path top = dir.path() / u8"neu \u00fc";
+    const fs::path target = top / "sub" / "out.xlsx";
+    {
+        io::SaveFile file(target, io::SaveFile::DEFAULT_BUFFER_BYTES, true);
+        write(file, "half a workbook");
+        EXPECT_TRUE(fs::is_directory(target.parent_path()));
+    }
+    EXPECT_FALSE(fs::exists(top));
+    {
+        io::SaveFile file(target, io::SaveFile::DEFAULT_BUFFER_BYTES, true);
+        testsupport::write_bytes(top / "notes.txt", "the user's");
+    }
+    EXPECT_EQ(names_in(top), std::vector<std::string>{"notes.txt"});
+    fs::remove_all(top);
+    {
+        io::SaveFile file(target, io::SaveFile::DEFAULT_BUFFER_BYTES, true);
+        write(file, "a new workbook");
+        file.commit();
+    }
+    EXPECT_EQ(testsupport::read_bytes(target), "a new workbook");
+}
+
+TEST_F(SaveFileTest, AFailedCheckOfTheWrittenFileLeavesTheTargetAsItWas) {
+    const fs::path target = dir.file("out.xlsx");
+    testsupport::write_bytes(target, "the older file");
+    fs::path checked;
+    {
+        io::SaveFile file(target);
+        write(file, "a broken workbook");
+        EXPECT_THROW(file.commit([&](const fs::path& written) {
+            checked = written;
+            // The check reads the whole file, as it stands on the disk.
+            EXPECT_EQ(testsupport::read_bytes(written), "a broken workbook");
+            throw std::runtime_error("does not read back");
+        }),
+                     std::runtime_error);
+    }
+    EXPECT_NE(checked, target);
+    EXPECT_EQ(testsupport::read_bytes(target), "the older file");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.xlsx"});
+}
+
+// Names at the file systems' limit of 255 bytes, in one- and two-byte letters: the temporary
+// name must fit too, and stay valid UTF-8. (Not on Windows, whose paths of more than 260
+// characters need a long-path prefix that the tests' folders do not take.)
+#ifndef _WIN32
+TEST_F(SaveFileTest, AnyNameTheFileSystemTakesCanBeReplaced) {
+    for (const std::string& name : {std::string(250, 'a') + ".xlsx", [] {
+                                        std::string text;
+                                        for (int i = 0; i < 125; ++i) text += "\xC3\xBC";
+                                        return text + ".xlsx";
+                                    }()}) {
+        SCOPED_TRACE(name.size());
+        const fs::path target = dir.path() / corvenna::path_from_text(name);
+        testsupport::write_bytes(target, "the older file");
+        io::SaveFile file(target);
+        write(file, "a new workbook");
+        for (const std::string& during : names_in(dir.path())) {
+            EXPECT_LE(during.size(), 255u) << during;
+        }
+        file.commit();
+        EXPECT_EQ(testsupport::read_bytes(target), "a new workbook");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
+        fs::remove(target);
+    }
+}
+#endif
+
+// A temporary file of this naming whose process has ended (killed where no handler runs) is
+// removed by the next save beside it; one of a running process, and anything else, stays.
+TEST_F(SaveFileTest, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+    const fs::path target = dir.file("out.xlsx");
+    const std::string own = std::to_string(io::process_id());
+    const std::vector<std::string> kept = {
+        ".out.xlsx.corvenna-" + own + "-1-2.tmp",  // a save of this process in progress
+        ".out.xlsx.corvenna-notes.tmp",            // not of the naming
+        ".other.xlsx.corvenna-999999999-1-2.tmp",  // another output's
+        "out.xlsx.corvenna-999999999-1-2.tmp",     // not hidden: not ours
+        ".out.xlsx.corvenna-999999999-1-2.tmp.keep",
+    };
+    const std::vector<std::string> stale = {".out.xlsx.corvenna-999999999-1-2.tmp",
+                                            ".out.xlsx.corvenna-999999998-77-0.tmp"};
+    for (const auto& list : {kept, stale}) {
+        for (const std::string& name : list) testsupport::write_bytes(dir.file(name), "old");
+    }
+    io::SaveFile file(target);
+    write(file, "a new workbook");
+    file.commit();
+    std::vector<std::string> expected = kept;
+    expected.push_back("out.xlsx");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir.path()), expected);
+}
+
+#ifndef _WIN32
+TEST_F(SaveFileTest, TheReplacedFileKeepsItsModeAndALinkStaysALink) {
+    const fs::path real_folder = dir.path() / "real";
+    fs::create_directory(real_folder);
+    const fs::path real = real_folder / "Tower combined.xlsx";
+    const fs::path link = dir.file("link.xlsx");
+    const fs::path link_to_link = dir.file("link to link.xlsx");
+    fs::create_symlink(fs::path("real") / "Tower combined.xlsx", link);  // relative
+    fs::create_symlink(link, link_to_link);                              // absolute
+    const struct {
+        const char* what;
+        fs::path target;
+        fs::perms mode;
+    } cases[] = {
+        {"a private file", real, fs::perms::owner_read | fs::perms::owner_write},
+        {"a file the group may read", real,
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+        {"through a relative link", link, fs::perms::owner_read | fs::perms::owner_write},
+        {"through a chain of links", link_to_link,
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::write_bytes(real, "the older file");
+        fs::permissions(real, c.mode);
+        io::SaveFile file(c.target);
+        write(file, std::string("new: ") + c.what);
+        file.commit();
+        EXPECT_EQ(testsupport::read_bytes(real), std::string("new: ") + c.what);
+        EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, c.mode);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_symlink(link_to_link));
+        EXPECT_EQ(names_in(real_folder), std::vector<std::string>{"Tower combined.xlsx"});
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"link to link.xlsx", "link.xlsx", "real"}));
+    }
+}
+#endif

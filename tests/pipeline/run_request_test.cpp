@@ -9,6 +9,10 @@
 #include "common/format.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace pipeline {
 namespace {
 
@@ -126,7 +130,18 @@ TEST_F(RunRequestTest, InputProblemsInOrder) {
     const std::string folder = text(dir_.path());
     EXPECT_EQ(input_problems(missing, folder, "out.xlsx"),
               (std::vector<std::string>{"SAF file does not exist:\n  " + missing,
-                                        "Member Forces file does not exist:\n  " + folder}));
+                                        "Member Forces file is not a regular file:\n  " + folder}));
+    EXPECT_EQ(input_problems(folder, missing, "out.xlsx"),
+              (std::vector<std::string>{"SAF file is not a regular file:\n  " + folder,
+                                        "Member Forces file does not exist:\n  " + missing}));
+#ifndef _WIN32
+    // A FIFO would make a reading wait for a writer forever.
+    const fs::path fifo = dir_.file("export.xlsx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(
+        input_problems(text(saf_), text(fifo), "out.xlsx"),
+        (std::vector<std::string>{"Member Forces file is not a regular file:\n  " + text(fifo)}));
+#endif
 
     EXPECT_TRUE(input_problems(text(saf_), text(forces_), "out").empty());
     // The output is not tested for existence, but it must name a file.
@@ -207,7 +222,9 @@ TEST_F(RunRequestTest, RefusesTheForcesFileAsOutput) {
     EXPECT_EQ(testsupport::read_bytes(forces_), "forces");
 }
 
-TEST_F(RunRequestTest, AcceptsCleanedPathsAndCreatesTheOutputFolders) {
+// The output's folders are tried (a folder that cannot be made is refused before any work) but
+// not left: the save makes them, so that a run that fails before leaves none behind.
+TEST_F(RunRequestTest, AcceptsCleanedPathsAndLeavesNoFolderBeforeTheSave) {
     const fs::path out_folder = dir_.path() / u8"Ergebnis \u00fc" / "deeper";
     const auto check = prepare_run_request("'" + text(saf_) + "'", "\"" + text(forces_) + "\"",
                                            text(out_folder / "combined.csv"));
@@ -216,7 +233,7 @@ TEST_F(RunRequestTest, AcceptsCleanedPathsAndCreatesTheOutputFolders) {
     EXPECT_EQ(check.request->saf, saf_);
     EXPECT_EQ(check.request->forces, forces_);
     EXPECT_EQ(check.request->out, out_folder / "combined.xlsx");
-    EXPECT_TRUE(fs::is_directory(out_folder));
+    EXPECT_FALSE(fs::exists(out_folder.parent_path()));
     EXPECT_FALSE(fs::exists(check.request->out));
 }
 

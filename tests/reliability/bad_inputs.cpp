@@ -2,7 +2,12 @@
 
 #include <zip.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <stdexcept>
+#include <tuple>
 
 #include "common/format.h"
 #include "support/fixtures.h"
@@ -24,6 +29,7 @@ constexpr const char* SAF_MATERIAL_SHEET = "xl/worksheets/sheet1.xml";
 constexpr const char* SAF_MEMBER_SHEET = "xl/worksheets/sheet4.xml";
 constexpr const char* SAF_EXTRA_SHEET = "xl/worksheets/sheet9.xml";  // after the eight SAF sheets
 constexpr const char* SAF_COMBINATION_SHEET = "xl/worksheets/sheet7.xml";
+constexpr const char* SAF_COMBINATION_RELS = "xl/worksheets/_rels/sheet7.xml.rels";
 constexpr const char* SAF_MEMBER_TABLE = "xl/tables/table4.xml";
 constexpr const char* SECTIONS_SHEET = "xl/worksheets/sheet1.xml";
 constexpr const char* SHARED_STRINGS = "xl/sharedStrings.xml";
@@ -317,13 +323,64 @@ std::vector<fuzzing::ZipPart> open_document_spreadsheet() {
              {}}};
 }
 
+// Reads and writes the little-endian fields of ZIP records.
+std::uint32_t field(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+void set_field(std::string& bytes, std::size_t at, int size, std::uint32_t value) {
+    for (int i = 0; i < size; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The good workbook, stored, with `copies` more directory entries ("xl/media/copyN.bin") that
+// all lead to the local entry of `entry`: an overlap bomb, whose entries share their bytes.
+Writer with_overlapping_entries(Writer good, std::string entry, int copies) {
+    return Writer([=](const fs::path& path) {
+        repacked(good, [](auto&) {})(path);
+        std::string zip = testsupport::read_bytes(path);
+        const std::size_t end = zip.size() - 22;  // no archive comment
+        const std::size_t directory = field(zip, end + 16, 4);
+        std::string entries = zip.substr(directory, end - directory);
+        std::string added;
+        for (std::size_t at = 0; at < entries.size();) {
+            const std::size_t name_size = field(entries, at + 28, 2);
+            const std::size_t size =
+                46 + name_size + field(entries, at + 30, 2) + field(entries, at + 32, 2);
+            if (entries.substr(at + 46, name_size) == entry) {
+                for (int n = 1; n <= copies; ++n) {
+                    const std::string name = "xl/media/copy" + std::to_string(n) + ".bin";
+                    std::string copy = entries.substr(at, 46);
+                    set_field(copy, 28, 2, static_cast<std::uint32_t>(name.size()));
+                    set_field(copy, 30, 4, 0);  // no extra field, no comment
+                    added += copy + name;
+                }
+            }
+            at += size;
+        }
+        std::string eocd = zip.substr(end);
+        const std::uint32_t count = field(eocd, 10, 2) + static_cast<std::uint32_t>(copies);
+        set_field(eocd, 8, 2, count);
+        set_field(eocd, 10, 2, count);
+        set_field(eocd, 12, 4, static_cast<std::uint32_t>(entries.size() + added.size()));
+        testsupport::write_bytes(path, zip.substr(0, end) + added + eocd);
+    });
+}
+
+// `bytes` of `fill` deflated into a few kilobytes: what a decompression bomb inflates.
+Edit filled(std::size_t bytes, char fill, std::string before, std::string after) {
+    return [=](std::string) { return before + std::string(bytes, fill) + after; };
+}
+
 std::vector<BadInput> build_catalogue() {
     const Writer saf = write_good_saf;
     const Writer forces = write_good_forces;
     const Role S = Role::saf;
     const Role F = Role::forces;
     using enum Outcome;
-    return {
+    std::vector<BadInput> cases = {
         // Not a workbook package at all.
         {"empty file", S, bytes(""), not_a_workbook, {}},
         {"empty forces file", F, bytes(""), not_a_workbook, {}},
@@ -347,7 +404,7 @@ std::vector<BadInput> build_catalogue() {
          S,
          [](const fs::path& path) { fs::create_directory(path); },
          not_readable,
-         {"Is a directory"}},
+         {"is not a regular file"}},
         {"forces file vanished",
          F,
          [](const fs::path&) {},
@@ -652,6 +709,104 @@ std::vector<BadInput> build_catalogue() {
          succeeds,
          {}},
     };
+    // Packages that no writer makes: two copies of one part, entries that share their bytes, a
+    // table beyond the sheet.
+    for (const auto& [role, part, copy] : std::vector<std::tuple<Role, std::string, std::string>>{
+             {S, SAF_MEMBER_SHEET, "xl/worksheets/Sheet4.xml"},
+             {F, SHARED_STRINGS, "XL/sharedStrings.xml"}}) {
+        cases.push_back(
+            {std::string(role == S ? "" : "forces ") + "entries whose names differ only in case",
+             role,
+             repacked(role == S ? saf : forces,
+                      [part, copy](auto& parts) {
+                          parts.push_back({copy, part_named(parts, part).content, {}, {}});
+                      }),
+             clear_failure,
+             {part, copy, "differ only in case"}});
+    }
+    cases.push_back({"thirty entries sharing one local entry",
+                     S,
+                     with_overlapping_entries(saf, SAF_MEMBER_SHEET, 30),
+                     not_a_workbook,
+                     {}});
+    cases.push_back({"forces entries sharing one local entry",
+                     F,
+                     with_overlapping_entries(forces, SECTIONS_SHEET, 30),
+                     not_a_workbook,
+                     {}});
+    for (const std::string ref : {"A1:XFE4", "A1:M1048577", "M4:A1"}) {
+        cases.push_back({"member table range " + ref,
+                         S,
+                         replaced(saf, SAF_MEMBER_TABLE, "ref=\"A1:M4\"", "ref=\"" + ref + "\""),
+                         clear_failure,
+                         {SAF_MEMBER_TABLE, "'" + ref + "' is no range of the sheet"}});
+    }
+    // Decompression bombs: parts that inflate to more than a hundred times their deflated size,
+    // beyond 32 MiB, are refused before they are read whole (40 MiB deflate to about 40 KB).
+    constexpr std::size_t BOMB_BYTES = std::size_t{40} << 20;
+    cases.push_back(
+        {"SAF part the run only copies inflating 40 MiB",
+         S,
+         edited(saf, "docProps/app.xml",
+                filled(BOMB_BYTES, ' ', "<?xml version=\"1.0\"?><Properties>", "</Properties>")),
+         clear_failure,
+         {"docProps/app.xml", "decompression bomb"}});
+    cases.push_back({"40 MiB of blanks inside a SAF sheet",
+                     S,
+                     replaced(saf, SAF_MEMBER_SHEET, "<sheetData>",
+                              "<sheetData>" + std::string(BOMB_BYTES, ' ')),
+                     clear_failure,
+                     {SAF_MEMBER_SHEET, "decompression bomb"}});
+    cases.push_back(
+        {"40 MiB shared string in the forces workbook",
+         F,
+         replaced(forces, SHARED_STRINGS, ">M1<", ">M1" + std::string(BOMB_BYTES, 'a') + "<"),
+         clear_failure,
+         {SHARED_STRINGS, "decompression bomb"}});
+    // The combination sheet, which a run deletes with what it alone leads to, holding an image
+    // whose target is a part that the package needs or that something else reaches: the part
+    // stays, and the output opens.
+    for (const auto& [what, target] : std::vector<std::pair<std::string, std::string>>{
+             {"the content types", "../../[Content_Types].xml"},
+             {"the content types in another case", "../../[content_types].XML"},
+             {"the package relationships", "../../_rels/.rels"},
+             {"the workbook relationships", "../_rels/workbook.xml.rels"},
+             {"another sheet's relationships", "_rels/sheet4.xml.rels"},
+             {"its own relationships", "_rels/sheet7.xml.rels"},
+             {"the workbook", "../workbook.xml"},
+             {"the styles", "../styles.xml"},
+             {"the styles in another case", "../STYLES.xml"},
+             {"the theme", "../theme/theme1.xml"},
+             {"the shared strings", "../sharedStrings.xml"},
+             {"the document properties", "/docProps/app.xml"},
+             {"another sheet", "sheet4.xml"},
+             {"another sheet's table", "../tables/table4.xml"},
+         }) {
+        cases.push_back(
+            {"combination sheet image leading to " + what,
+             S,
+             replaced(saf, SAF_COMBINATION_RELS, "</Relationships>",
+                      "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/"
+                      "officeDocument/2006/relationships/image\" Target=\"" +
+                          target + "\"/></Relationships>"),
+             succeeds,
+             {},
+             GOOD_FORCE_ROWS});
+    }
+#ifndef _WIN32
+    // A FIFO is refused before it is opened: opening it would wait for a writer.
+    for (const Role role : {S, F}) {
+        cases.push_back({role == S ? "FIFO named xlsx" : "FIFO as the forces file",
+                         role,
+                         [](const fs::path& path) {
+                             if (mkfifo(path.c_str(), 0600) != 0)
+                                 throw std::runtime_error("mkfifo failed");
+                         },
+                         not_readable,
+                         {"is not a regular file"}});
+    }
+#endif
+    return cases;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "common/format.h"
@@ -83,20 +84,27 @@ protected:
             CORVENNA_CLI, {path_text(saf_path()), path_text(forces_path()), path_text(out_)});
     }
 
-    // Names in the output folder other than the output; our temporary files are removed.
-    std::vector<std::string> strangers() const {
+    // Names in the output folder other than the output and, unless `temps_too`, our temporary
+    // files (which a SIGKILL leaves: no handler runs).
+    std::vector<std::string> strangers(bool temps_too = false) const {
         const std::string ours = "." + path_text(out_.filename()) + ".corvenna-";
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(out_folder())) {
             const std::string name = path_text(entry.path().filename());
             if (entry.path() == out_) continue;
-            if (name.starts_with(ours) && name.ends_with(".tmp")) {
-                fs::remove(entry.path());
-            } else {
+            if (temps_too || !(name.starts_with(ours) && name.ends_with(".tmp")))
                 names.push_back(name);
-            }
         }
         return names;
+    }
+
+    // The status lines of a whole run, whose output is then the complete workbook.
+    std::vector<std::string> complete_run() const {
+        std::vector<std::string> lines;
+        testsupport::ChildProcess run = start();
+        while (const auto line = run.read_line(LINE_WAIT)) lines.push_back(*line);
+        EXPECT_EQ(run.wait(), 0);
+        return lines;
     }
 
     static testsupport::TempDir* inputs_;
@@ -158,6 +166,58 @@ TEST_F(KilledRun, TheOutputPathHoldsWhatItHeldBeforeOrTheCompleteWorkbook) {
     // The kills fell on both sides of the moment the output is replaced.
     EXPECT_GT(left_as_before, 0);
     EXPECT_GT(complete_outputs, 0);
+
+    // What the SIGKILLs left beside the output (no handler runs for it) goes with the next run.
+    complete_run();
+    EXPECT_EQ(strangers(true), std::vector<std::string>{});
+}
+
+// SIGINT, SIGTERM and SIGHUP (a terminal's Ctrl+C, a shutdown, a closed terminal) end a run as
+// they would, and its temporary file goes with it: each is sent as soon as the file is there
+// (a save may still finish first: the output is then the complete workbook, and nothing is left).
+TEST_F(KilledRun, SignalsThatCanBeHandledLeaveNoTemporaryFile) {
+    complete_run();
+    const Contents complete = contents_of(out_);
+    int interrupted = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const milliseconds after : {milliseconds(0), milliseconds(2)}) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + ", " + std::to_string(after.count()) +
+                         " ms into the save");
+            testsupport::write_bytes(out_, EARLIER_OUTPUT);
+            {
+                ASSERT_EQ(strangers(true), std::vector<std::string>{});
+                testsupport::ChildProcess run = start();
+                const auto deadline = std::chrono::steady_clock::now() + LINE_WAIT;
+                while (strangers(true).empty() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(milliseconds(1));
+                ASSERT_FALSE(strangers(true).empty()) << "the run wrote no temporary file";
+                std::this_thread::sleep_for(after);
+                run.kill(signal);
+                if (run.wait() == -1) ++interrupted;
+            }
+            EXPECT_EQ(strangers(true), std::vector<std::string>{});
+            if (testsupport::read_bytes(out_) != EARLIER_OUTPUT) {
+                EXPECT_EQ(first_difference(contents_of(out_), complete), "");
+            }
+        }
+    }
+    // The signals came while the file was being written, not only after the run.
+    EXPECT_GT(interrupted, 0);
+}
+
+// A reader of the status lines that goes away (`corvenna-cli ... | head -n 3`) does not stop the
+// conversion: it finishes, says so by its exit code, and leaves nothing beside its output.
+TEST_F(KilledRun, AClosedOutputPipeDoesNotStopTheRun) {
+    const std::vector<std::string> lines = complete_run();
+    const Contents complete = contents_of(out_);
+    fs::remove(out_);
+    testsupport::ChildProcess run = start();
+    ASSERT_TRUE(run.read_line(LINE_WAIT));
+    run.close_output();
+    EXPECT_EQ(run.wait(), 0);
+    ASSERT_TRUE(fs::exists(out_));
+    EXPECT_EQ(first_difference(contents_of(out_), complete), "");
+    EXPECT_EQ(strangers(true), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(MemberLengths, TakesTheLastNameAndLengthColumnsAndSkipsBlankNamesAndEmptyLe
 
 TEST(MemberLengths, LengthWithoutNumberFormNamesFileSheetCellAndValue) {
     struct Case {
-        std::string length;
+        corvenna::CellValue length;
         std::string message;
     };
     const Case cases[] = {
@@ -119,13 +119,21 @@ TEST(MemberLengths, LengthWithoutNumberFormNamesFileSheetCellAndValue) {
         {"1e400",
          "RISA SAF file: the member length in cell C3 of sheet 'StructuralCurveMember' is not a "
          "number: '1e400'. Enter the length in metres."},
+        // A negative length would place the sections outside the member, and the importer
+        // refuses the result rows.
+        {-2.5,
+         "RISA SAF file: the member length in cell C3 of sheet 'StructuralCurveMember' is "
+         "negative: '-2.5'. Enter the length in metres."},
+        {std::string("-0.001"),
+         "RISA SAF file: the member length in cell C3 of sheet 'StructuralCurveMember' is "
+         "negative: '-0.001'. Enter the length in metres."},
     };
     testsupport::TempDir dir;
     xlsx::Workbook wb = load_sheets(dir, {saftest::sheet(MEMBERS, {{"Name", "LCS", "Length [m]"},
                                                                    {"M1", "Y by vector", 4.0},
                                                                    {"M2", {}, 1.0}})});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(c.message);
         wb.sheet(MEMBERS).set_value(3, 3, c.length);
         expect_error<corvenna::UserDataError>([&] { saf::build_member_length_lookup(wb); },
                                               c.message);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/format.h"
 #include "saf_workbooks.h"
 #include "support/package_checks.h"
 #include "support/package_edit.h"
+#include "xlsx/errors.h"
 
 namespace {
 
@@ -115,14 +117,39 @@ TEST_F(Resync, WorkbookWithoutTablesCountsZero) {
     EXPECT_EQ(saf::resync_existing_tables(wb), 0u);
 }
 
-TEST_F(Resync, TableWhoseRangeCannotBeReadIsSkippedUncountedAndKeptAsItWas) {
+// A ref that is there but no range of the sheet (beyond XFD or row 1048576, corners the wrong
+// way round) makes a workbook that Excel refuses: the load refuses it, naming file, part and ref.
+TEST_F(Resync, TableRangeOutsideTheSheetIsRefusedAtTheLoad) {
+    for (const std::string ref : {"Loads", "A1:XFE3", "A1:B1048577", "B3:A1", "A3:B1"}) {
+        SCOPED_TRACE(ref);
+        const testsupport::TempDir dir;
+        const std::filesystem::path input = dir.file("input.xlsx");
+        fixtures::WorkbookSpec spec;
+        spec.sheets = {
+            saftest::sheet("Loads", {{"Name", "Value"}, {"LC1", 1.0}, {"LC2", 2.0}}, "tblLoads")};
+        fixtures::write_workbook(input, spec);
+        testsupport::edit_entry_text(input, "xl/tables/table1.xml", " ref=\"A1:B3\"",
+                                     " ref=\"" + ref + "\"");
+        try {
+            xlsx::Workbook::load(input).worksheets();
+            ADD_FAILURE() << "the load took the table";
+        } catch (const xlsx::FormatError& error) {
+            const std::string message = error.what();
+            for (const std::string& part :
+                 {corvenna::path_text(input), std::string("xl/tables/table1.xml"),
+                  "'" + ref + "' is no range of the sheet"}) {
+                EXPECT_NE(message.find(part), std::string::npos) << message;
+            }
+        }
+    }
+}
+
+TEST_F(Resync, TableWithoutRangeIsSkippedUncountedAndKeptAsItWas) {
     const struct {
         const char* what;
         std::string ref_attribute;  ///< what replaces ref="A1:B3" in the first table's part
     } CASES[] = {
         {"no ref", ""},
-        {"a ref that is no range", " ref=\"Loads\""},
-        {"a ref beyond the last column", " ref=\"A1:XFE3\""},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);

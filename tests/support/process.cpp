@@ -139,7 +139,18 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     std::vector<std::string> argv_texts{program.string()};
     argv_texts.insert(argv_texts.end(), args.begin(), args.end());
     auto argv = pointers(argv_texts);
-    const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    // The signals a test sends have their usual effect in the program, whatever this process
+    // ignores (a test run under nohup ignores SIGHUP, and spawned programs inherit that).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int failed =
+        posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(failed));
@@ -179,10 +190,16 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds lim
     }
 }
 
-void ChildProcess::kill() {
+void ChildProcess::kill(int signal) {
     if (status_) return;
-    ::kill(pid_, SIGKILL);
+    ::kill(pid_, signal);
     wait();
+}
+
+void ChildProcess::close_output() {
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+    ended_ = true;
 }
 
 int ChildProcess::wait() {

@@ -42,8 +42,12 @@ public:
     /// ended or when no line came within `limit`.
     std::optional<std::string> read_line(std::chrono::milliseconds limit);
 
-    /// Sends SIGKILL, wherever the program is, and waits for it to end.
-    void kill();
+    /// Sends `signal` (SIGKILL unless told), wherever the program is, and waits for it to end.
+    void kill(int signal = 9);
+
+    /// Closes the reading end of its standard output, as a reader that went away (`| head`)
+    /// does: its writes there fail from now on.
+    void close_output();
 
     /// Waits for the program to end; its exit status, -1 when a signal ended it.
     int wait();

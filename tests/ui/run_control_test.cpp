@@ -52,7 +52,7 @@ private slots:
         uitest::probe(*h.app).on_run();
         QCOMPARE(h.dialogs->shown.size(), std::size_t{1});
         QCOMPARE(h.dialogs->shown[0].text,
-                 QStringLiteral("SAF file does not exist:\n  ") + uitest::qpath(dir.path()));
+                 QStringLiteral("SAF file is not a regular file:\n  ") + uitest::qpath(dir.path()));
         QVERIFY(!uitest::probe(*h.app).worker());
     }
 
@@ -217,8 +217,10 @@ private slots:
             const QStringList lines = uitest::log_lines(app);
             QVERIFY2(lines.size() >= 3, c.typed);
             QCOMPARE(lines[2], "Output file:   " + uitest::native(dir.path() / c.used));
-            QVERIFY(fs::is_directory((dir.path() / c.used).parent_path()));
             QVERIFY(uitest::wait_for_run_end(app));
+            // The run failed (its inputs are no workbooks): no folder of it is left.
+            const fs::path folder = (dir.path() / c.used).parent_path();
+            QCOMPARE(fs::is_directory(folder), folder == dir.path());
         }
     }
 

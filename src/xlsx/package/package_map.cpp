@@ -2,6 +2,7 @@
 
 #include <map>
 #include <pugixml.hpp>
+#include <unordered_map>
 #include <utility>
 
 #include "common/format.h"
@@ -21,18 +22,24 @@ using RelationshipsById = std::map<std::string, Relationship, std::less<>>;
 class PackageReader {
 public:
     explicit PackageReader(const ZipReader& zip)
-        : zip_(zip), file_(corvenna::path_text(zip.path())) {}
+        : zip_(zip), file_(corvenna::path_text(zip.path())) {
+        for (const std::string& name : zip.entry_names()) {
+            by_name_.emplace(name, &name);
+            by_case_key_.emplace(detail::case_key(name), &name);
+        }
+    }
 
     [[noreturn]] void fail(const std::string& problem) const {
         throw FormatError(file_ + ": " + problem);
     }
 
-    // The name under which the package holds `part`; empty when it holds none.
+    // The name under which the package holds `part` (find_part_named's rule: the exact name, else
+    // the first equal without regard to case); empty when it holds none. Looked up in an index:
+    // a workbook of thousands of sheets is not scanned once per sheet.
     std::string find_part(const std::string& part) const {
-        const std::string* found =
-            find_part_named(zip_.entry_names(), part,
-                            [](const std::string& name) -> const std::string& { return name; });
-        return found ? *found : std::string();
+        if (const auto exact = by_name_.find(part); exact != by_name_.end()) return *exact->second;
+        const auto same = by_case_key_.find(detail::case_key(part));
+        return same != by_case_key_.end() ? *same->second : std::string();
     }
 
     pugi::xml_document parse(const std::string& part) const {
@@ -57,6 +64,8 @@ public:
 private:
     const ZipReader& zip_;
     std::string file_;
+    std::unordered_map<std::string, const std::string*> by_name_;
+    std::map<std::u32string, const std::string*> by_case_key_;  ///< the first entry of each key
 };
 
 }  // namespace
@@ -64,6 +73,21 @@ private:
 PackageMap read_package_map(const ZipReader& zip) {
     const PackageReader reader(zip);
     PackageMap map;
+
+    // Part names are equal without regard to case (ECMA-376 Part 2): two entries whose names
+    // differ only in case are two copies of one part, and readers differ in the one they take
+    // (a save would write the edited one and the stale one).
+    std::map<std::u32string, std::string_view> entry_of_key;
+    for (const std::string& name : zip.entry_names()) {
+        if (name.ends_with('/')) continue;  // folder entries are no parts
+        const auto [first, added] = entry_of_key.emplace(detail::case_key(name), name);
+        if (!added) {
+            reader.fail("the package holds the entries " + std::string(first->second) + " and " +
+                        name +
+                        ", whose names differ only in case; a package's part names are compared "
+                        "without regard to case, so it holds one part twice");
+        }
+    }
 
     for (const auto& [id, relationship] : reader.relationships("")) {
         if (is_relationship_kind(relationship, "officeDocument")) {

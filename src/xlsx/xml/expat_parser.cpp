@@ -58,26 +58,44 @@ void PieceFeeder::feed(std::string_view piece, bool last) {
         const std::size_t through = last ? piece.size() : tag_end + 1;
         held_.append(piece.substr(0, through));
         piece.remove_prefix(through);
-        in_bites(held_, last && piece.empty());
+        in_bites(held_, last && piece.empty(), in_tag_ ? held_.size() : BITE_BYTES);
         held_.clear();
+        in_tag_ = false;
+        stretch_limit_ = PIECE_STRETCH_MAX;
         if (piece.empty()) return;
     }
     const std::size_t through = last ? piece.size() : piece_end_after_tag(piece);
-    if (through > 0 || last) in_bites(piece.substr(0, through), last);
+    if (through > 0 || last) {
+        // A tag handed on in stretches ends with its '>' here: one bite for the rest of it.
+        in_bites(piece.substr(0, through), last, in_tag_ ? piece.find('>') + 1 : BITE_BYTES);
+        in_tag_ = false;
+        stretch_limit_ = PIECE_STRETCH_MAX;
+    }
     hold(piece.substr(through));
 }
 
 void PieceFeeder::hold(std::string_view rest) {
+    in_tag_ = in_tag_ || rest.find('<') != std::string_view::npos;
     held_.append(rest);
-    if (held_.size() > PIECE_STRETCH_MAX) {
-        in_bites(held_, false);
+    if (held_.size() <= stretch_limit_) return;
+    if (!in_tag_) {
+        // Text: expat takes it as it comes.
+        in_bites(held_, false, BITE_BYTES);
         held_.clear();
+        return;
     }
+    // Inside a tag (a name, an attribute value, a comment): expat scans an unfinished token again
+    // from its start whenever more of it comes. Handed on in stretches that double, the token
+    // costs a few scans of its length, not one per bite: linear time, where bites of a fixed
+    // size take time that grows with the square of its length.
+    in_bites(held_, false, held_.size());
+    held_.clear();
+    stretch_limit_ *= 2;
 }
 
-void PieceFeeder::in_bites(std::string_view piece, bool last) {
+void PieceFeeder::in_bites(std::string_view piece, bool last, std::size_t bite_bytes) {
     do {
-        const std::string_view bite = piece.substr(0, BITE_BYTES);
+        const std::string_view bite = piece.substr(0, bite_bytes);
         piece.remove_prefix(bite.size());
         bite_(bite, last && piece.empty());
     } while (!piece.empty());

@@ -18,8 +18,9 @@ namespace xlsx::detail {
 /// none). expat names some faults by where its pieces end (the encoding it guesses from a part's
 /// first bytes, a name that a piece's end cuts after the root element); in pieces that end right
 /// after a '>' it names the same fault at the same byte however they are cut, so every reader
-/// feeds it so (PieceFeeder). A stretch of more than PIECE_STRETCH_MAX bytes without a '>' (text
-/// or a value, not a tag) is cut anywhere, so that no part makes a reader hold it whole.
+/// feeds it so (PieceFeeder). A stretch of more than PIECE_STRETCH_MAX bytes without a '>' is cut
+/// anywhere: text in bites, so that no part makes a reader hold it whole; a tag that long (a
+/// name or value of megabytes) in stretches that double, so that expat scans it in linear time.
 std::size_t piece_end_after_tag(std::string_view xml) noexcept;
 inline constexpr std::size_t PIECE_STRETCH_MAX = 1 << 20;
 
@@ -100,10 +101,13 @@ public:
 
 private:
     void hold(std::string_view rest);
-    void in_bites(std::string_view piece, bool last);
+    void in_bites(std::string_view piece, bool last, std::size_t bite_bytes);
 
     Bite bite_;
-    std::string held_;  ///< the end of the last piece, after its last '>'
+    std::string held_;     ///< the end of the last piece, after its last '>'
+    bool in_tag_ = false;  ///< whether what was held since the last '>' holds a '<'
+    /// Bytes held before they go on; doubled for each stretch of one tag that goes on.
+    std::size_t stretch_limit_ = PIECE_STRETCH_MAX;
 };
 
 }  // namespace xlsx::detail

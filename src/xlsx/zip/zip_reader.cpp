@@ -28,6 +28,35 @@ constexpr zip_uint64_t SMALLEST_CHUNK = 4096;
 // this many chunks are read on the calling thread.
 constexpr std::size_t READ_AHEAD_CHUNKS = 3;
 
+// Caps on what one part inflates to, far above any real export (the result sheet of a million
+// force rows is about 480 MB, deflated about 4.3 to 1): a part beyond them is a decompression
+// bomb, no workbook, and is refused before it costs the memory.
+constexpr std::uint64_t MAX_PART_BYTES = std::uint64_t{2} << 30;     // 2 GiB
+constexpr std::uint64_t MAX_RATIO = 100;                             // inflated : compressed
+constexpr std::uint64_t RATIO_FROM_BYTES = std::uint64_t{32} << 20;  // parts above 32 MiB
+
+// Bytes of an entry's headers besides its name, at the least: the local header (30) and its
+// central-directory entry (46).
+constexpr std::uint64_t ENTRY_HEADER_BYTES = 30 + 46;
+constexpr std::uint64_t DIRECTORY_END_BYTES = 22;
+
+[[noreturn]] void refuse_bomb(const std::string& place, std::uint64_t bytes,
+                              std::uint64_t compressed) {
+    throw FormatError(place + " inflates to " + std::to_string(bytes) + " bytes from " +
+                      std::to_string(compressed) +
+                      (bytes > MAX_PART_BYTES
+                           ? "; a part may take at most 2 GiB (2147483648 bytes)"
+                           : "; a part larger than 32 MiB may inflate to at most 100 times its "
+                             "compressed size") +
+                      ", far beyond any export: the package is refused as a decompression bomb");
+}
+
+// Whether `bytes` inflated from `compressed` stay within the caps.
+bool within_caps(std::uint64_t bytes, std::uint64_t compressed) {
+    return bytes <= MAX_PART_BYTES &&
+           (bytes <= RATIO_FROM_BYTES || bytes / MAX_RATIO <= compressed);
+}
+
 std::string archive_message(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
 
 // Opens the archive that `source` reads (the archive takes the source over; on failure it is
@@ -78,7 +107,9 @@ ZipReader::ZipReader(const std::filesystem::path& path)
         throw io::IoError("Cannot read " + corvenna::path_text(path) + ": " + text, text);
     }
     handle_->archive = open_archive(source, error, path);
-    read_entry_names();
+    std::error_code size_error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, size_error);
+    read_entry_names(size_error ? 0 : static_cast<std::uint64_t>(bytes));
 }
 
 ZipReader::ZipReader(std::string_view bytes, const std::filesystem::path& name)
@@ -91,10 +122,10 @@ ZipReader::ZipReader(std::string_view bytes, const std::filesystem::path& name)
         throw std::bad_alloc();
     }
     handle_->archive = open_archive(source, error, name);
-    read_entry_names();
+    read_entry_names(bytes.size());
 }
 
-void ZipReader::read_entry_names() {
+void ZipReader::read_entry_names(std::uint64_t archive_bytes) {
     const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
     names_.reserve(static_cast<std::size_t>(count));
     std::unordered_set<std::string_view> seen;
@@ -111,6 +142,31 @@ void ZipReader::read_entry_names() {
                               " twice");
         }
         names_.emplace_back(name);
+    }
+    // Entries that share their bytes (an overlap bomb: many directory entries that lead to one
+    // large local entry) claim, together, more bytes than the file holds; so do entries whose
+    // directory lies about their sizes. No writer produces either: the file is no sound ZIP.
+    if (archive_bytes == 0) return;
+    std::uint64_t claimed = DIRECTORY_END_BYTES;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) !=
+                0 ||
+            (stat.valid & ZIP_STAT_COMP_SIZE) == 0) {
+            continue;
+        }
+        claimed += ENTRY_HEADER_BYTES + 2 * names_[static_cast<std::size_t>(i)].size() +
+                   std::min<std::uint64_t>(stat.comp_size, archive_bytes);
+        if (claimed > archive_bytes) {
+            throw NotZipError(corvenna::path_text(path_) +
+                              " is not a sound ZIP package: its entries claim more bytes than "
+                              "its " +
+                              std::to_string(archive_bytes) + " (entry " +
+                              names_[static_cast<std::size_t>(i)] +
+                              " and those before it): entries overlap, as in a decompression "
+                              "bomb, or the directory lies about their sizes");
+        }
     }
 }
 
@@ -146,11 +202,32 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
     if (index < 0) {
         throw FormatError(corvenna::path_text(path_) + ": the package has no part " + entry);
     }
-    detail::EntryInflater reader(handle_->archive, static_cast<zip_uint64_t>(index),
-                                 corvenna::path_text(path_) + ": part " + entry);
+    const std::string place = corvenna::path_text(path_) + ": part " + entry;
+    detail::EntryInflater reader(handle_->archive, static_cast<zip_uint64_t>(index), place);
     // No larger than the part says it is: a small part must not cost a megabyte of memory. The
     // loops below read to the real end whatever the header claims.
     const std::uint64_t size = reader.declared_size();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const std::uint64_t compressed =
+        zip_stat_index(handle_->archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &stat) ==
+                    0 &&
+                (stat.valid & ZIP_STAT_COMP_SIZE) != 0
+            ? stat.comp_size
+            : 0;
+    // The bytes are counted as they come, whatever the part declares: a declared size that is
+    // a lie is a damaged copy, found by the inflater, and a part that really inflates beyond the
+    // caps is refused as soon as it has.
+    std::uint64_t delivered = 0;
+    bool refused = false;
+    const auto deliver = [&](std::string_view piece) {
+        delivered += piece.size();
+        if (!within_caps(delivered, compressed)) {
+            refused = true;
+            refuse_bomb(place, delivered, compressed);
+        }
+        sink(piece);
+    };
     const std::size_t buffer_size = static_cast<std::size_t>(
         std::min<std::uint64_t>(chunk_size, std::max<std::uint64_t>(size, SMALLEST_CHUNK)));
     const bool large = size > READ_AHEAD_CHUNKS * static_cast<std::uint64_t>(chunk_size);
@@ -158,7 +235,7 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
         if (!large) {
             const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
             for (std::size_t n; (n = reader.read(buffer.get(), buffer_size)) > 0;)
-                sink({buffer.get(), n});
+                deliver({buffer.get(), n});
             return;
         }
         // A large part is inflated on a thread of its own, a few chunks ahead of the sink, so
@@ -179,12 +256,13 @@ void ZipReader::stream(std::string_view name, const std::function<void(std::stri
                 }
             },
             [&](const Chunk& chunk) {
-                sink({chunk.data.get(), chunk.size});
+                deliver({chunk.data.get(), chunk.size});
             });
     } catch (const FormatError&) {
         // Data that the sink cannot make sense of (malformed XML) may be a damaged copy that the
-        // checks at the entry's end would name: when they fail, the damage is the failure.
-        reader.verify_rest();
+        // checks at the entry's end would name: when they fail, the damage is the failure. A bomb
+        // is not inflated to its end for that.
+        if (!refused) reader.verify_rest();
         throw;
     }
 }

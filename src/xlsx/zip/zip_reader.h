@@ -47,7 +47,9 @@ public:
 
 private:
     struct Handle;
-    void read_entry_names();
+    /// Reads the entry names and refuses a package whose entries claim more than its
+    /// `archive_bytes` (0: unknown, not checked).
+    void read_entry_names(std::uint64_t archive_bytes);
 
     std::unique_ptr<Handle> handle_;
     std::filesystem::path path_;

@@ -137,7 +137,8 @@ struct FileTarget {
     io::SaveFile save;
     zip_error_t error;
 
-    explicit FileTarget(const std::filesystem::path& target) : save(target) {
+    FileTarget(const std::filesystem::path& target, bool make_folders)
+        : save(target, io::SaveFile::DEFAULT_BUFFER_BYTES, make_folders) {
         zip_error_init(&error);
     }
     ~FileTarget() { zip_error_fini(&error); }
@@ -209,9 +210,10 @@ struct ZipWriter::Handle {
     }
 };
 
-ZipWriter::ZipWriter(std::filesystem::path target)
+ZipWriter::ZipWriter(std::filesystem::path target, bool make_folders)
     : handle_(std::make_unique<Handle>()), target_(std::move(target)) {
-    handle_->target = std::make_unique<FileTarget>(target_);  // throws IoError naming the target
+    handle_->target =
+        std::make_unique<FileTarget>(target_, make_folders);  // throws IoError naming the target
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =
@@ -261,7 +263,7 @@ void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compress
     set_compression(handle_->archive, index, compression);
 }
 
-void ZipWriter::commit() {
+void ZipWriter::commit(const std::function<void(const std::filesystem::path&)>& check_written) {
     if (zip_close(handle_->archive) != 0) {
         for (const auto& src : handle_->streams) {
             if (src->failure) std::rethrow_exception(src->failure);
@@ -270,7 +272,8 @@ void ZipWriter::commit() {
         throw io::IoError("Cannot write " + corvenna::path_text(target_) + ": " + text, text);
     }
     handle_->archive = nullptr;
-    handle_->target->save.commit();  // throws IoError; the destructor removes the file then
+    // Throws IoError or what the check throws; the destructor removes the file then.
+    handle_->target->save.commit(check_written);
 }
 
 }  // namespace xlsx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,9 +22,9 @@ enum class Compression {
 /// the target), which commit() puts in the target's place.
 class ZipWriter {
 public:
-    /// Creates the SaveFile. Throws IoError naming `target` (a folder that cannot be written fails
-    /// here, before any work).
-    explicit ZipWriter(std::filesystem::path target);
+    /// Creates the SaveFile (making the target's missing folders with `make_folders`). Throws
+    /// IoError naming `target` (a folder that cannot be written fails here, before any work).
+    explicit ZipWriter(std::filesystem::path target, bool make_folders = false);
     ZipWriter(ZipWriter&&) noexcept;
     ZipWriter& operator=(ZipWriter&&) noexcept;
     ~ZipWriter();
@@ -41,9 +42,11 @@ public:
     using ChunkProducer = xlsx::ChunkProducer;
     void add_stream(const std::string& name, ChunkProducer next, Compression compression);
 
-    /// Writes every entry in the order added and commits the SaveFile. Throws IoError (disk full,
-    /// permission, rename) or whatever a producer throws.
-    void commit();
+    /// Writes every entry in the order added and commits the SaveFile, after `check_written` (when
+    /// given) has read the finished package at the path it is handed. Throws IoError (disk full,
+    /// permission, rename) or whatever a producer or the check throws.
+    void commit(
+        const std::function<void(const std::filesystem::path& written)>& check_written = {});
 
 private:
     struct Handle;

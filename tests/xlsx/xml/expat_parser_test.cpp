@@ -84,6 +84,37 @@ TEST(PieceFeeder, LongPiecesGoInBitesAndLongTextIsNotHeldWhole) {
     EXPECT_EQ(handed, 3 + xlsx::detail::PIECE_STRETCH_MAX + 1);
 }
 
+// A tag of megabytes (a long name or attribute value) goes on in stretches that double, so that
+// expat, which scans an unfinished token again whenever more of it comes, scans it a few times
+// and not once per bite: in 64 KB bites a 100 MB name took minutes.
+TEST(PieceFeeder, ALongTagGoesOnInStretchesThatDouble) {
+    const std::size_t name_bytes = 16 * xlsx::detail::PIECE_STRETCH_MAX;
+    const std::string part = "<a><b" + std::string(name_bytes, 'n') + "/><c/></a>";
+    for (const std::size_t piece_bytes : {std::size_t{4096}, std::size_t{1} << 18}) {
+        SCOPED_TRACE(piece_bytes);
+        std::vector<std::size_t> sizes;
+        std::string handed;
+        PieceFeeder feeder([&](std::string_view bite, bool) {
+            sizes.push_back(bite.size());
+            handed += bite;
+        });
+        for (std::size_t at = 0; at < part.size(); at += piece_bytes)
+            feeder.feed(std::string_view(part).substr(at, piece_bytes),
+                        at + piece_bytes >= part.size());
+        EXPECT_EQ(handed, part);
+        // The name's 16 MiB in stretches of 1, 2, 4 and 8 MiB and the rest of it: a handful of
+        // bites, each (but the last two) at least twice the one before.
+        ASSERT_LE(sizes.size(), 8u);
+        std::size_t tag_bites = 0;
+        for (const std::size_t size : sizes)
+            tag_bites += size > xlsx::detail::PIECE_STRETCH_MAX ? 1 : 0;
+        EXPECT_GE(tag_bites, 3u);
+    }
+    // Text as long is still handed on in bites, never held whole.
+    const std::vector<Bite> text = bites_of({"<a>" + std::string(name_bytes, 't'), "</a>"});
+    for (const Bite& bite : text) EXPECT_LE(bite.text.size(), PieceFeeder::BITE_BYTES + 4);
+}
+
 TEST(ExpatParser, AFailureInAHandlerStopsTheParserAndReachesTheCaller) {
     struct Reader {
         ExpatParser expat;
