@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* INVALID_INPUT_TITLE = "Missing or invalid input";
 constexpr const char* OVERWRITE_SAF_TITLE = "Cannot overwrite the SAF file";
-constexpr const char* OVERWRITE_FORCES_TITLE = "Cannot overwrite the Member Section Forces file";
+const std::string OVERWRITE_FORCES_TITLE =
+    std::string("Cannot overwrite the ") + forces::FORCES_FILE;
 constexpr const char* FOLDER_TITLE = "Cannot create folder";
 
 // The problem with an input path, if any: nothing there, or something that is no file (a folder,
@@ -83,7 +84,7 @@ std::vector<std::string> input_problems(const std::string& saf, const std::strin
         problems.push_back(std::move(*problem));
     }
     if (forces.empty()) {
-        problems.emplace_back("Please select the Member Section Forces file.");
+        problems.push_back(std::string("Please select the ") + forces::FORCES_FILE + ".");
     } else if (auto problem = input_path_problem(forces::FORCES_FILE_SHORT, forces)) {
         problems.push_back(std::move(*problem));
     }
