@@ -10,13 +10,18 @@ namespace {
 using corvenna::CellValue;
 using xlsx::detail::SheetData;
 
-const std::vector<std::string> SHARED = {"Name", "  padded ", "R&D"};
+// The workbook's texts: three shared strings, then whatever the loads add.
+xlsx::detail::TextItems& texts() {
+    static xlsx::detail::TextItems items = {
+        {std::string("Name"), {}}, {std::string("  padded "), {}}, {std::string("R&D"), {}}};
+    return items;
+}
 
 // Loads the rows of a worksheet whose sheetData holds `rows`.
 SheetData load(const std::string& rows, bool* saw_shared = nullptr) {
     const std::string xml = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
     SheetData data;
-    const bool shared = data.load(xml, SHARED, "book.xlsx: sheet 'S'").refers_to_shared_strings;
+    const bool shared = data.load(xml, texts(), 3, "book.xlsx: sheet 'S'").refers_to_shared_strings;
     if (saw_shared != nullptr) *saw_shared = shared;
     return data;
 }
@@ -30,7 +35,7 @@ std::string written(const SheetData& data) {
 const CellValue& value(const SheetData& data, std::uint32_t row, std::uint32_t column) {
     static const CellValue empty;
     const auto* cell = data.find(row, column);
-    return cell == nullptr ? empty : cell->value;
+    return cell == nullptr ? empty : data.value_of(*cell);
 }
 
 TEST(SheetData, ReadsEveryCellType) {
