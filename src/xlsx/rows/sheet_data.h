@@ -50,7 +50,8 @@ bool holds_value(const corvenna::CellValue& value);
 struct SheetDataSpan {
     std::size_t content_begin = 0;  ///< where the sheetData element's content starts in the part
     std::size_t content_end = 0;    ///< and where it ends (equal for `<sheetData/>`)
-    bool refers_to_shared_strings = false;  ///< some cell referred to the shared strings
+    bool refers_to_shared_strings = false;    ///< some cell referred to the shared strings
+    std::vector<std::string> table_part_ids;  ///< as SheetCursor::table_part_ids
 };
 
 class SheetData {

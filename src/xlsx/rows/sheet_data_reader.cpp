@@ -112,6 +112,7 @@ public:
         });
         feeder.feed(xml, true);
         cursor_.end_document();
+        span.table_part_ids = cursor_.table_part_ids();
     }
 
 private:
