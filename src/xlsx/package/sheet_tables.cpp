@@ -10,6 +10,16 @@ std::string SheetTablePart::fault() const {
     return "table relationship '" + rel_id + "' leads nowhere";
 }
 
+std::vector<std::string> table_parts_among(const std::vector<Relationship>& rels,
+                                           std::string_view source_part) {
+    std::vector<std::string> parts;
+    for (const Relationship& rel : rels) {
+        if (!rel.external && is_relationship_kind(rel, "table"))
+            parts.push_back(resolve_target(source_part, rel.target));
+    }
+    return parts;
+}
+
 std::vector<SheetTablePart> sheet_table_parts(const std::vector<std::string>& named_ids,
                                               const std::vector<Relationship>& rels,
                                               std::string_view sheet_part) {

@@ -24,6 +24,11 @@ struct SheetTablePart {
     std::string fault() const;
 };
 
+/// The parts that the table relationships among `rels`, relationships of `source_part`, lead
+/// to: every table part that a sheet's relationships reach, whether or not the sheet names it.
+std::vector<std::string> table_parts_among(const std::vector<Relationship>& rels,
+                                           std::string_view source_part);
+
 /// The tables of the worksheet `sheet_part`, in the order its `<tableParts>` names them
 /// (`named_ids`), each id resolved through `rels`, the sheet's relationships. An id that names no
 /// relationship, one to a target outside the package or one of another kind than a table is

@@ -1,23 +1,33 @@
-// The tables of a worksheet: the ids its tableParts names, resolved through its relationships.
+// The tables of a worksheet: the ids its tableParts names, resolved through its relationships,
+// and the table parts its relationships reach.
 #include "xlsx/package/sheet_tables.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// The relationships of xl/worksheets/sheet2.xml.
+const std::vector<xlsx::Relationship> RELS = {
+    {"rId1", xlsx::REL_TYPE_TABLE, "../tables/table1.xml", false},
+    {"rId2", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotTable",
+     "../pivotTables/pivotTable1.xml", false},
+    {"rId3", xlsx::REL_TYPE_TABLE, "https://example.com/t.xml", true},
+    {"rId4", "http://purl.oclc.org/ooxml/officeDocument/relationships/table",
+     "/xl/tables/table9.xml", false},
+    {"rId5", xlsx::REL_TYPE_TABLE, "../tables/table5.xml", false},
+};
+
+// Every table part that the relationships reach, named by the sheet or not.
+TEST(SheetTables, TablePartsAmongAreTheInternalTableRelationshipsResolved) {
+    EXPECT_EQ(xlsx::table_parts_among(RELS, "xl/worksheets/sheet2.xml"),
+              (std::vector<std::string>{"xl/tables/table1.xml", "xl/tables/table9.xml",
+                                        "xl/tables/table5.xml"}));
+}
+
 TEST(SheetTables, EachNamedIdLeadsToATablePartOrNowhere) {
-    const std::vector<xlsx::Relationship> rels = {
-        {"rId1", xlsx::REL_TYPE_TABLE, "../tables/table1.xml", false},
-        {"rId2", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotTable",
-         "../pivotTables/pivotTable1.xml", false},
-        {"rId3", xlsx::REL_TYPE_TABLE, "https://example.com/t.xml", true},
-        {"rId4", "http://purl.oclc.org/ooxml/officeDocument/relationships/table",
-         "/xl/tables/table9.xml", false},
-        {"rId5", xlsx::REL_TYPE_TABLE, "../tables/table5.xml", false},
-    };
     // In the order named; rId5, which no tablePart names, is none of them.
     const std::vector<xlsx::SheetTablePart> tables = xlsx::sheet_table_parts(
-        {"rId4", "rId1", "rId2", "rId3", "rId9", ""}, rels, "xl/worksheets/sheet2.xml");
+        {"rId4", "rId1", "rId2", "rId3", "rId9", ""}, RELS, "xl/worksheets/sheet2.xml");
     const struct {
         const char* id;
         const char* part;  // "": leads nowhere
@@ -40,7 +50,7 @@ TEST(SheetTables, EachNamedIdLeadsToATablePartOrNowhere) {
                       "table relationship '" + std::string(expected[i].id) + "' leads nowhere");
         }
     }
-    EXPECT_TRUE(xlsx::sheet_table_parts({}, rels, "xl/worksheets/sheet2.xml").empty());
+    EXPECT_TRUE(xlsx::sheet_table_parts({}, RELS, "xl/worksheets/sheet2.xml").empty());
 }
 
 }  // namespace
