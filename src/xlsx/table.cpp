@@ -146,7 +146,7 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
     // range that is there must lie inside the sheet, corners in order: Excel refuses the
     // workbook otherwise.
     ref = root.attribute("ref").value();
-    if (!ref.empty() && !parse_cell_range(ref)) {
+    if (!ref.empty() && !parse_table_range(ref)) {
         throw FormatError(context + ": the table's range '" + ref +
                           "' is no range of the sheet (A1 to XFD1048576, its first corner above "
                           "and left of its last)");
@@ -156,7 +156,7 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
 }
 
 void TableImpl::set_ref(const std::string& range_ref) {
-    const auto range = parse_cell_range(range_ref);
+    const auto range = parse_table_range(range_ref);
     if (!range)
         throw FormatError(sheet->context + ": '" + range_ref + "' is no valid range for table '" +
                           name + "'");
@@ -188,7 +188,7 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref,
                             const TableStyle& style) {
     WorksheetImpl& sheet = *impl_;
     WorkbookImpl& book = *sheet.book;
-    const auto range = parse_cell_range(ref);
+    const auto range = parse_table_range(ref);
     if (!range)
         throw FormatError(sheet.context + ": '" + ref + "' is no valid range for table '" + name +
                           "'");

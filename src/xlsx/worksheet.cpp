@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "xlsx/errors.h"
+#include "xlsx/package/sheet_tables.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml/xml_dom.h"
@@ -70,21 +71,14 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
     if (PackagePart* rels = find_part(rels_part)) {
         sheet->rels = std::make_unique<Relationships>(rels->bytes, file + ": " + rels_part);
     }
-    if (pugi::xml_node table_parts = detail::child_named(root, "tableParts")) {
-        for (pugi::xml_node table_part : table_parts.children()) {
-            if (!detail::has_local_name(table_part, "tablePart")) continue;
-            const std::string rel_id = detail::prefixed_attribute(table_part, "id").value();
-            const Relationship rel = sheet->rels ? sheet->rels->find(rel_id) : Relationship{};
-            if (rel.id.empty() || rel.external) {
-                throw FormatError(part_context + ": table relationship '" + rel_id +
-                                  "' leads nowhere");
-            }
-            const std::string table_part_name = resolve_target(entry.part, rel.target);
-            auto impl = std::make_unique<TableImpl>(*sheet, table_part_name, rel_id,
-                                                    part_bytes(table_part_name),
-                                                    file + ": " + table_part_name);
-            sheet->tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
-        }
+    const std::vector<SheetTablePart> tables = sheet_table_parts(
+        span.table_part_ids, sheet->rels ? sheet->rels->list() : std::vector<Relationship>(),
+        entry.part);
+    for (const SheetTablePart& table : tables) {
+        if (!table.found()) throw FormatError(part_context + ": " + table.fault());
+        auto impl = std::make_unique<TableImpl>(*sheet, table.part, table.rel_id,
+                                                part_bytes(table.part), file + ": " + table.part);
+        sheet->tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
     }
     return sheet;
 }

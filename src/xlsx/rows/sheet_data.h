@@ -70,9 +70,10 @@ bool holds_value(const corvenna::CellValue& value);
 struct SheetDataSpan {
     /// The part without the sheetData element's content: the bytes before it and after it.
     std::string outside;
-    std::size_t rows_at = 0;                ///< where in `outside` the content stood
-    bool refers_to_shared_strings = false;  ///< some cell referred to the shared strings
-    bool holds_inline_strings = false;      ///< some cell was an inline string
+    std::size_t rows_at = 0;                  ///< where in `outside` the content stood
+    bool refers_to_shared_strings = false;    ///< some cell referred to the shared strings
+    bool holds_inline_strings = false;        ///< some cell was an inline string
+    std::vector<std::string> table_part_ids;  ///< as SheetCursor::table_part_ids
 };
 
 /// Takes the pieces of a part in order.

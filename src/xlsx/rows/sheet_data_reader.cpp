@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "common/text.h"
 #include "xlsx/errors.h"
 #include "xlsx/parts/shared_strings.h"
 #include "xlsx/rows/cell_ref.h"
@@ -67,7 +68,7 @@ corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src,
     if (!inline_text && !src.has_value) return {};
     if (src.type == CellType::shared_string) {
         // Some writers leave an empty `<v/>` in a cell that holds nothing.
-        if (src.value_text.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+        if (corvenna::trim_if(src.value_text, corvenna::is_xml_blank).empty()) return {};
         shared_index = cursor.shared_index(src.value_text, shared_count);
         kind = ValueKind::text;
         return {};
@@ -138,6 +139,7 @@ public:
         pieces([&](std::string_view piece) { feeder.feed(piece, false); });
         feeder.feed({}, true);
         cursor_.end_document();
+        span.table_part_ids = cursor_.table_part_ids();
     }
 
 private:
@@ -409,11 +411,7 @@ private:
 
     // The number text of the cell, without the blanks around it, as the cursor reads it.
     std::string_view trimmed_value() const {
-        const std::string& text = src_.value_text;
-        const std::size_t first = text.find_first_not_of(" \t\r\n");
-        const std::size_t last = text.find_last_not_of(" \t\r\n");
-        return first == std::string::npos ? std::string_view()
-                                          : std::string_view(text).substr(first, last + 1 - first);
+        return corvenna::trim_if(src_.value_text, corvenna::is_xml_blank);
     }
 
     static inline const std::vector<std::string> NO_SHARED_STRINGS;

@@ -89,6 +89,10 @@ public:
     void declare_outer_prefixes(SheetCursor::Prefixes prefixes) {
         cursor_.declare_outer_prefixes(std::move(prefixes));
     }
+    /// The ids that the sheet's `<tableParts>` names, once the last piece is fed.
+    const std::vector<std::string>& table_part_ids() const noexcept {
+        return cursor_.table_part_ids();
+    }
     /// The number of the segment's first row (0: none yet) and of its last one.
     std::uint32_t first_row() const noexcept { return cursor_.first_row(); }
     std::uint32_t last_row() const noexcept { return cursor_.last_row(); }
