@@ -187,7 +187,7 @@ void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t c
 void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                          std::string_view attributes, std::string_view formula_xml,
                          const corvenna::CellValue& cached, bool cached_error,
-                         std::string_view tail) {
+                         std::string_view tail, std::string_view number_text) {
     open_cell(out, row, column, attributes);
     const auto* real = std::get_if<double>(&cached);
     const bool has_cached =
@@ -205,6 +205,8 @@ void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t colu
         out += "<v>";
         if (const auto* text = std::get_if<std::string>(&cached)) {
             append_xml_escaped(out, *text);
+        } else if (!number_text.empty() && !std::holds_alternative<bool>(cached)) {
+            out += number_text;
         } else if (const auto* integer = std::get_if<std::int64_t>(&cached)) {
             append_integer(out, *integer);
         } else if (real != nullptr) {

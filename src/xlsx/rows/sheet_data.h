@@ -36,6 +36,8 @@ struct CellExtra {
     std::string formula_text;    ///< its text, without '='
     corvenna::CellValue cached;  ///< the cached result written back in `<v>`
     bool cached_error = false;
+    /// A cached number's text as read, where it would not be written back the same.
+    std::string cached_text;
     std::string tail_xml;  ///< elements after the value (`<extLst>`), as read
 
     bool has_formula() const noexcept { return !formula_xml.empty(); }

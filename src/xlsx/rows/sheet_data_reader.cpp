@@ -382,8 +382,10 @@ private:
             cell_.text = static_cast<std::uint32_t>(texts_.size());
             texts_.push_back({std::move(cell_.value), std::move(src_.inline_runs)});
             cell_.value = {};
-        } else if (cell_.kind == ValueKind::number && !src_.has_formula &&
-                   !written_as_read(cell_.value, trimmed_value())) {
+        }
+        const bool number_text_kept =
+            cell_.kind == ValueKind::number && !written_as_read(cell_.value, trimmed_value());
+        if (number_text_kept && !src_.has_formula) {
             cell_.text = static_cast<std::uint32_t>(number_texts.size());
             number_texts.emplace_back(trimmed_value());
         }
@@ -398,6 +400,7 @@ private:
                                            : nullptr;
                 extra.cached = item != nullptr ? item->text : std::move(cell_.value);
                 extra.cached_error = cell_.kind == ValueKind::error;
+                if (number_text_kept) extra.cached_text = trimmed_value();
                 // A formula cell's value is its formula, as a spreadsheet user writes it.
                 cell_.value = "=" + extra.formula_text;
                 cell_.kind = ValueKind::text;

@@ -192,6 +192,8 @@ TEST(SheetData, CellsTheRunDidNotChangeGoBackAsRead) {
         {R"(<c r="A1" t="inlineStr"><is><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><phoneticPr fontId="1"/></is></c>)",
          nullptr},
         {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve"> plain </t></is></c>)", nullptr},
+        {R"(<c r="A1"><f>B1*2</f><v>24691357802469135780</v></c>)", nullptr},
+        {R"(<c r="A1"><f>B1</f><v>2.50</v></c>)", nullptr},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.cell);
