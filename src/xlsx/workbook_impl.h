@@ -105,9 +105,9 @@ struct TableIdentity {
 };
 
 struct WorkbookImpl {
-    std::string file;                ///< the loaded file's path, for messages
-    std::vector<PackagePart> parts;  ///< archive order; generated parts at the end
-    std::unique_ptr<ContentTypes> content_types;
+    std::string file;                             ///< the loaded file's path, for messages
+    std::vector<PackagePart> parts;               ///< archive order; generated parts at the end
+    std::shared_ptr<ContentTypes> content_types;  ///< the package map's
     std::string workbook_part_name;
     std::unique_ptr<WorkbookPart> workbook;
     std::unique_ptr<Relationships> workbook_rels;
