@@ -14,8 +14,6 @@ namespace check::detail {
 
 namespace {
 
-constexpr const char* CT_STYLES =
-    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 constexpr const char* SPREADSHEETML_TYPE =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.";
 constexpr const char* EXCEL_TYPE = "application/vnd.ms-excel.";
@@ -144,7 +142,8 @@ void check_package_parts(const xlsx::WorkbookRows& book, FindingList& findings) 
     if (!map.shared_strings_part.empty())
         check_part_type(map, map.shared_strings_part, "shared-string part", xlsx::CT_SHARED_STRINGS,
                         findings);
-    if (!styles_part.empty()) check_part_type(map, styles_part, "styles part", CT_STYLES, findings);
+    if (!styles_part.empty())
+        check_part_type(map, styles_part, "styles part", xlsx::CT_STYLES, findings);
 
     // uniqueCount: readers that size their table by it (the importer among them) lose texts
     // or fail when it lies.

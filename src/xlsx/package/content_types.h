@@ -14,6 +14,8 @@ inline constexpr const char* CT_WORKSHEET =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 inline constexpr const char* CT_TABLE =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+inline constexpr const char* CT_STYLES =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 inline constexpr const char* CT_SHARED_STRINGS =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 inline constexpr const char* CT_RELATIONSHIPS =
