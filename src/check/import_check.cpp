@@ -38,7 +38,7 @@ public:
     void row(std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
         last_row_ = row;
         for (const xlsx::StreamCell& cell : cells) {
-            if (cell.kind != xlsx::StreamCellKind::text || cell.shared_string) continue;
+            if (cell.kind != xlsx::ValueKind::text || cell.shared_string) continue;
             if (inline_cells_++ == 0) first_inline_ = {row, cell.column};
         }
         if (const auto header = header_rows_.find(row); header != header_rows_.end()) {
@@ -79,7 +79,7 @@ public:
 private:
     // A header cell's text as Excel shows it.
     static std::string header_text(const xlsx::StreamCell& cell) {
-        if (cell.kind == xlsx::StreamCellKind::boolean) return cell.text == "1" ? "TRUE" : "FALSE";
+        if (cell.kind == xlsx::ValueKind::boolean) return cell.text == "1" ? "TRUE" : "FALSE";
         return std::string(cell.text);
     }
 

@@ -106,7 +106,9 @@ void apply_range(TableImpl& table, const CellRange& range) {
         const std::uint32_t sheet_column = range.first.column + index;
         const detail::Cell* cell =
             header_rows > 0 ? sheet.data.find(range.first.row, sheet_column) : nullptr;
-        std::string text = cell ? header_text(cell->value) : std::string();
+        static const corvenna::CellValue EMPTY;
+        const corvenna::CellValue& value = cell ? sheet.data.value_of(*cell) : EMPTY;
+        std::string text = header_text(value);
         if (text.empty()) text = "Column" + std::to_string(index + 1);
         const std::string base = encode_column_name(text);
         const std::string name = names.take_unique(base);
@@ -117,7 +119,7 @@ void apply_range(TableImpl& table, const CellRange& range) {
         // Excel wants each header cell to hold its column's name as text.
         text += name.substr(base.size());
         const bool header_matches =
-            cell && corvenna::is_text(cell->value) && std::get<std::string>(cell->value) == text;
+            corvenna::is_text(value) && std::get<std::string>(value) == text;
         if (header_rows > 0 && !header_matches && !sheet.row_in_stream(range.first.row)) {
             sheet.write_cell(range.first.row, sheet_column, std::move(text));
         }

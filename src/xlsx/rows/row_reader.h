@@ -23,7 +23,7 @@ namespace xlsx {
 /// during the callback.
 struct StreamCell {
     std::uint32_t column = 0;
-    StreamCellKind kind = StreamCellKind::text;
+    ValueKind kind = ValueKind::text;
     std::string_view text;
     /// The text is an item of the shared-string table (t="s"), not stored in the cell itself.
     bool shared_string = false;

@@ -345,17 +345,21 @@ StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
         default:
             break;
     }
+    const std::string& shared = shared_strings_[shared_index(stored, shared_strings_.size())];
+    return {ValueKind::text, shared, &shared};
+}
+
+std::size_t SheetCursor::shared_index(std::string_view stored, std::size_t count) const {
+    const std::string_view value = trimmed(stored);
     std::uint64_t index = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
-    if (ec != std::errc() || end != value.data() + value.size())
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size())
         fail_value("shared-string index", stored);
-    if (index >= shared_strings_.size()) {
+    if (index >= count) {
         fail("cell " + cell_reference(row_, column_) + " refers to shared string " +
-             std::to_string(index) + ", but the workbook has " +
-             std::to_string(shared_strings_.size()));
+             std::to_string(index) + ", but the workbook has " + std::to_string(count));
     }
-    const std::string& shared = shared_strings_[index];
-    return {ValueKind::text, shared, &shared};
+    return static_cast<std::size_t>(index);
 }
 
 corvenna::CellValue number_value(std::string_view text) {

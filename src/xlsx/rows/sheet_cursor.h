@@ -119,6 +119,9 @@ public:
     /// `<is>` text. Throws for a number, boolean or shared-string index that is none, and for a
     /// shared string the table does not hold.
     StoredValue decode(CellType type, std::string_view stored) const;
+    /// The index that a shared-string cell opened last stores, checked against the `count` items
+    /// of its table; throws as decode() does.
+    std::size_t shared_index(std::string_view stored, std::size_t count) const;
 
     /// The rows from here on are a segment of their own, cut out of the middle of a sheet: they
     /// are numbered without regard to the rows before, and the first must carry its number.

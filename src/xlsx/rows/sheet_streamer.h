@@ -21,7 +21,7 @@ namespace xlsx::detail {
 /// so that no cell allocates.
 struct BatchCell {
     std::uint32_t column = 0;
-    StreamCellKind kind = StreamCellKind::text;
+    ValueKind kind = ValueKind::text;
     /// A cell without a value that stands out of order: it takes the place of an earlier cell
     /// of its reference and goes itself when its row is put in order.
     bool no_value = false;
