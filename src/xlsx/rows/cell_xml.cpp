@@ -198,32 +198,48 @@ char* RowXml::open(char* at, std::uint32_t column) const {
     return at;
 }
 
+// A cell is written where it ends up, in room made at the end of the output and cut back to
+// what it took: assembled on the stack and appended, each cell's copy stalled on loading the
+// narrow stores that had just made it, for each of millions of cells.
+char* RowXml::room(std::size_t bytes) {
+    const std::size_t used = out_.size();
+    out_.resize(used + bytes);
+    return out_.data() + used;
+}
+
+void RowXml::written(const char* end) { out_.resize(static_cast<std::size_t>(end - out_.data())); }
+
 void RowXml::text(std::uint32_t column, std::string_view ending) {
-    char start[CELL_ROOM];
-    out_.append(start, open(start, column));
-    out_ += ending;
+    char* at = open(room(CELL_ROOM + ending.size()), column);
+    written(put(at, ending));
 }
 
 void RowXml::real(std::uint32_t column, double value, std::uint32_t style) {
     if (!std::isfinite(value)) return;
-    char cell[CELL_ROOM];
+    char* const cell = room(CELL_ROOM);
+    written(put(put_real(open_number(cell, column, style), value), "</v></c>"));
+}
+
+void RowXml::number(std::uint32_t column, std::string_view value_text, std::uint32_t style) {
+    char* const cell = room(CELL_ROOM + value_text.size());
+    written(put(put(open_number(cell, column, style), value_text), "</v></c>"));
+}
+
+char* RowXml::open_number(char* cell, std::uint32_t column, std::uint32_t style) const {
     char* at = open(cell, column);
     if (style != 0) {
         at = put(at, " s=\"");
-        at = std::to_chars(at, cell + sizeof cell, style).ptr;
+        at = std::to_chars(at, cell + CELL_ROOM, style).ptr;
         *at++ = '"';
     }
-    at = put(at, "><v>");
-    at = put(put_real(at, value), "</v></c>");
-    out_.append(cell, at);
+    return put(at, "><v>");
 }
 
 void RowXml::integer(std::uint32_t column, std::int64_t value) {
-    char cell[CELL_ROOM];
+    char* const cell = room(CELL_ROOM);
     char* at = put(open(cell, column), "><v>");
-    at = std::to_chars(at, cell + sizeof cell, value).ptr;
-    at = put(at, "</v></c>");
-    out_.append(cell, at);
+    at = std::to_chars(at, cell + CELL_ROOM, value).ptr;
+    written(put(at, "</v></c>"));
 }
 
 void RowXml::end() { out_ += "</row>"; }

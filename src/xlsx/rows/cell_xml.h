@@ -63,6 +63,8 @@ public:
     /// A number cell in cell format `style` (0: the default, no s attribute); none for a real
     /// that is not finite.
     void real(std::uint32_t column, double value, std::uint32_t style = 0);
+    /// A number cell whose value is `value_text`, as append_real() or append_integer() made it.
+    void number(std::uint32_t column, std::string_view value_text, std::uint32_t style = 0);
     void integer(std::uint32_t column, std::int64_t value);
 
     /// Appends `</row>`.
@@ -74,6 +76,12 @@ private:
 
     /// Puts `<c r="{ref}"` at `at`; returns its end.
     char* open(char* at, std::uint32_t column) const;
+    /// Puts `<c r="{ref}"`, the style if any and `><v>` at `cell`, which has CELL_ROOM bytes.
+    char* open_number(char* cell, std::uint32_t column, std::uint32_t style) const;
+    /// `bytes` more at the end of the output, to be written and then cut back by written().
+    char* room(std::size_t bytes);
+    /// Ends the output at `end`, within the last room().
+    void written(const char* end);
 
     std::string& out_;
     char digits_[12];
