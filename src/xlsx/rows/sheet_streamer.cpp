@@ -97,6 +97,7 @@ SheetStreamer::SheetStreamer(std::string place, const std::vector<std::string>& 
     XML_Parser parser = expat_.handle();
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, Handlers::on_start, Handlers::on_end);
+    XML_SetCharacterDataHandler(parser, Handlers::on_text);
     XML_SetXmlDeclHandler(parser, Handlers::on_declaration);
     XML_SetStartDoctypeDeclHandler(parser, Handlers::on_doctype);
 }
@@ -133,8 +134,10 @@ bool SheetStreamer::at_row_boundary() const noexcept {
 }
 
 void SheetStreamer::collect_text(bool on) {
+    // The handler stays set: switching it on and off at every value cost two calls into expat
+    // per cell, and text outside a value (only white space in a sheet as exporters write it) is
+    // left by the handler's depth test, as no element's text stands at depth 0.
     text_depth_ = on ? cursor_.depth() : 0;
-    XML_SetCharacterDataHandler(expat_.handle(), on ? Handlers::on_text : nullptr);
 }
 
 void SheetStreamer::start(const char* name, const XML_Char** attributes) {
