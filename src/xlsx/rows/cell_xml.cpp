@@ -6,6 +6,7 @@
 
 #include "xlsx/parts/shared_string_numbering.h"
 #include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/real_text.h"
 #include "xlsx/xml/xml_escape.h"
 
 namespace xlsx {
@@ -20,9 +21,10 @@ char* put(char* at, std::string_view text) {
     return at + text.size();
 }
 
-// A finite real as stored text that reads back as the same real; `at` has room for 34 bytes.
+// A finite real as stored text that reads back as the same real; `at` has room for
+// SHORTEST_REAL_BYTES + 2 bytes.
 char* put_real(char* at, double value) {
-    char* const end = std::to_chars(at, at + 32, value).ptr;
+    char* const end = put_shortest_real(at, value);
     for (const char* p = at; p != end; ++p) {
         if (*p == '.' || *p == 'e' || *p == 'E') return end;
     }
