@@ -535,4 +535,35 @@ char* put_shortest_real(char* at, double value) {
     return at;
 }
 
+bool read_short_decimal(std::string_view text, double& value) noexcept {
+    // Up to 15 digits make an integer below 2^53 and 10^22 is the largest power of ten a double
+    // holds exactly, so one division of the two doubles rounds as reading the decimal does.
+    constexpr int MOST_DIGITS = 15;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction_digits = 0;
+    bool point = false;
+    for (; at != end; ++at) {
+        const char c = *at;
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+            if (point) ++fraction_digits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > MOST_DIGITS) return false;
+    const double magnitude =
+        static_cast<double>(digits) / static_cast<double>(POW10_INT[fraction_digits]);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 }  // namespace xlsx

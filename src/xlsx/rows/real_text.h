@@ -1,7 +1,9 @@
-// Reals as the shortest decimal text that reads back as the same double.
+// Reals as text: the shortest decimal that reads back as the same double, and the quick reading
+// of a plain decimal.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace xlsx {
 
@@ -12,5 +14,10 @@ inline constexpr std::size_t SHORTEST_REAL_BYTES = 32;
 /// does (the shortest text that reads back as `value`, fixed or scientific, whichever is shorter),
 /// and returns its end. `at` has SHORTEST_REAL_BYTES of room.
 char* put_shortest_real(char* at, double value);
+
+/// Reads a decimal of at most 15 digits without exponent ("-12.5", "0.000123", "7", ".5") as
+/// std::from_chars reads it, into `value`; false, `value` untouched, for any other text, which
+/// is left to std::from_chars.
+bool read_short_decimal(std::string_view text, double& value) noexcept;
 
 }  // namespace xlsx

@@ -1,5 +1,6 @@
 // The shortest text of a real: the same bytes as std::to_chars, from the plain force values of a
-// result sheet to the ends of the double range, and nothing written beyond the room it has.
+// result sheet to the ends of the double range, and nothing written beyond the room it has; and
+// the quick reading of a short decimal, the same double as std::from_chars.
 #include "xlsx/rows/real_text.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -127,6 +130,81 @@ TEST(ShortestReal, WritesTheLibrarysBytesForForcesAsConverted) {
             values.push_back(length * 0.01 * section / 4.0);
     }
     expect_as_library(values);
+}
+
+// What from_chars makes of the whole text, if it takes all of it.
+std::optional<double> library_reading(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+TEST(ShortDecimal, ReadsWhatItTakesAsTheLibraryDoesAndLeavesTheRest) {
+    // Texts it takes, and texts it leaves (an exponent, too many digits, not a number), each of
+    // which must then be left untouched for the library.
+    const std::vector<std::string> taken = {"0",
+                                            "-0",
+                                            "7",
+                                            "007",
+                                            "5.",
+                                            ".5",
+                                            "-.5",
+                                            "-12.5",
+                                            "0.000123",
+                                            "123456789012345",
+                                            "0.1",
+                                            "-2872.512",
+                                            "99999999999999.9",
+                                            "1.00000000000000"};
+    const std::vector<std::string> left = {"",
+                                           "-",
+                                           ".",
+                                           "1e5",
+                                           "1E5",
+                                           "+1",
+                                           "1.2.3",
+                                           " 1",
+                                           "1,5",
+                                           "1234567890123456",
+                                           "0.1234567890123456",
+                                           "inf",
+                                           "nan",
+                                           "--1",
+                                           "0x10"};
+    for (const std::string& text : taken) {
+        SCOPED_TRACE(text);
+        double value = 42;
+        ASSERT_TRUE(xlsx::read_short_decimal(text, value));
+        const std::optional<double> expected = library_reading(text);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected));
+    }
+    for (const std::string& text : left) {
+        SCOPED_TRACE(text);
+        double value = 42;
+        EXPECT_FALSE(xlsx::read_short_decimal(text, value));
+        EXPECT_EQ(value, 42);
+    }
+    // Random decimals of 1 to 15 digits with the point anywhere, and the sign on some.
+    std::mt19937_64 random(5);
+    int differing = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const int count = 1 + static_cast<int>(random() % 15);
+        std::string text = random() % 2 == 0 ? "-" : "";
+        const int point = static_cast<int>(random() % static_cast<std::uint64_t>(count + 1));
+        for (int d = 0; d < count; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        double value = 0;
+        const std::optional<double> expected = library_reading(text);
+        if (!xlsx::read_short_decimal(text, value) || !expected ||
+            std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(*expected)) {
+            if (differing++ < 10) ADD_FAILURE() << text;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
