@@ -134,10 +134,11 @@ public:
         constexpr std::size_t TYPICAL_ROW_BYTES = 480;
         out.reserve(out.size() + (last - first) * TYPICAL_ROW_BYTES);
         RecurringReals positions;
+        xlsx::RowsXml rows(out);
         for (std::size_t k = first; k < last; ++k) {
             const WrittenRow& written = rows_[k];
             const forces::ForceRow& force = forces_.rows[written.force_row];
-            xlsx::RowXml row(out, first_sheet_row + static_cast<std::uint32_t>(k - first));
+            xlsx::RowXml row(rows, first_sheet_row + static_cast<std::uint32_t>(k - first));
             for (std::uint32_t c = 0; c < RESULT_COLUMNS.size(); ++c) {
                 const ResultColumn& column = RESULT_COLUMNS[c];
                 switch (column.source) {

@@ -1,5 +1,6 @@
 #include "xlsx/rows/cell_xml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -184,12 +185,31 @@ std::string text_cell_ending(std::string_view text, SharedStringNumbering* numbe
     return ending + "</c>";
 }
 
-RowXml::RowXml(std::string& out, std::uint32_t row) : out_(out) {
+void RowsXml::append(std::string_view text) {
+    char* const at = room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    written(at + text.size());
+}
+
+void RowsXml::grow(std::size_t bytes) {
+    // Zero-filled once, as std::string grows only so: the whole capacity first, which a buffer
+    // used again already has, then twice what is written.
+    out_.resize(std::max({used_ + bytes, out_.capacity(), 2 * used_}));
+}
+
+RowXml::RowXml(RowsXml& rows, std::uint32_t row) : rows_(rows) { start(row); }
+
+RowXml::RowXml(std::string& out, std::uint32_t row)
+    : own_rows_(std::in_place, out), rows_(*own_rows_) {
+    start(row);
+}
+
+void RowXml::start(std::uint32_t row) {
     const auto end = std::to_chars(digits_, digits_ + sizeof digits_, row).ptr;
     digit_count_ = static_cast<std::uint8_t>(end - digits_);
-    out_ += "<row r=\"";
-    out_.append(digits_, digit_count_);
-    out_ += "\">";
+    char* at = put(rows_.room(CELL_ROOM), "<row r=\"");
+    at = put(at, {digits_, digit_count_});
+    done(put(at, "\">"));
 }
 
 char* RowXml::open(char* at, std::uint32_t column) const {
@@ -200,31 +220,20 @@ char* RowXml::open(char* at, std::uint32_t column) const {
     return at;
 }
 
-// A cell is written where it ends up, in room made at the end of the output and cut back to
-// what it took: assembled on the stack and appended, each cell's copy stalled on loading the
-// narrow stores that had just made it, for each of millions of cells.
-char* RowXml::room(std::size_t bytes) {
-    const std::size_t used = out_.size();
-    out_.resize(used + bytes);
-    return out_.data() + used;
-}
-
-void RowXml::written(const char* end) { out_.resize(static_cast<std::size_t>(end - out_.data())); }
-
 void RowXml::text(std::uint32_t column, std::string_view ending) {
-    char* at = open(room(CELL_ROOM + ending.size()), column);
-    written(put(at, ending));
+    char* at = open(rows_.room(CELL_ROOM + ending.size()), column);
+    done(put(at, ending));
 }
 
 void RowXml::real(std::uint32_t column, double value, std::uint32_t style) {
     if (!std::isfinite(value)) return;
-    char* const cell = room(CELL_ROOM);
-    written(put(put_real(open_number(cell, column, style), value), "</v></c>"));
+    char* const cell = rows_.room(CELL_ROOM);
+    done(put(put_real(open_number(cell, column, style), value), "</v></c>"));
 }
 
 void RowXml::number(std::uint32_t column, std::string_view value_text, std::uint32_t style) {
-    char* const cell = room(CELL_ROOM + value_text.size());
-    written(put(put(open_number(cell, column, style), value_text), "</v></c>"));
+    char* const cell = rows_.room(CELL_ROOM + value_text.size());
+    done(put(put(open_number(cell, column, style), value_text), "</v></c>"));
 }
 
 char* RowXml::open_number(char* cell, std::uint32_t column, std::uint32_t style) const {
@@ -238,12 +247,20 @@ char* RowXml::open_number(char* cell, std::uint32_t column, std::uint32_t style)
 }
 
 void RowXml::integer(std::uint32_t column, std::int64_t value) {
-    char* const cell = room(CELL_ROOM);
+    char* const cell = rows_.room(CELL_ROOM);
     char* at = put(open(cell, column), "><v>");
     at = std::to_chars(at, cell + CELL_ROOM, value).ptr;
-    written(put(at, "</v></c>"));
+    done(put(at, "</v></c>"));
 }
 
-void RowXml::end() { out_ += "</row>"; }
+void RowXml::end() {
+    rows_.append("</row>");
+    if (own_rows_) own_rows_->finish();
+}
+
+void RowXml::done(const char* end) {
+    rows_.written(end);
+    if (own_rows_) own_rows_->finish();  // the string holds each cell as it is written
+}
 
 }  // namespace xlsx
