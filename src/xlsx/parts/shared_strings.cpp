@@ -1,7 +1,5 @@
 #include "xlsx/parts/shared_strings.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -26,15 +24,15 @@ struct SstState {
     std::size_t xml_size = 0;
     bool in_item = false;
     int phonetic_depth = 0;
-    XML_Parser parser = nullptr;
+    detail::ExpatParser* expat = nullptr;
 };
 
-void XMLCALL on_text(void* data, const XML_Char* text, int length) {
+void on_text(void* data, const char* text, int length) {
     auto* state = static_cast<SstState*>(data);
     state->items.back().append(text, static_cast<std::size_t>(length));
 }
 
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+void on_start(void* data, const char* name, const char** attributes) {
     auto* state = static_cast<SstState*>(data);
     const std::string_view local = local_name(name);
     if (local == "si") {
@@ -44,10 +42,10 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
         ++state->phonetic_depth;
     } else if (local == "t") {
         if (state->in_item && state->phonetic_depth == 0) {
-            XML_SetCharacterDataHandler(state->parser, on_text);
+            state->expat->on_text(on_text);
         }
     } else if (local == "sst") {
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        for (const char** a = attributes; *a != nullptr; a += 2) {
             if (std::string_view(a[0]) != "uniqueCount") continue;
             const unsigned long long declared = std::strtoull(a[1], nullptr, 10);
             state->items.reserve(static_cast<std::size_t>(
@@ -56,11 +54,11 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
     }
 }
 
-void XMLCALL on_end(void* data, const XML_Char* name) {
+void on_end(void* data, const char* name) {
     auto* state = static_cast<SstState*>(data);
     const std::string_view local = local_name(name);
     if (local == "t") {
-        XML_SetCharacterDataHandler(state->parser, nullptr);
+        state->expat->on_text(nullptr);
     } else if (local == "rPh") {
         --state->phonetic_depth;
     } else if (local == "si") {
@@ -74,15 +72,14 @@ std::vector<std::string> parse_shared_strings(std::string_view xml, const std::s
     detail::ExpatParser expat;
     SstState state;
     state.xml_size = xml.size();
-    state.parser = expat.handle();
-    XML_SetUserData(state.parser, &state);
-    XML_SetElementHandler(state.parser, on_start, on_end);
+    state.expat = &expat;
+    expat.set_user_data(&state);
+    expat.on_elements(on_start, on_end);
     // Workbook parts never hold a document type declaration (one may only define entities, and
     // Excel opens no part with one): refused, as in every other part.
-    XML_SetStartDoctypeDeclHandler(
-        state.parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-            XML_StopParser(static_cast<SstState*>(data)->parser, XML_FALSE);
-        });
+    expat.on_document_type([](void* data, const char*, const char*, const char*, int) {
+        static_cast<SstState*>(data)->expat->stop();
+    });
 
     detail::PieceFeeder feeder([&](std::string_view bite, bool last) {
         if (expat.parse(bite, last)) return;

@@ -1,4 +1,3 @@
-#include <expat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,10 +67,10 @@ corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src,
 }
 
 // The start tag without its closing '>': whether the element is empty decides between ">" and "/>".
-void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Char** attributes) {
+void append_open_start_tag(std::string& out, const char* name, const char** attributes) {
     out += '<';
     out += name;
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+    for (const char** a = attributes; *a != nullptr; a += 2) {
         out += ' ';
         out += a[0];
         out += "=\"";
@@ -97,12 +96,11 @@ public:
     SheetDataSpan span;
 
     void parse(std::string_view xml) {
-        XML_Parser parser = expat_.handle();
-        XML_SetUserData(parser, this);
-        XML_SetElementHandler(parser, &SheetDataParser::on_start, &SheetDataParser::on_end);
-        XML_SetCharacterDataHandler(parser, &SheetDataParser::on_text);
-        XML_SetXmlDeclHandler(parser, &SheetDataParser::on_declaration);
-        XML_SetStartDoctypeDeclHandler(parser, &SheetDataParser::on_doctype);
+        expat_.set_user_data(this);
+        expat_.on_elements(&SheetDataParser::on_start, &SheetDataParser::on_end);
+        expat_.on_text(&SheetDataParser::on_text);
+        expat_.on_declaration(&SheetDataParser::on_declaration);
+        expat_.on_document_type(&SheetDataParser::on_doctype);
         // Fed as the row reader feeds it: in bites that end right after a '>'.
         std::uint64_t fed = 0;
         PieceFeeder feeder([&](std::string_view bite, bool last) {
@@ -117,24 +115,23 @@ public:
     }
 
 private:
-    static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
+    static void on_start(void* self, const char* name, const char** attributes) {
         static_cast<SheetDataParser*>(self)->guarded(
             [&](SheetDataParser& p) { p.start(name, attributes); });
     }
-    static void XMLCALL on_end(void* self, const XML_Char* name) {
+    static void on_end(void* self, const char* name) {
         static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) { p.end(name); });
     }
-    static void XMLCALL on_text(void* self, const XML_Char* text, int length) {
+    static void on_text(void* self, const char* text, int length) {
         static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) {
             p.text(std::string_view(text, static_cast<std::size_t>(length)));
         });
     }
-    static void XMLCALL on_declaration(void* self, const XML_Char*, const XML_Char* encoding, int) {
+    static void on_declaration(void* self, const char*, const char* encoding, int) {
         static_cast<SheetDataParser*>(self)->guarded(
             [&](SheetDataParser& p) { p.cursor_.declared_encoding(encoding); });
     }
-    static void XMLCALL on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
-                                   int) {
+    static void on_doctype(void* self, const char*, const char*, const char*, int) {
         static_cast<SheetDataParser*>(self)->guarded(
             [&](SheetDataParser& p) { p.cursor_.document_type(p.expat_.byte_index(0)); });
     }
@@ -144,7 +141,7 @@ private:
         expat_.guard([&] { action(*this); });
     }
 
-    void capture_raw(std::string& target, const XML_Char* name, const XML_Char** attributes) {
+    void capture_raw(std::string& target, const char* name, const char** attributes) {
         raw_ = &target;
         raw_depth_ = cursor_.depth();
         append_open_start_tag(target, name, attributes);
@@ -156,7 +153,7 @@ private:
         raw_tag_open_ = false;
     }
 
-    void start(const XML_Char* name, const XML_Char** attributes) {
+    void start(const char* name, const char** attributes) {
         const SheetPlace parent = cursor_.place();
         const SheetPlace place = cursor_.open_element(name, attributes, expat_.byte_index(0));
         if (raw_ != nullptr) {
@@ -209,7 +206,7 @@ private:
         }
     }
 
-    void end(const XML_Char* name) {
+    void end(const char* name) {
         const SheetPlace place = cursor_.place();
         const std::size_t depth = cursor_.depth();
         cursor_.close_element();
@@ -262,11 +259,11 @@ private:
         }
     }
 
-    void start_row(const XML_Char** attributes) {
+    void start_row(const char** attributes) {
         row_ = Row();
         row_.cells.reserve(last_row_width_);  // rows of a sheet tend to be alike
         const char* number = nullptr;
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        for (const char** a = attributes; *a != nullptr; a += 2) {
             if (std::string_view(a[0]) == "r") {
                 number = a[1];
             } else {
@@ -290,7 +287,7 @@ private:
         rows.push_back(std::move(row_));
     }
 
-    void start_cell(const XML_Char** attributes) {
+    void start_cell(const char** attributes) {
         cell_ = Cell();
         src_.value_text.clear();
         src_.inline_text.clear();
@@ -300,7 +297,7 @@ private:
         src_.has_value = src_.has_inline = src_.has_formula = false;
         const char* reference = nullptr;
         const char* type = nullptr;
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        for (const char** a = attributes; *a != nullptr; a += 2) {
             const std::string_view name = a[0];
             if (name == "r") {
                 reference = a[1];
