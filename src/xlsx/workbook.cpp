@@ -64,8 +64,13 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         }
         book.parts_changed();
     }
-    book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART),
-                                                        book.file + ": " + CONTENT_TYPES_PART);
+    if (!map.content_types) {
+        throw FormatError(book.file + ": " +
+                          (map.content_types_part.empty()
+                               ? "the package has no part " + std::string(CONTENT_TYPES_PART)
+                               : map.content_types_failure));
+    }
+    book.content_types = map.content_types;
 
     book.workbook_part_name = map.workbook_part;
     book.workbook = std::make_unique<WorkbookPart>(book.part_bytes(map.workbook_part),

@@ -113,7 +113,7 @@ struct WorkbookImpl {
     std::string file;                ///< the loaded file's path, for messages
     std::filesystem::path source;    ///< the loaded file, which unread parts are read from
     std::vector<PackagePart> parts;  ///< archive order; generated parts at the end
-    std::unique_ptr<ContentTypes> content_types;
+    std::shared_ptr<ContentTypes> content_types;  ///< the package map's
     std::string workbook_part_name;
     std::unique_ptr<WorkbookPart> workbook;
     std::unique_ptr<Relationships> workbook_rels;

@@ -53,10 +53,10 @@ void check_reads_back(const std::filesystem::path& written, const std::filesyste
                                 [](const std::string& n) -> const std::string& { return n; });
             return found != nullptr ? *found : std::string();
         };
-        const std::string content_types = stored(CONTENT_TYPES_PART);
-        if (content_types.empty())
+        // The map read the content types.
+        if (map.content_types_part.empty())
             throw FormatError("the package has no part " + std::string(CONTENT_TYPES_PART));
-        const ContentTypes types(zip.read(content_types));
+        if (!map.content_types) throw FormatError(map.content_types_failure);
         for (const std::string& source : {std::string(), map.workbook_part}) {
             const std::string rels = stored(rels_part_of(source));
             if (rels.empty()) continue;

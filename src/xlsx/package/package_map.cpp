@@ -100,6 +100,16 @@ PackageMap read_package_map(const ZipReader& zip) {
             "the package names no workbook part (no officeDocument relationship in "
             "_rels/.rels); it is not an Excel workbook");
     }
+    map.content_types_part = reader.find_part(CONTENT_TYPES_PART);
+    if (!map.content_types_part.empty()) {
+        try {
+            map.content_types = std::make_shared<ContentTypes>(zip.read(map.content_types_part),
+                                                               map.content_types_part);
+        } catch (const std::runtime_error& error) {
+            map.content_types_failure = error.what();
+        }
+    }
+
     const std::string declared_part = map.workbook_part;
     map.workbook_part = reader.find_part(declared_part);
     if (map.workbook_part.empty()) reader.fail("the package has no workbook part " + declared_part);
