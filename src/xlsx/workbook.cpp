@@ -44,13 +44,23 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     Workbook workbook;
     WorkbookImpl& book = *workbook.impl_;
     book.file = corvenna::path_text(path);
+    book.source = path;
     PackageMap map;
     {
         ZipReader zip(path);
         map = read_package_map(zip);
+        // Worksheet parts, the largest of a package, are read as their sheets are parsed.
+        std::set<std::u32string> worksheets;
+        for (const SheetEntry& entry : map.sheets) {
+            if (entry.is_worksheet) worksheets.insert(detail::case_key(entry.part));
+        }
         for (const std::string& name : zip.entry_names()) {
             if (name.ends_with('/')) continue;  // folder entries are no parts
-            book.parts.push_back({name, zip.read(name)});
+            if (worksheets.count(detail::case_key(name)) > 0) {
+                book.parts.push_back({name, {}, true});
+            } else {
+                book.parts.push_back({name, zip.read(name)});
+            }
         }
         book.parts_changed();
     }

@@ -9,6 +9,7 @@
 #include "xlsx/package/sheet_tables.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml/xml_dom.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace xlsx {
 
@@ -25,9 +26,22 @@ PackagePart* WorkbookImpl::find_part(std::string_view name) {
 }
 
 const std::string& WorkbookImpl::part_bytes(std::string_view name) {
-    const PackagePart* part = find_part(name);
+    PackagePart* part = find_part(name);
     if (part == nullptr) throw FormatError(file + ": the package has no part " + std::string(name));
+    if (part->unread) {
+        stream_part(*part, [&](std::string_view piece) { part->bytes.append(piece); });
+        part->unread = false;
+    }
     return part->bytes;
+}
+
+void WorkbookImpl::stream_part(const PackagePart& part, const detail::PieceSink& sink) const {
+    if (!part.unread) {
+        sink(part.bytes);
+        return;
+    }
+    const ZipReader zip(source);
+    zip.stream(part.name, [&](std::string_view piece) { sink(piece); });
 }
 
 void WorkbookImpl::add_generated_part(const std::string& name) {

@@ -277,22 +277,26 @@ void Workbook::set_active_sheet(std::string_view name) {
         if (!slot.entry.is_worksheet) continue;
         const bool active = slot.entry.name == name;
         if (!active) {
+            // A part not parsed yet and not mentioning the attribute has no tab selected.
             const PackagePart* part = book.find_part(slot.entry.part);
-            if (part == nullptr || part->bytes.find("tabSelected") == std::string::npos) continue;
+            if (part == nullptr ||
+                (!part->unread && part->bytes.find("tabSelected") == std::string::npos))
+                continue;
         }
         WorksheetImpl& sheet = *book.parsed(slot).impl_;
         pugi::xml_node root = sheet.doc.document_element();
         if (active) first_sheet_view(root);
         pugi::xml_node views = detail::child_named(root, "sheetViews");
         if (!views) continue;
+        bool changed = active;
         for (pugi::xml_node view : views.children()) {
             if (!detail::has_local_name(view, "sheetView")) continue;
-            view.remove_attribute("tabSelected");
+            changed = view.remove_attribute("tabSelected") || changed;
             if (active && view == detail::child_named(views, "sheetView")) {
                 view.prepend_attribute("tabSelected").set_value(1);
             }
         }
-        sheet.edited = true;
+        if (changed) sheet.edited = true;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "xlsx/errors.h"
 #include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/real_text.h"
 #include "xlsx/xml/local_name.h"
 #include "xlsx/xml/xml_dom.h"
 
@@ -326,9 +327,12 @@ StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
             // refuses, or whose magnitude is beyond a double, is checked by the grammar.
             const char first = value[value.front() == '-' && value.size() > 1 ? 1 : 0];
             if ((first >= '0' && first <= '9') || first == '.') {
-                const auto [end, ec] =
-                    std::from_chars(value.data(), value.data() + value.size(), number.number);
-                number.has_number = ec == std::errc() && end == value.data() + value.size();
+                number.has_number = read_short_decimal(value, number.number);
+                if (!number.has_number) {
+                    const auto [end, ec] =
+                        std::from_chars(value.data(), value.data() + value.size(), number.number);
+                    number.has_number = ec == std::errc() && end == value.data() + value.size();
+                }
             }
             if (!number.has_number) {
                 number.number = 0;
