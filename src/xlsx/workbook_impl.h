@@ -125,9 +125,7 @@ struct WorkbookImpl {
     std::vector<SheetSlot> sheets;
     std::string app_properties_part;
     std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable
-    // find_part's index of `parts`: by exact name, and the first part of each case key.
-    std::unordered_map<std::string, std::size_t> part_by_name_;
-    std::map<std::u32string, std::size_t> part_by_case_key_;
+    PartIndex part_index_;                          ///< find_part's index of `parts`
     bool part_index_stale_ = true;
     std::size_t indexed_parts_ = 0;
 
