@@ -14,17 +14,9 @@ namespace {
 // measuring the name, as this runs for every attribute of every cell.
 bool is_attribute(const char* name, char letter) { return name[0] == letter && name[1] == '\0'; }
 
-StreamCellKind kind_of(ValueKind kind) {
-    switch (kind) {
-        case ValueKind::number:
-            return StreamCellKind::number;
-        case ValueKind::boolean:
-            return StreamCellKind::boolean;
-        case ValueKind::error:
-            return StreamCellKind::error;
-        default:
-            return StreamCellKind::text;
-    }
+// A streamed cell shows a date as the text it stores; no streamed cell is empty.
+ValueKind streamed_kind(ValueKind kind) {
+    return kind == ValueKind::date || kind == ValueKind::none ? ValueKind::text : kind;
 }
 
 }  // namespace
@@ -242,7 +234,7 @@ BatchCell& SheetStreamer::new_cell(const StoredValue& value) {
     // copy a stalled load from the narrower stores just made, for each of millions of cells.
     BatchCell& cell = batch_.cells.emplace_back();
     cell.column = cursor_.column();
-    cell.kind = kind_of(value.kind);
+    cell.kind = streamed_kind(value.kind);
     cell.has_number = value.has_number;
     cell.offset = value_offset_;
     cell.number = value.number;

@@ -10,6 +10,7 @@
 
 #include "xlsx/errors.h"
 #include "xlsx/xml/expat_parser.h"
+#include "xlsx/xml/local_name.h"
 
 namespace xlsx::detail {
 
@@ -204,12 +205,7 @@ std::string qualified_attribute(pugi::xml_node root, std::string_view uri,
 
 pugi::xml_attribute prefixed_attribute(pugi::xml_node element, std::string_view local) {
     for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
-        const std::string_view name = attr.name();
-        const std::size_t colon = name.find(':');
-        if (colon != std::string_view::npos && name.substr(colon + 1) == local &&
-            name.substr(0, colon) != "xmlns") {
-            return attr;
-        }
+        if (is_prefixed_attribute(attr.name(), local)) return attr;
     }
     return {};
 }
