@@ -36,13 +36,20 @@ std::optional<double> section_fraction(std::int64_t sec, std::int64_t count) {
 /// written.
 class RowTexts {
 public:
-    RowTexts() : fixed_(RESULT_COLUMNS.size()) {}
+    RowTexts() : fixed_(RESULT_COLUMNS.size()) {
+        for (std::size_t c = 0; c < RESULT_COLUMNS.size(); ++c) {
+            const ResultSource source = RESULT_COLUMNS[c].source;
+            if (source == ResultSource::fixed_text || source == ResultSource::member_label ||
+                source == ResultSource::load_case_name)
+                text_columns_.push_back(c);
+        }
+    }
 
     /// Counts the texts of a new row, its member label and its load case name among them; a
     /// text met for the first time gets the next id, kept in `member_id` or `load_case_id`.
     void add_row(std::optional<std::uint32_t>& member_id, const std::string& member,
                  std::optional<std::uint32_t>& load_case_id, const std::string& load_case) {
-        for (std::size_t c = 0; c < RESULT_COLUMNS.size(); ++c) {
+        for (const std::size_t c : text_columns_) {
             switch (RESULT_COLUMNS[c].source) {
                 case ResultSource::fixed_text:
                     count(fixed_[c], RESULT_COLUMNS[c].text);
@@ -50,10 +57,8 @@ public:
                 case ResultSource::member_label:
                     count(member_id, member);
                     break;
-                case ResultSource::load_case_name:
-                    count(load_case_id, load_case);
-                    break;
                 default:
+                    count(load_case_id, load_case);
                     break;
             }
         }
@@ -77,6 +82,8 @@ private:
     }
 
     std::vector<std::optional<std::uint32_t>> fixed_;  ///< by column
+    /// The columns that hold texts, in column order: a row of a million looks at no other.
+    std::vector<std::size_t> text_columns_;
     std::vector<xlsx::StreamText> texts_;
 };
 

@@ -237,9 +237,10 @@ void RowsXml::append(std::string_view text) {
 }
 
 void RowsXml::grow(std::size_t bytes) {
-    // Zero-filled once, as std::string grows only so: the whole capacity first, which a buffer
-    // used again already has, then twice what is written.
-    out_.resize(std::max({used_ + bytes, out_.capacity(), 2 * used_}));
+    // Zero-filled as std::string grows only so, a step at a time: filling the whole capacity at
+    // once would touch memory that the rows never take.
+    constexpr std::size_t STEP_BYTES = 64 * 1024;
+    out_.resize(used_ + std::max(bytes, STEP_BYTES));
 }
 
 RowXml::RowXml(RowsXml& rows, std::uint32_t row) : rows_(rows) { start(row); }

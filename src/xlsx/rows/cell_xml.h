@@ -72,9 +72,9 @@ std::string text_cell_ending(std::string_view text, SharedStringNumbering* numbe
                              std::size_t cells = 1);
 
 /// The output of many rows: cells are written where they end up, in room made at the end of
-/// `out` in large steps (the string's whole capacity, then doubled) and cut back to what the rows
-/// took by finish() or when this goes. Appending each cell to the string instead grew it, or
-/// copied the cell in from where it had just been assembled, for each of millions of cells.
+/// `out` in steps of many cells and cut back to what the rows took by finish() or when this goes.
+/// Appending each cell to the string instead grew it, or copied the cell in from where it had just
+/// been assembled, for each of millions of cells.
 class RowsXml {
 public:
     explicit RowsXml(std::string& out) : out_(out), used_(out.size()) {}
