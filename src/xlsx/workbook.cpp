@@ -44,16 +44,21 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     Workbook workbook;
     WorkbookImpl& book = *workbook.impl_;
     book.file = corvenna::path_text(path);
-    PackageMap map;
-    {
-        ZipReader zip(path);
-        map = read_package_map(zip);
-        for (const std::string& name : zip.entry_names()) {
-            if (name.ends_with('/')) continue;  // folder entries are no parts
-            book.parts.push_back({name, zip.read(name)});
-        }
-        book.parts_changed();
+    // The file is read into memory and closed at once; its parts are inflated only when first
+    // asked for, so that one that nothing reads (an image, a part of another program) costs its
+    // compressed bytes, and a save copies it as they are. One that cannot be copied so (encrypted,
+    // another method) is read now, so that its failure is the load's.
+    book.package = std::make_unique<const ZipReader>(ZipReader::held_in_memory(path));
+    const ZipReader& zip = *book.package;
+    PackageMap map = read_package_map(zip);
+    for (const std::string& name : zip.entry_names()) {
+        if (name.ends_with('/')) continue;  // folder entries are no parts
+        if (zip.copies_compressed(name))
+            book.parts.emplace_back(name, zip);
+        else
+            book.parts.emplace_back(name, zip.read(name));
     }
+    book.parts_changed();
     book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART),
                                                         book.file + ": " + CONTENT_TYPES_PART);
 
@@ -79,6 +84,13 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     // Sheet edits follow the relationships of every part they reach; a relationships part that
     // cannot be read is reported at the load, not by the edit that would meet it.
     book.reachable_parts();
+    // The styles part is read now too, as add_number_format() edits it: a damaged copy of it
+    // fails the load rather than that edit.
+    for (const Relationship& rel : book.workbook_rels->list()) {
+        if (rel.external || !is_relationship_kind(rel, "styles")) continue;
+        if (const PackagePart* part = book.find_part(resolve_target(map.workbook_part, rel.target)))
+            part->bytes();
+    }
     book.refuse_unnamed_or_repeated_sheets();
     book.refuse_shared_table_parts();
 
@@ -88,9 +100,10 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         if (rel.external || !is_relationship_kind(rel, "extended-properties")) continue;
         const PackagePart* part = book.find_part(resolve_target("", rel.target));
         if (part == nullptr) continue;
+        const std::string& bytes = part->bytes();  // a part that cannot be read fails the load
         try {
             book.app_properties =
-                std::make_unique<AppProperties>(part->bytes, book.file + ": " + part->name);
+                std::make_unique<AppProperties>(bytes, book.file + ": " + part->name);
             book.app_properties_part = part->name;
         } catch (const FormatError&) {
             book.app_properties.reset();
@@ -107,7 +120,7 @@ void Workbook::read_worksheets(std::string_view unread) {
 
 std::vector<std::string> Workbook::read_sheet_names(const std::filesystem::path& path) {
     ZipReader zip(path);
-    const PackageMap map = read_package_map(zip);
+    PackageMap map = read_package_map(zip);
     std::vector<std::string> names;
     names.reserve(map.sheets.size());
     for (const SheetEntry& entry : map.sheets) names.push_back(entry.name);

@@ -20,14 +20,42 @@
 #include "xlsx/parts/workbook_part.h"
 #include "xlsx/rows/sheet_data.h"
 #include "xlsx/workbook.h"
+#include "xlsx/zip/zip_reader.h"
 #include "xlsx/zip/zip_writer.h"
 
 namespace xlsx {
 
-/// One entry of the package: its name and its bytes as read (empty for a part generated later).
+/// One entry of the package: its name and its bytes, read from the loaded package when first
+/// asked for (a part that nothing reads is never inflated, and a save copies it compressed), or
+/// produced by the program (empty for a part generated at save time).
 struct PackagePart {
+    /// A part produced by the program, or read already.
+    PackagePart(std::string part_name, std::string content)
+        : name(std::move(part_name)), bytes_(std::move(content)) {}
+    /// A part of `package` as stored there, read on first use; `package` outlives the part.
+    PackagePart(std::string part_name, const ZipReader& package)
+        : name(std::move(part_name)), unread_in_(&package) {}
+
     std::string name;
-    std::string bytes;
+
+    /// The part's bytes, read now if they were not yet; throws what ZipReader::read throws.
+    const std::string& bytes() const {
+        if (unread_in_ != nullptr) {
+            bytes_ = unread_in_->read(name);
+            unread_in_ = nullptr;
+        }
+        return bytes_;
+    }
+    void set_bytes(std::string content) {
+        bytes_ = std::move(content);
+        unread_in_ = nullptr;
+    }
+    /// The package that still holds the part unread, to copy it from; null once it was read.
+    const ZipReader* unread_in() const noexcept { return unread_in_; }
+
+private:
+    mutable std::string bytes_;
+    mutable const ZipReader* unread_in_ = nullptr;
 };
 
 /// Rows of worksheets written so far in a save, reported as they go.
@@ -105,7 +133,10 @@ struct TableIdentity {
 };
 
 struct WorkbookImpl {
-    std::string file;                ///< the loaded file's path, for messages
+    std::string file;  ///< the loaded file's path, for messages
+    /// The loaded file, held in memory (the file itself is closed after the load): the parts
+    /// not read yet are read, or copied by a save, from here.
+    std::unique_ptr<const ZipReader> package;
     std::vector<PackagePart> parts;  ///< archive order; generated parts at the end
     std::unique_ptr<ContentTypes> content_types;
     std::string workbook_part_name;

@@ -32,7 +32,7 @@ PackagePart* WorkbookImpl::find_part(std::string_view name) {
 const std::string& WorkbookImpl::part_bytes(std::string_view name) {
     const PackagePart* part = find_part(name);
     if (part == nullptr) throw FormatError(file + ": the package has no part " + std::string(name));
-    return part->bytes;
+    return part->bytes();
 }
 
 void WorkbookImpl::add_generated_part(const std::string& name) {
@@ -98,7 +98,7 @@ std::vector<Relationship> WorkbookImpl::relationships_of(const std::string& part
     const std::string rels_part = rels_part_of(part);
     const PackagePart* rels = find_part(rels_part);
     return rels == nullptr ? std::vector<Relationship>()
-                           : Relationships(rels->bytes, file + ": " + rels_part).list();
+                           : Relationships(rels->bytes(), file + ": " + rels_part).list();
 }
 
 std::vector<const PackagePart*> WorkbookImpl::table_parts_of(const std::string& sheet_part) {
@@ -122,7 +122,7 @@ std::vector<TableIdentity> WorkbookImpl::table_identities() {
         // A sheet not parsed yet: read only the identities of its table parts.
         for (const PackagePart* part : table_parts_of(slot.entry.part)) {
             pugi::xml_document doc;
-            detail::parse_xml(doc, part->bytes, file + ": " + part->name);
+            detail::parse_xml(doc, part->bytes(), file + ": " + part->name);
             const pugi::xml_node root = doc.document_element();
             identities.push_back({root.attribute("name").value(), root.attribute("id").as_uint()});
         }

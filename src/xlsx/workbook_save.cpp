@@ -85,8 +85,8 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     WorkbookImpl& book = *impl_;
     SharedStringNumbering* const numbering = options.shared_strings;
     const auto text_form_gone = [&](const PackagePart& part) {
-        return mentions_shared_strings(part.bytes) ||
-               (numbering != nullptr && mentions_inline_strings(part.bytes));
+        return mentions_shared_strings(part.bytes()) ||
+               (numbering != nullptr && mentions_inline_strings(part.bytes()));
     };
     // Sheets whose text cells must take another form are read now if they were not yet, and
     // written from their cells like the edited ones.
@@ -134,7 +134,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         WorksheetImpl* sheet = slot.sheet ? slot.sheet->impl_.get() : nullptr;
         const bool anew =
             sheet != nullptr && (sheet->edited || sheet->holds_shared_strings ||
-                                 (numbering != nullptr && mentions_inline_strings(part->bytes)));
+                                 (numbering != nullptr && mentions_inline_strings(part->bytes())));
         worksheets.push_back({part, anew ? sheet : nullptr});
     }
     // Each sheet's part is its own (the load refuses a part that two sheets lead to).
@@ -156,10 +156,17 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     };
     const Compression compression = options.compression;
     ZipWriter writer(path, options.make_folders);
+    // A part that nothing read goes across as its compressed bytes, never inflated.
+    const auto add_as_read = [&](const PackagePart& part) {
+        if (part.unread_in() != nullptr)
+            writer.add_copy(part.name, *part.unread_in(), part.name);
+        else
+            writer.add_view(part.name, part.bytes(), compression);
+    };
     const auto add_worksheets = [&] {
         for (const WorksheetPart& worksheet : worksheets) {
             if (worksheet.sheet == nullptr) {
-                writer.add_view(worksheet.part->name, worksheet.part->bytes, compression);
+                add_as_read(*worksheet.part);
                 continue;
             }
             writer.add_stream(
@@ -183,7 +190,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         } else if (auto bytes = rewritten.find(&part); bytes != rewritten.end()) {
             writer.add(part.name, std::move(bytes->second), compression);
         } else {
-            writer.add_view(part.name, part.bytes, compression);
+            add_as_read(part);
         }
     }
     if (numbering != nullptr) {

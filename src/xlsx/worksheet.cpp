@@ -62,7 +62,7 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
 
     const std::string rels_part = rels_part_of(entry.part);
     if (PackagePart* rels = find_part(rels_part)) {
-        sheet->rels = std::make_unique<Relationships>(rels->bytes, file + ": " + rels_part);
+        sheet->rels = std::make_unique<Relationships>(rels->bytes(), file + ": " + rels_part);
     }
     if (pugi::xml_node table_parts = detail::child_named(root, "tableParts")) {
         for (pugi::xml_node table_part : table_parts.children()) {

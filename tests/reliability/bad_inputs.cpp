@@ -745,12 +745,26 @@ std::vector<BadInput> build_catalogue() {
     // beyond 32 MiB, are refused before they are read whole (40 MiB deflate to about 40 KB).
     constexpr std::size_t BOMB_BYTES = std::size_t{40} << 20;
     cases.push_back(
-        {"SAF part the run only copies inflating 40 MiB",
+        {"SAF document properties inflating 40 MiB",
          S,
          edited(saf, "docProps/app.xml",
                 filled(BOMB_BYTES, ' ', "<?xml version=\"1.0\"?><Properties>", "</Properties>")),
          clear_failure,
          {"docProps/app.xml", "decompression bomb"}});
+    // A part that nothing reads is never inflated, so it is no bomb to the run: it goes into the
+    // output as its compressed bytes.
+    cases.push_back({"SAF part nothing reads inflating 40 MiB",
+                     S,
+                     [=](const fs::path& path) {
+                         saf(path);
+                         testsupport::edit_package(
+                             path, {{"customXml/item1.xml",
+                                     filled(BOMB_BYTES, ' ', "<?xml version=\"1.0\"?><items>",
+                                            "</items>")({})}});
+                     },
+                     succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
     cases.push_back({"40 MiB of blanks inside a SAF sheet",
                      S,
                      replaced(saf, SAF_MEMBER_SHEET, "<sheetData>",

@@ -14,6 +14,7 @@
 #include "io/file_system.h"
 #include "io/save_file.h"
 #include "xlsx/errors.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace xlsx {
 
@@ -261,6 +262,39 @@ void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compress
         throw add_failure(name, target_, handle_->archive);
     }
     set_compression(handle_->archive, index, compression);
+}
+
+void ZipWriter::add_copy(const std::string& name, const ZipReader& from, std::string_view entry) {
+    zip_t* source_archive = from.archive();
+    const zip_int64_t index =
+        source_archive == nullptr
+            ? -1
+            : zip_name_locate(source_archive, std::string(entry).c_str(), ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (index < 0 ||
+        zip_stat_index(source_archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &stat) !=
+            0 ||
+        (stat.valid & ZIP_STAT_COMP_METHOD) == 0) {
+        throw FormatError("Cannot add " + name + " to " + corvenna::path_text(target_) + ": " +
+                          corvenna::path_text(from.path()) + " has no readable entry " +
+                          std::string(entry));
+    }
+    // The whole entry from its start: libzip hands its data over as stored, and the new entry
+    // takes the method, checksum and sizes of the old one.
+    zip_source_t* source = zip_source_zip(handle_->archive, source_archive,
+                                          static_cast<zip_uint64_t>(index), 0, 0, -1);
+    if (source == nullptr) throw add_failure(name, target_, handle_->archive);
+    const zip_int64_t added =
+        zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (added < 0) {
+        zip_source_free(source);
+        throw add_failure(name, target_, handle_->archive);
+    }
+    // The same method as the data: libzip then copies it as it is (with its default it would
+    // deflate a stored entry).
+    if (zip_set_file_compression(handle_->archive, added, stat.comp_method, 0) != 0)
+        throw add_failure(name, target_, handle_->archive);
 }
 
 void ZipWriter::commit(const std::function<void(const std::filesystem::path&)>& check_written) {
