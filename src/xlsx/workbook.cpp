@@ -187,12 +187,12 @@ void Workbook::delete_sheet(std::string_view name) {
     // The parts only this sheet leads to (tables, drawings, comments, ...), found before the
     // sheet's own state is dropped.
     std::vector<std::string> owned{found->entry.part};
+    std::set<std::string> listed{found->entry.part};
     for (std::size_t i = 0; i < owned.size(); ++i) {
         for (const Relationship& rel : book.relationships_of(owned[i])) {
             if (rel.external) continue;
-            const std::string target = resolve_target(owned[i], rel.target);
-            if (std::find(owned.begin(), owned.end(), target) == owned.end())
-                owned.push_back(target);
+            std::string target = resolve_target(owned[i], rel.target);
+            if (listed.insert(target).second) owned.push_back(std::move(target));
         }
     }
     book.workbook->remove_sheet(found->entry.rel_id);
@@ -208,10 +208,14 @@ void Workbook::delete_sheet(std::string_view name) {
     // names compare without regard to case.
     std::set<std::u32string> kept;
     for (const std::string& part : book.reachable_parts()) kept.insert(detail::case_key(part));
-    for (const std::string& part : owned) {
-        if (kept.count(detail::case_key(part)) == 0 && !book.is_package_level_part(part))
-            book.remove_part(part);
+    const std::set<std::u32string> package_level = book.package_level_parts();
+    std::vector<std::string> gone;
+    for (std::string& part : owned) {
+        if (kept.count(detail::case_key(part)) == 0 &&
+            !WorkbookImpl::is_package_level_part(part, package_level))
+            gone.push_back(std::move(part));
     }
+    book.remove_parts(gone);
 }
 
 Worksheet& Workbook::create_sheet(const std::string& name) {

@@ -152,6 +152,9 @@ struct WorkbookImpl {
     std::map<std::u32string, std::size_t> part_by_case_key_;
     bool part_index_stale_ = true;
     std::size_t indexed_parts_ = 0;
+    /// relationships_of's parsed relationships parts of parts other than the workbook and the
+    /// sheets, by relationships part (the entry of one that is added or removed is dropped).
+    std::unordered_map<std::string, std::vector<Relationship>> relationships_read_;
 
     /// The part named `name`, or else the first whose name equals it without regard to case
     /// (find_part_named's rule), looked up in an index: a package of many parts is searched once
@@ -163,11 +166,15 @@ struct WorkbookImpl {
     const std::string& part_bytes(std::string_view name);
     /// Registers a part whose bytes an object produces at save time.
     void add_generated_part(const std::string& name);
-    /// True for a part that the package needs as a whole and that no sheet owns: the content
-    /// types, any relationships part, the workbook part and what the package's root or the
-    /// workbook lead to (styles, shared strings, theme, document properties, the sheets).
-    bool is_package_level_part(std::string_view name);
-    /// Drops a part, its content-type entry and its relationships part.
+    /// The parts that the package needs as a whole and that no sheet owns, as case keys
+    /// (detail::case_key): the content types, the workbook part, the shared strings and what the
+    /// package's root or the workbook lead to (styles, theme, document properties, the sheets).
+    std::set<std::u32string> package_level_parts();
+    /// True for any relationships part and for a part of `package_level` (package_level_parts()).
+    static bool is_package_level_part(std::string_view name,
+                                      const std::set<std::u32string>& package_level);
+    /// Drops parts, their content-type entries and their relationships parts.
+    void remove_parts(const std::vector<std::string>& names);
     void remove_part(std::string_view name);
     /// "{folder}{stem}{n}{extension}" for the lowest n ≥ 1 that names no part yet and that no
     /// relationship leads to (one whose part is missing would lead to the new part).

@@ -42,6 +42,20 @@ void ContentTypes::remove_override(std::string_view part) {
     }
 }
 
+void ContentTypes::remove_overrides(const std::set<std::u32string>& parts) {
+    pugi::xml_node root = doc_.document_element();
+    for (pugi::xml_node node = root.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        std::string_view name = node.attribute("PartName").value();
+        if (name.starts_with('/')) name.remove_prefix(1);
+        if (detail::has_local_name(node, "Override") && parts.contains(detail::case_key(name))) {
+            root.remove_child(node);
+            changed_ = true;
+        }
+        node = next;
+    }
+}
+
 void ContentTypes::ensure_default(std::string_view extension, const std::string& type) {
     pugi::xml_node root = doc_.document_element();
     for (pugi::xml_node node : root.children()) {

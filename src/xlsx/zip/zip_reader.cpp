@@ -176,7 +176,6 @@ void ZipReader::open_in_memory(std::string_view bytes) {
 void ZipReader::read_entry_names(std::uint64_t archive_bytes) {
     const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
     names_.reserve(static_cast<std::size_t>(count));
-    std::unordered_set<std::string_view> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name =
             zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
@@ -185,11 +184,11 @@ void ZipReader::read_entry_names(std::uint64_t archive_bytes) {
                               ": unreadable entry name: " + archive_message(handle_->archive));
         }
         // Readers would see different parts under one name; no writer produces such a package.
-        if (!seen.insert(name).second) {
+        if (named_.contains(name)) {
             throw FormatError(corvenna::path_text(path_) + ": the package holds the entry " + name +
                               " twice");
         }
-        names_.emplace_back(name);
+        named_.insert(names_.emplace_back(name));
     }
     // Entries that share their bytes (an overlap bomb: many directory entries that lead to one
     // large local entry) claim, together, more bytes than the file holds; so do entries whose
@@ -222,12 +221,7 @@ ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
-bool ZipReader::contains(std::string_view name) const noexcept {
-    for (const auto& n : names_) {
-        if (n == name) return true;
-    }
-    return false;
-}
+bool ZipReader::contains(std::string_view name) const noexcept { return named_.contains(name); }
 
 std::uint64_t ZipReader::declared_size(std::string_view name) const noexcept {
     if (!handle_ || handle_->archive == nullptr) return 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct zip;  // libzip's zip_t
@@ -72,6 +73,9 @@ private:
     std::unique_ptr<Handle> handle_;
     std::filesystem::path path_;
     std::vector<std::string> names_;
+    /// The names, to look one up; the views lead into `names_`, which never changes once read
+    /// (and keeps its elements where they are when the reader moves).
+    std::unordered_set<std::string_view> named_;
 };
 
 }  // namespace xlsx

@@ -26,6 +26,9 @@ namespace {
 struct StreamSource {
     ZipWriter::ChunkProducer next;
     std::unique_ptr<BlockDeflater> deflater;  ///< set for a deflated entry; it pulls `next`
+    bool deflated = false;
+    std::uint64_t size = 0;  ///< of a deflated entry, once finished
+    std::uint32_t crc = 0;
     std::string buffer;
     std::size_t offset = 0;
     bool finished = false;
@@ -35,7 +38,17 @@ struct StreamSource {
     StreamSource() { zip_error_init(&error); }
     ~StreamSource() { zip_error_fini(&error); }
 
-    bool pull() { return deflater ? deflater->next(buffer) : next(buffer); }
+    bool pull() {
+        if (!deflater) return next(buffer);
+        if (deflater->next(buffer)) return true;
+        // A finished entry keeps only its size and checksum: the deflater's buffers would stay
+        // until the archive is closed, for every one of many thousands of entries.
+        size = deflater->size();
+        crc = deflater->crc();
+        deflater.reset();
+        next = nullptr;
+        return false;
+    }
 };
 
 zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -76,14 +89,14 @@ zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_so
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
-            if (src->deflater) {
+            if (src->deflated) {
                 // Before the entry is written only the method is known; libzip asks again after.
                 st->valid |= ZIP_STAT_COMP_METHOD;
                 st->comp_method = ZIP_CM_DEFLATE;
                 if (src->finished) {
                     st->valid |= ZIP_STAT_SIZE | ZIP_STAT_CRC;
-                    st->size = src->deflater->size();
-                    st->crc = src->deflater->crc();
+                    st->size = src->size;
+                    st->crc = src->crc;
                 }
             }
             return sizeof(zip_stat_t);
@@ -251,8 +264,10 @@ void ZipWriter::add_view(const std::string& name, std::string_view bytes, Compre
 void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compression compression) {
     auto& src = handle_->streams.emplace_back(std::make_unique<StreamSource>());
     src->next = std::move(next);
-    if (compression == Compression::deflate)
+    if (compression == Compression::deflate) {
         src->deflater = std::make_unique<BlockDeflater>(std::ref(src->next));
+        src->deflated = true;
+    }
     zip_source_t* source = zip_source_function(handle_->archive, stream_callback, src.get());
     if (source == nullptr) throw add_failure(name, target_, handle_->archive);
     const zip_int64_t index =
