@@ -10,17 +10,16 @@ namespace {
 xlsx::StreamCell script_cell(std::uint32_t column, std::string_view field) {
     switch (field.front()) {
         case '"':
-            return {column, xlsx::StreamCellKind::text, field.substr(1), false};
+            return {column, xlsx::ValueKind::text, field.substr(1), false};
         case '#':
-            return {column, xlsx::StreamCellKind::error, field, false};
+            return {column, xlsx::ValueKind::error, field, false};
         case '?':
-            return {column, xlsx::StreamCellKind::boolean, field == "?1" ? "1" : "0", false};
+            return {column, xlsx::ValueKind::boolean, field == "?1" ? "1" : "0", false};
         default:
             break;
     }
     const bool number = corvenna::decimal_syntax(field).has_value();
-    return {column, number ? xlsx::StreamCellKind::number : xlsx::StreamCellKind::text, field,
-            false};
+    return {column, number ? xlsx::ValueKind::number : xlsx::ValueKind::text, field, false};
 }
 
 }  // namespace
@@ -54,18 +53,20 @@ namespace {
 // "#", texts quoted where they would otherwise read as another kind.
 std::string script_field(const xlsx::StreamCell& cell) {
     switch (cell.kind) {
-        case xlsx::StreamCellKind::number:
+        case xlsx::ValueKind::number:
             return std::string(cell.text);
-        case xlsx::StreamCellKind::boolean:
+        case xlsx::ValueKind::boolean:
             return std::string(cell.text == "1" ? "?1" : "?0");
-        case xlsx::StreamCellKind::error:
+        case xlsx::ValueKind::error:
             return cell.text.starts_with('#') ? std::string(cell.text)
                                               : "#" + std::string(cell.text);
-        case xlsx::StreamCellKind::text:
+        case xlsx::ValueKind::text:
+        case xlsx::ValueKind::date:
+        case xlsx::ValueKind::none:  // a streamed cell shows no other kinds
             break;
     }
     std::string field(cell.text);
-    if (field.empty() || script_cell(1, field).kind != xlsx::StreamCellKind::text ||
+    if (field.empty() || script_cell(1, field).kind != xlsx::ValueKind::text ||
         field.front() == '"')
         field.insert(0, 1, '"');
     return field;

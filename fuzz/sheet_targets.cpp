@@ -22,7 +22,7 @@ namespace fuzzing {
 namespace {
 
 using corvenna::CellValue;
-using xlsx::detail::CellKind;
+using xlsx::ValueKind;
 
 // The shared-string table the sheet's t="s" cells refer to: blanks, an empty text, markup
 // characters and a line break, and a non-ASCII letter.
@@ -36,10 +36,12 @@ std::string sheet_place() {
 
 // The package around the sheet: the sheet's relationships lead rId1 to rId3 to table parts, so
 // that the tables a sheet lists can be read.
-std::unique_ptr<xlsx::WorkbookImpl> book_with(std::vector<std::string> shared_strings) {
+std::unique_ptr<xlsx::WorkbookImpl> book_with(std::vector<xlsx::SharedStringItem> items) {
     auto book = std::make_unique<xlsx::WorkbookImpl>();
     book->file = std::string(INPUT_FILE);
-    book->shared_strings = std::move(shared_strings);
+    for (xlsx::SharedStringItem& item : items)
+        book->texts.push_back({std::move(item.text), std::move(item.runs)});
+    book->shared_string_count = book->texts.size();
     std::string rels =
         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
     for (const char n : {'1', '2', '3'}) {
@@ -58,10 +60,18 @@ std::unique_ptr<xlsx::WorkbookImpl> book_with(std::vector<std::string> shared_st
     return book;
 }
 
+std::unique_ptr<xlsx::WorkbookImpl> book_with_shared_strings() {
+    std::vector<xlsx::SharedStringItem> items;
+    for (const std::string& text : SHARED_STRINGS) items.push_back({text, {}});
+    return book_with(std::move(items));
+}
+
 // The part as a save writes it, text cells numbered by `numbering` or inline without one.
 std::string written_part(xlsx::WorksheetImpl& sheet, xlsx::SharedStringNumbering* numbering) {
     xlsx::SaveProgress progress;
-    const xlsx::ZipWriter::ChunkProducer next = sheet.producer(numbering, progress);
+    std::vector<std::size_t> numbered;
+    const xlsx::ZipWriter::ChunkProducer next =
+        sheet.producer(xlsx::detail::TextCellForm{numbering, &numbered}, progress);
     std::string part;
     std::string buffer;
     for (bool more = true; more;) {
@@ -79,7 +89,9 @@ struct StoredCell {
     std::uint32_t row = 0;
     std::uint32_t column = 0;
     CellValue value;
-    CellKind kind = CellKind::plain;
+    ValueKind kind = ValueKind::none;
+    std::string runs;  ///< of a text with runs
+    bool formula = false;
     std::string attributes;
     std::string formula_xml;
     CellValue cached;
@@ -114,9 +126,16 @@ StoredSheet stored(const xlsx::WorksheetImpl& sheet, bool as_saved) {
     for (const xlsx::detail::Row& row : sheet.data.rows()) {
         const std::size_t first_cell = out.cells.size();
         for (const xlsx::detail::Cell& cell : row.cells) {
-            StoredCell c{row.number, cell.column, cell.value, cell.kind, cell.attributes,
-                         {},         {},          false,      {}};
+            StoredCell c;
+            c.row = row.number;
+            c.column = cell.column;
+            c.value = sheet.data.value_of(cell);
+            c.kind = cell.kind;
+            c.attributes = cell.attributes;
+            if (const xlsx::detail::TextItem* item = sheet.data.text_item_of(cell))
+                c.runs = item->runs;
             if (const xlsx::detail::CellExtra* extra = sheet.data.extra_of(cell)) {
+                c.formula = extra->has_formula();
                 c.formula_xml = extra->formula_xml;
                 c.cached = extra->cached;
                 c.cached_error = extra->cached_error;
@@ -125,8 +144,8 @@ StoredSheet stored(const xlsx::WorksheetImpl& sheet, bool as_saved) {
             if (as_saved) {
                 c.value = as_written(c.value);
                 c.cached = as_written(c.cached);
-                if (c.kind == CellKind::plain && corvenna::is_empty(c.value) &&
-                    c.attributes.empty() && c.tail.empty()) {
+                if (!c.formula && corvenna::is_empty(c.value) && c.attributes.empty() &&
+                    c.tail.empty()) {
                     continue;
                 }
             }
@@ -153,9 +172,9 @@ using ShownCells = std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<S
 ShownCells shown(const StoredSheet& sheet) {
     ShownCells cells;
     for (const StoredCell& cell : sheet.cells) {
-        const bool formula = cell.kind == CellKind::formula;
+        const bool formula = cell.formula;
         const CellValue& value = formula ? cell.cached : cell.value;
-        const bool error = formula ? cell.cached_error : cell.kind == CellKind::error;
+        const bool error = formula ? cell.cached_error : cell.kind == ValueKind::error;
         Shown kind = Shown::text;
         if (corvenna::is_empty(value)) continue;
         if (error) {
@@ -197,16 +216,18 @@ StreamReading stream_reading(std::string_view xml, const xlsx::detail::SegmentTu
             reading.rows += cell.text;
             std::pair<Shown, CellValue>& shown_cell = reading.cells[{row, cell.column}];
             switch (cell.kind) {
-                case xlsx::StreamCellKind::number:
+                case xlsx::ValueKind::number:
                     shown_cell = {Shown::number, xlsx::detail::number_value(cell.text)};
                     break;
-                case xlsx::StreamCellKind::boolean:
+                case xlsx::ValueKind::boolean:
                     shown_cell = {Shown::boolean, cell.text == "1"};
                     break;
-                case xlsx::StreamCellKind::error:
+                case xlsx::ValueKind::error:
                     shown_cell = {Shown::error, std::string(cell.text)};
                     break;
-                case xlsx::StreamCellKind::text:
+                case xlsx::ValueKind::text:
+                case xlsx::ValueKind::date:
+                case xlsx::ValueKind::none:  // a streamed cell shows no other kinds
                     shown_cell = {Shown::text, std::string(cell.text)};
                     break;
             }
@@ -234,7 +255,7 @@ constexpr xlsx::detail::SegmentTuning SEGMENT_TUNINGS[] = {
 }  // namespace
 
 void sheet_data(std::string_view input) {
-    const auto book = book_with(SHARED_STRINGS);
+    const auto book = book_with_shared_strings();
     std::unique_ptr<xlsx::WorksheetImpl> sheet;
     if (!succeeds_or_fails_clearly(INPUT_FILE, [&] { sheet = book->parse_sheet(SHEET, input); }))
         return;
@@ -242,7 +263,8 @@ void sheet_data(std::string_view input) {
     const std::string saved = written_part(*sheet, nullptr);
     // What a save writes, a load reads back as it was, and a second save writes the same part.
     try {
-        const auto again = book_with(SHARED_STRINGS)->parse_sheet(SHEET, saved);
+        const auto again_book = book_with_shared_strings();
+        const auto again = again_book->parse_sheet(SHEET, saved);
         expect(stored(*again, false) == loaded, "the saved part reads back other rows or cells");
         expect(written_part(*again, nullptr) == saved, "saving the saved part changes it");
     } catch (const Finding&) {
@@ -265,7 +287,7 @@ void sheet_rows(std::string_view input) {
     std::string loader_failure;
     ShownCells loaded;
     try {
-        loaded = shown(stored(*book_with(SHARED_STRINGS)->parse_sheet(SHEET, input), false));
+        loaded = shown(stored(*book_with_shared_strings()->parse_sheet(SHEET, input), false));
     } catch (const std::exception& error) {
         loader_failure = error.what();
     }
@@ -281,7 +303,7 @@ void sheet_rows(std::string_view input) {
 }
 
 void sheet_shared_strings(std::string_view input) {
-    const auto book = book_with(SHARED_STRINGS);
+    const auto book = book_with_shared_strings();
     std::unique_ptr<xlsx::WorksheetImpl> sheet;
     if (!succeeds_or_fails_clearly(INPUT_FILE, [&] { sheet = book->parse_sheet(SHEET, input); }))
         return;
@@ -293,8 +315,13 @@ void sheet_shared_strings(std::string_view input) {
         std::string part = written_part(from, &table);
         table.worksheets_end();
         strings_part = xlsx::shared_strings_opening(table.item_count());
-        for (std::size_t i = 0; i < table.item_count(); ++i)
-            xlsx::append_shared_string_item(strings_part, table.item(i));
+        for (std::size_t i = 0; i < table.item_count(); ++i) {
+            if (table.item_is_content(i)) {
+                xlsx::append_shared_string_content(strings_part, table.item(i));
+            } else {
+                xlsx::append_shared_string_item(strings_part, table.item(i));
+            }
+        }
         strings_part += xlsx::SHARED_STRINGS_CLOSING;
         return std::make_pair(std::move(part), table.cell_count());
     };
@@ -304,13 +331,14 @@ void sheet_shared_strings(std::string_view input) {
     // cell holds what went in (markup outside the rows may say inlineStr as it likes).
     try {
         expect(!holds_inline_string_cell(saved), "the saved part keeps an inline string");
-        const auto again = book_with(xlsx::parse_shared_strings(strings_part, "sharedStrings"))
-                               ->parse_sheet(SHEET, saved);
+        const auto again_book =
+            book_with(xlsx::read_shared_string_items(strings_part, "sharedStrings"));
+        const auto again = again_book->parse_sheet(SHEET, saved);
         const StoredSheet read_back = stored(*again, false);
         expect(read_back == loaded, "the saved part reads back other rows or cells");
         std::size_t texts = 0;
         for (const StoredCell& cell : read_back.cells)
-            texts += cell.kind == CellKind::plain && corvenna::is_text(cell.value) ? 1 : 0;
+            texts += !cell.formula && cell.kind == ValueKind::text ? 1 : 0;
         expect(texts == text_cells, "the numbering counted another number of text cells");
         std::string strings_again;
         expect(save(*again, strings_again).first == saved && strings_again == strings_part,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "check/finding_list.h"
 #include "check/object_sheets.h"
@@ -24,12 +25,12 @@ namespace {
 using namespace detail;
 
 // What every worksheet is checked for as its rows pass: text cells outside the shared-string
-// table, the last row that holds a value, and the header rows of its tables.
+// table, the last row that holds a value, and the header rows of the tables it may have.
 class SheetScan {
 public:
-    SheetScan(SheetFindings& findings, const std::vector<TableFacts>& tables)
-        : findings_(findings), tables_(tables) {
-        for (const TableFacts& table : tables_) {
+    SheetScan(SheetFindings& findings, const std::vector<TableFacts>& candidates)
+        : findings_(findings) {
+        for (const TableFacts& table : candidates) {
             if (table.range && table.header_rows > 0) header_rows_[table.range->first.row];
         }
     }
@@ -37,7 +38,7 @@ public:
     void row(std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
         last_row_ = row;
         for (const xlsx::StreamCell& cell : cells) {
-            if (cell.kind != xlsx::StreamCellKind::text || cell.shared_string) continue;
+            if (cell.kind != xlsx::ValueKind::text || cell.shared_string) continue;
             if (inline_cells_++ == 0) first_inline_ = {row, cell.column};
         }
         if (const auto header = header_rows_.find(row); header != header_rows_.end()) {
@@ -63,9 +64,10 @@ public:
                 "corvenna-cli share-strings on it: it moves every text into that table.");
     }
 
-    /// The table rules, once the header rows are known.
-    void check_tables() {
-        for (const TableFacts& table : tables_) {
+    /// The table rules of the sheet's tables (among the candidates), once the header rows are
+    /// known.
+    void check_tables(const std::vector<TableFacts>& tables) {
+        for (const TableFacts& table : tables) {
             static const HeaderTexts NO_HEADERS;
             const auto header =
                 table.range ? header_rows_.find(table.range->first.row) : header_rows_.end();
@@ -77,12 +79,11 @@ public:
 private:
     // A header cell's text as Excel shows it.
     static std::string header_text(const xlsx::StreamCell& cell) {
-        if (cell.kind == xlsx::StreamCellKind::boolean) return cell.text == "1" ? "TRUE" : "FALSE";
+        if (cell.kind == xlsx::ValueKind::boolean) return cell.text == "1" ? "TRUE" : "FALSE";
         return std::string(cell.text);
     }
 
     SheetFindings& findings_;
-    const std::vector<TableFacts>& tables_;
     std::map<std::uint32_t, HeaderTexts> header_rows_;
     std::uint32_t last_row_ = 0;
     std::size_t inline_cells_ = 0;
@@ -158,32 +159,38 @@ std::unique_ptr<RowScanner> scanner_for(const std::string& sheet, SheetFindings&
     return nullptr;
 }
 
-// Reads one worksheet row by row through every check that applies to it.
-void check_worksheet(const xlsx::WorkbookRows& book, const xlsx::SheetEntry& sheet,
-                     const std::vector<TableFacts>& tables, SheetFindings& findings,
-                     ModelObjects& objects, bool holds_results) {
+// Reads one worksheet row by row through every check that applies to it; returns its tables.
+std::vector<TableFacts> check_worksheet(const xlsx::WorkbookRows& book,
+                                        const xlsx::SheetEntry& sheet, SheetFindings& findings,
+                                        ModelObjects& objects, bool holds_results) {
     const std::unique_ptr<RowScanner> scanner =
         scanner_for(sheet.name, findings, objects, holds_results);
-    SheetScan scan(findings, tables);
+    const TableCandidates candidates = read_table_candidates(book.zip(), sheet);
+    SheetScan scan(findings, candidates.tables);
     // Not a structured binding: clang 14 (the fuzz build) lets no lambda capture one.
-    const std::pair<std::uint32_t, std::uint32_t> totals_span = totals_rows(tables);
+    const std::pair<std::uint32_t, std::uint32_t> totals_span = totals_rows(candidates.tables);
     const std::uint32_t first_totals = totals_span.first;
     const std::uint32_t last_totals = totals_span.second;
+    std::optional<std::vector<std::string>> table_part_ids;
     try {
-        book.read(sheet.name, [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
-            scan.row(row, cells);
-            const bool totals = row >= first_totals && row <= last_totals;
-            if (scanner && !totals) scanner->row(row, cells);
-        });
+        table_part_ids =
+            book.read(sheet.name, [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
+                scan.row(row, cells);
+                const bool totals = row >= first_totals && row <= last_totals;
+                if (scanner && !totals) scanner->row(row, cells);
+            });
     } catch (const xlsx::FormatError& error) {
         findings.add(Fault::unreadable_sheet, 0, 0,
                      [&] { return "the sheet cannot be read: " + std::string(error.what()); });
     }
     if (scanner) scanner->finish();
     scan.report_inline_text();
-    scan.check_tables();
+    std::vector<TableFacts> tables =
+        sheet_tables(candidates, table_part_ids ? &*table_part_ids : nullptr, sheet, findings);
+    scan.check_tables(tables);
     if (std::find(OBJECT_SHEETS.begin(), OBJECT_SHEETS.end(), sheet.name) != OBJECT_SHEETS.end())
         check_rows_in_table(tables, scan.last_row(), findings);
+    return tables;
 }
 
 void report_missing(FindingList& findings, std::string_view sheet, const Reference& reference,
@@ -233,17 +240,9 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
     }
 
     std::vector<const xlsx::SheetEntry*> worksheets;
-    std::map<std::string, std::vector<TableFacts>> tables;
     for (const xlsx::SheetEntry& sheet : map.sheets) {
-        if (!sheet.is_worksheet) continue;
-        worksheets.push_back(&sheet);
-        tables[sheet.name] = read_tables(book.zip(), sheet, findings.sheet(sheet.name));
+        if (sheet.is_worksheet) worksheets.push_back(&sheet);
     }
-    std::vector<const TableFacts*> all_tables;
-    for (const xlsx::SheetEntry* sheet : worksheets) {
-        for (const TableFacts& table : tables[sheet->name]) all_tables.push_back(&table);
-    }
-    check_table_identities(all_tables, findings);
 
     const bool holds_results =
         std::any_of(worksheets.begin(), worksheets.end(),
@@ -260,10 +259,19 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
                      [](const xlsx::SheetEntry* a, const xlsx::SheetEntry* b) {
                          return reading_rank(a->name) < reading_rank(b->name);
                      });
+    std::map<std::string, std::vector<TableFacts>> tables;
     for (const xlsx::SheetEntry* sheet : worksheets) {
-        check_worksheet(book, *sheet, tables[sheet->name], findings.sheet(sheet->name), objects,
-                        holds_results);
+        tables[sheet->name] =
+            check_worksheet(book, *sheet, findings.sheet(sheet->name), objects, holds_results);
     }
+    // Names and ids are the workbook's: compared once every sheet has named its tables, in the
+    // workbook's order of sheets.
+    std::vector<const TableFacts*> all_tables;
+    for (const xlsx::SheetEntry& sheet : map.sheets) {
+        if (!sheet.is_worksheet) continue;
+        for (const TableFacts& table : tables[sheet.name]) all_tables.push_back(&table);
+    }
+    check_table_identities(all_tables, findings);
 
     const ResultReferences& results = objects.result_references;
     report_missing(findings, MEMBER_SHEET, results.members, RESULT_SHEET, "member");

@@ -197,7 +197,7 @@ std::optional<std::uint32_t> ObjectSheetScanner::column(std::string_view header)
 void ObjectSheetScanner::read_headers(std::span<const xlsx::StreamCell> cells) {
     // A header is a text; a number never names a column.
     for (const xlsx::StreamCell& cell : cells) {
-        if (cell.kind == xlsx::StreamCellKind::text)
+        if (cell.kind == xlsx::ValueKind::text)
             headers_.emplace_back(std::string(cell.text), cell.column);
     }
     for (const std::string_view header : required_) {

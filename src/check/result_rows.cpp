@@ -58,13 +58,15 @@ std::string header(std::size_t slot) { return in_quotes(saf::RESULT_COLUMNS[slot
 std::string describe(const xlsx::StreamCell* cell) {
     if (cell == nullptr) return "empty";
     switch (cell->kind) {
-        case xlsx::StreamCellKind::text:
+        case xlsx::ValueKind::text:
+        case xlsx::ValueKind::date:
+        case xlsx::ValueKind::none:  // a streamed cell shows no other kinds
             return "the text " + in_quotes(cell->text);
-        case xlsx::StreamCellKind::number:
+        case xlsx::ValueKind::number:
             return "the number " + std::string(cell->text);
-        case xlsx::StreamCellKind::boolean:
+        case xlsx::ValueKind::boolean:
             return cell->text == "1" ? "the boolean TRUE" : "the boolean FALSE";
-        case xlsx::StreamCellKind::error:
+        case xlsx::ValueKind::error:
             return "the error " + std::string(cell->text);
     }
     return "unreadable";
@@ -72,13 +74,12 @@ std::string describe(const xlsx::StreamCell* cell) {
 
 // A number cell's value; a text that reads as a number is still a text to the importer.
 std::optional<double> number_in(const xlsx::StreamCell* cell) {
-    if (cell == nullptr || cell->kind != xlsx::StreamCellKind::number) return std::nullopt;
+    if (cell == nullptr || cell->kind != xlsx::ValueKind::number) return std::nullopt;
     return corvenna::parse_decimal(cell->text);
 }
 
 std::string_view text_in(const xlsx::StreamCell* cell) {
-    return cell != nullptr && cell->kind == xlsx::StreamCellKind::text ? cell->text
-                                                                       : std::string_view();
+    return cell != nullptr && cell->kind == xlsx::ValueKind::text ? cell->text : std::string_view();
 }
 
 class ResultScanner final : public ObjectSheetScanner {

@@ -7,18 +7,13 @@
 #include "xlsx/errors.h"
 #include "xlsx/package/part_names.h"
 #include "xlsx/package/relationships.h"
+#include "xlsx/package/sheet_tables.h"
 #include "xlsx/parts/table_part.h"
 #include "xlsx/xml/xml_dom.h"
 
 namespace check::detail {
 
 namespace {
-
-// A table's range and its filter's name two corners.
-std::optional<Range> parse_range(std::string_view ref) {
-    if (ref.find(':') == std::string_view::npos) return std::nullopt;
-    return xlsx::parse_cell_range(ref);
-}
 
 bool contains(const Range& outer, const Range& inner) {
     return inner.first.row >= outer.first.row && inner.last.row <= outer.last.row &&
@@ -37,34 +32,52 @@ TableFacts parse_table(const std::string& sheet, const std::string& part, const 
         xlsx::table_part_facts(xlsx::parse_table_part(doc, xml, context));
     table.sheet = sheet;
     table.part = part;
-    table.range = parse_range(table.ref);
+    table.range = xlsx::parse_table_range(table.ref);
     return table;
 }
 
 }  // namespace
 
-std::vector<TableFacts> read_tables(const xlsx::ZipReader& zip, const xlsx::SheetEntry& sheet,
-                                    SheetFindings& findings) {
-    std::vector<TableFacts> tables;
+TableCandidates read_table_candidates(const xlsx::ZipReader& zip, const xlsx::SheetEntry& sheet) {
+    TableCandidates candidates;
     const std::string rels_part = xlsx::rels_part_of(sheet.part);
-    if (!zip.contains(rels_part)) return tables;
+    if (!zip.contains(rels_part)) return candidates;
     try {
-        const xlsx::Relationships rels(zip.read(rels_part), rels_part);
-        for (const std::string& part : xlsx::table_parts_among(rels.list(), sheet.part)) {
-            try {
-                tables.push_back(parse_table(sheet.name, part, zip.read(part), part));
-            } catch (const xlsx::FormatError& error) {
-                findings.add(Fault::unreadable_sheet, 0, 0, [&] {
-                    return "a table of the sheet cannot be read: " + std::string(error.what());
-                });
-            }
-        }
+        candidates.rels = xlsx::Relationships(zip.read(rels_part), rels_part).list();
     } catch (const xlsx::FormatError& error) {
+        candidates.rels_problem = error.what();
+        return candidates;
+    }
+    for (const std::string& part : xlsx::table_parts_among(candidates.rels, sheet.part)) {
+        try {
+            candidates.tables.push_back(parse_table(sheet.name, part, zip.read(part), part));
+        } catch (const xlsx::FormatError& error) {
+            candidates.problems.emplace(part, error.what());
+        }
+    }
+    return candidates;
+}
+
+std::vector<TableFacts> sheet_tables(const TableCandidates& candidates,
+                                     const std::vector<std::string>* named_ids,
+                                     const xlsx::SheetEntry& sheet, SheetFindings& findings) {
+    if (!candidates.rels_problem.empty()) {
         findings.add(Fault::unreadable_sheet, 0, 0, [&] {
-            return "the sheet's relationships cannot be read: " + std::string(error.what());
+            return "the sheet's relationships cannot be read: " + candidates.rels_problem;
         });
     }
-    return tables;
+    const auto cannot_be_read = [&](const std::string& problem) {
+        findings.add(Fault::unreadable_sheet, 0, 0,
+                     [&] { return "a table of the sheet cannot be read: " + problem; });
+    };
+    if (named_ids != nullptr) {
+        for (const xlsx::SheetTablePart& named :
+             xlsx::sheet_table_parts(*named_ids, candidates.rels, sheet.part)) {
+            if (!named.found()) cannot_be_read(sheet.part + ": " + named.fault());
+        }
+    }
+    for (const auto& [part, problem] : candidates.problems) cannot_be_read(problem);
+    return candidates.tables;
 }
 
 void check_table(const TableFacts& table, const HeaderTexts& header_row, SheetFindings& findings) {
@@ -90,7 +103,7 @@ void check_table(const TableFacts& table, const HeaderTexts& header_row, SheetFi
         });
     }
     if (table.filter_ref) {
-        const std::optional<Range> filter = parse_range(*table.filter_ref);
+        const std::optional<Range> filter = xlsx::parse_table_range(*table.filter_ref);
         if (!filter || !contains(range, *filter)) {
             findings.add(Fault::table_range, range.first.row, 0, [&] {
                 return "the autoFilter " + in_quotes(*table.filter_ref) + " of " +

@@ -13,6 +13,7 @@
 
 #include "check/finding_list.h"
 #include "xlsx/package/package_map.h"
+#include "xlsx/package/relationships.h"
 #include "xlsx/parts/table_part.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/zip/zip_reader.h"
@@ -32,10 +33,25 @@ struct TableFacts : xlsx::TablePartFacts {
 /// The texts of a header row: column → text as the cell shows it.
 using HeaderTexts = std::map<std::uint32_t, std::string>;
 
-/// The tables of a worksheet, found through its relationships. A table part that is missing or
-/// cannot be read becomes an unreadable-sheet finding of the sheet.
-std::vector<TableFacts> read_tables(const xlsx::ZipReader& zip, const xlsx::SheetEntry& sheet,
-                                    SheetFindings& findings);
+/// What the table parts that a worksheet's relationships lead to say, read before the sheet's
+/// rows: the rows are read once, and the header rows of its tables are kept as they pass. The
+/// sheet's `<tableParts>`, which names its tables, follows the rows (sheet_tables).
+struct TableCandidates {
+    std::vector<xlsx::Relationship> rels;         ///< the sheet's relationships
+    std::string rels_problem;                     ///< why they cannot be read; empty: they can
+    std::vector<TableFacts> tables;               ///< the table parts that could be read
+    std::map<std::string, std::string> problems;  ///< part → why it cannot be read
+};
+TableCandidates read_table_candidates(const xlsx::ZipReader& zip, const xlsx::SheetEntry& sheet);
+
+/// The tables of a worksheet that the checks take: every candidate, those that its
+/// `<tableParts>` names (`named_ids`; nullptr when the sheet could not be read to its end) and,
+/// as the stricter reading, those that only a relationship leads to. An id that names no table
+/// (xlsx::sheet_table_parts, as the workbook loader refuses it), a table part that cannot be read
+/// and relationships that cannot be read become unreadable-sheet findings of the sheet.
+std::vector<TableFacts> sheet_tables(const TableCandidates& candidates,
+                                     const std::vector<std::string>* named_ids,
+                                     const xlsx::SheetEntry& sheet, SheetFindings& findings);
 
 /// The rules within one table; `header_row` holds the cells of the table's first row.
 void check_table(const TableFacts& table, const HeaderTexts& header_row, SheetFindings& findings);

@@ -108,12 +108,12 @@ bool is_flagged_text(std::string_view text) {
 
 // Error cells ("#N/A") read as the texts that they show.
 bool holds_text(const xlsx::StreamCell& cell) {
-    return cell.kind == xlsx::StreamCellKind::text || cell.kind == xlsx::StreamCellKind::error;
+    return cell.kind == xlsx::ValueKind::text || cell.kind == xlsx::ValueKind::error;
 }
 
 std::optional<std::int64_t> key_integer(const xlsx::StreamCell& cell) {
     if (holds_text(cell)) return corvenna::first_digit_run(cell.text);
-    if (cell.kind != xlsx::StreamCellKind::number) return std::nullopt;
+    if (cell.kind != xlsx::ValueKind::number) return std::nullopt;
     // A stored number in exponent form has digits that are not its integer part.
     if (cell.text.find_first_of("eE") == std::string_view::npos)
         return corvenna::first_digit_run(cell.text);
@@ -132,7 +132,7 @@ void member_text(const xlsx::StreamCell& cell, std::string& out) {
     out.clear();
     if (holds_text(cell)) {
         out = cell.text;
-    } else if (cell.kind == xlsx::StreamCellKind::boolean) {
+    } else if (cell.kind == xlsx::ValueKind::boolean) {
         out = cell.text == "0" ? "False" : "True";
     } else {
         const std::optional<double> value = corvenna::parse_decimal(cell.text);
@@ -150,7 +150,7 @@ void member_text(const xlsx::StreamCell& cell, std::string& out) {
 // text that reads as no decimal number), which the table takes as 0.
 std::optional<double> force_value(const xlsx::StreamCell* cell) {
     if (cell == nullptr) return std::nullopt;
-    if (cell->kind == xlsx::StreamCellKind::number) {
+    if (cell->kind == xlsx::ValueKind::number) {
         // The sheet reader has read most numbers already, with the from_chars below.
         if (cell->has_number) return cell->number;
         // The sheet reader has checked a number's text, so it is read at once; only a magnitude
@@ -444,7 +444,7 @@ private:
         place.column = columns_->column[field];
         place.header = std::string(corvenna::trim(columns_->header[field]));
         place.empty = cell == nullptr;
-        if (cell != nullptr && cell->kind == xlsx::StreamCellKind::boolean) {
+        if (cell != nullptr && cell->kind == xlsx::ValueKind::boolean) {
             place.found = cell->text == "0" ? "FALSE" : "TRUE";
         } else if (cell != nullptr) {
             place.found = std::string(cell->text);

@@ -15,11 +15,21 @@ void StringTable::worksheets_begin() {
 }
 
 std::size_t StringTable::index_of(std::string_view text, std::size_t cells) {
+    return add(index_, text, false, cells);
+}
+
+std::size_t StringTable::index_of_content(std::string_view content, std::size_t cells) {
+    return add(content_index_, content, true, cells);
+}
+
+std::size_t StringTable::add(std::unordered_map<std::string_view, std::size_t>& index,
+                             std::string_view item, bool is_content, std::size_t cells) {
     cells_ += cells;
-    if (const auto found = index_.find(text); found != index_.end()) return found->second;
-    const std::size_t index = texts_.size();
-    index_.emplace(texts_.emplace_back(text), index);
-    return index;
+    if (const auto found = index.find(item); found != index.end()) return found->second;
+    const std::size_t next = texts_.size();
+    index.emplace(texts_.emplace_back(item), next);
+    is_content_.push_back(is_content);
+    return next;
 }
 
 void StringTable::worksheets_end() {

@@ -106,7 +106,9 @@ void apply_range(TableImpl& table, const CellRange& range) {
         const std::uint32_t sheet_column = range.first.column + index;
         const detail::Cell* cell =
             header_rows > 0 ? sheet.data.find(range.first.row, sheet_column) : nullptr;
-        std::string text = cell ? header_text(cell->value) : std::string();
+        static const corvenna::CellValue EMPTY;
+        const corvenna::CellValue& value = cell ? sheet.data.value_of(*cell) : EMPTY;
+        std::string text = header_text(value);
         if (text.empty()) text = "Column" + std::to_string(index + 1);
         const std::string base = encode_column_name(text);
         const std::string name = names.take_unique(base);
@@ -117,7 +119,7 @@ void apply_range(TableImpl& table, const CellRange& range) {
         // Excel wants each header cell to hold its column's name as text.
         text += name.substr(base.size());
         const bool header_matches =
-            cell && corvenna::is_text(cell->value) && std::get<std::string>(cell->value) == text;
+            corvenna::is_text(value) && std::get<std::string>(value) == text;
         if (header_rows > 0 && !header_matches && !sheet.row_in_stream(range.first.row)) {
             sheet.write_cell(range.first.row, sheet_column, std::move(text));
         }
@@ -144,7 +146,7 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
     // range that is there must lie inside the sheet, corners in order: Excel refuses the
     // workbook otherwise.
     ref = root.attribute("ref").value();
-    if (!ref.empty() && !parse_cell_range(ref)) {
+    if (!ref.empty() && !parse_table_range(ref)) {
         throw FormatError(context + ": the table's range '" + ref +
                           "' is no range of the sheet (A1 to XFD1048576, its first corner above "
                           "and left of its last)");
@@ -154,7 +156,7 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
 }
 
 void TableImpl::set_ref(const std::string& range_ref) {
-    const auto range = parse_cell_range(range_ref);
+    const auto range = parse_table_range(range_ref);
     if (!range)
         throw FormatError(sheet->context + ": '" + range_ref + "' is no valid range for table '" +
                           name + "'");
@@ -186,7 +188,7 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref,
                             const TableStyle& style) {
     WorksheetImpl& sheet = *impl_;
     WorkbookImpl& book = *sheet.book;
-    const auto range = parse_cell_range(ref);
+    const auto range = parse_table_range(ref);
     if (!range)
         throw FormatError(sheet.context + ": '" + ref + "' is no valid range for table '" + name +
                           "'");

@@ -69,11 +69,15 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     book.workbook_rels = std::make_unique<Relationships>(book.part_bytes(workbook_rels),
                                                          book.file + ": " + workbook_rels);
 
-    // Every text cell is saved inline, so the shared-string part is read once and then dropped
-    // together with its relationship and content type.
+    // The shared-string part is read once and then dropped together with its relationship and
+    // content type: a save numbers the texts of its cells anew (or writes them inline).
     if (!map.shared_strings_part.empty()) {
-        book.shared_strings = parse_shared_strings(book.part_bytes(map.shared_strings_part),
-                                                   book.file + ": " + map.shared_strings_part);
+        for (SharedStringItem& item :
+             read_shared_string_items(book.part_bytes(map.shared_strings_part),
+                                      book.file + ": " + map.shared_strings_part)) {
+            book.texts.push_back({std::move(item.text), std::move(item.runs)});
+        }
+        book.shared_string_count = book.texts.size();
         for (const Relationship& rel : book.workbook_rels->list()) {
             if (!rel.external && is_relationship_kind(rel, "sharedStrings"))
                 book.workbook_rels->remove(rel.id);

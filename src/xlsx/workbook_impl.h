@@ -116,8 +116,8 @@ struct WorksheetImpl {
     /// Number of rows the save writes: the stored rows and the stream's.
     std::size_t rows_to_write() const;
     /// The part's bytes produced during the save (worksheet_writer.cpp): head, rows, stream rows,
-    /// tail. Text cells refer to the items of `numbering`, or are inline without one.
-    ZipWriter::ChunkProducer producer(SharedStringNumbering* numbering, SaveProgress& progress);
+    /// tail. Text cells are written in `form`.
+    ZipWriter::ChunkProducer producer(const detail::TextCellForm& form, SaveProgress& progress);
 };
 
 /// A sheet of the workbook; worksheets are parsed on first use.
@@ -142,8 +142,11 @@ struct WorkbookImpl {
     std::string workbook_part_name;
     std::unique_ptr<WorkbookPart> workbook;
     std::unique_ptr<Relationships> workbook_rels;
-    std::vector<std::string> shared_strings;  ///< the loaded part's texts, which cells took over
-    std::string shared_strings_part;          ///< the part a save registered for its numbered texts
+    /// The texts cells show, each held once: first the loaded shared-string part's items, which
+    /// cells of type "s" refer to, then inline strings with runs.
+    detail::TextItems texts;
+    std::size_t shared_string_count = 0;
+    std::string shared_strings_part;  ///< the part a save registered for its numbered texts
     std::vector<SheetSlot> sheets;
     std::string app_properties_part;
     std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable

@@ -6,6 +6,7 @@
 
 #include "common/format.h"
 #include "xlsx/errors.h"
+#include "xlsx/package/sheet_tables.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml/xml_dom.h"
 

@@ -142,6 +142,9 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         worksheets.begin(), worksheets.end(),
         [](const WorksheetPart& a, const WorksheetPart& b) { return a.part->name < b.part->name; });
     SaveProgress progress{options.progress};
+    // The index each of the workbook's texts takes in this save, once it is first written.
+    std::vector<std::size_t> numbered;
+    const detail::TextCellForm form{numbering, &numbered};
     for (const WorksheetPart& worksheet : worksheets) {
         if (worksheet.sheet != nullptr) progress.total += worksheet.sheet->rows_to_write();
     }
@@ -171,8 +174,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
             }
             writer.add_stream(
                 worksheet.part->name,
-                [&,
-                 producer = worksheet.sheet->producer(numbering, progress)](std::string& buffer) {
+                [&, producer = worksheet.sheet->producer(form, progress)](std::string& buffer) {
                     begin_worksheets();
                     return producer(buffer);
                 },
@@ -204,8 +206,13 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
                     opened = true;
                 }
                 const std::size_t count = numbering->item_count();
-                while (next < count && buffer.size() < SHARED_STRINGS_PIECE_BYTES)
-                    append_shared_string_item(buffer, numbering->item(next++));
+                for (; next < count && buffer.size() < SHARED_STRINGS_PIECE_BYTES; ++next) {
+                    if (numbering->item_is_content(next)) {
+                        append_shared_string_content(buffer, numbering->item(next));
+                    } else {
+                        append_shared_string_item(buffer, numbering->item(next));
+                    }
+                }
                 if (next < count) return true;
                 buffer += SHARED_STRINGS_CLOSING;
                 return false;

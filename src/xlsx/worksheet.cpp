@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "xlsx/errors.h"
+#include "xlsx/package/sheet_tables.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml/xml_dom.h"
@@ -38,7 +39,8 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
     const std::string part_context = sheet->context + " (" + entry.part + ")";
     // The rows are read by a streaming parser straight from the part's text, which refuses a part
     // whose outline is no worksheet's; only the rest of the part becomes a document.
-    const detail::SheetDataSpan span = sheet->data.load(xml, shared_strings, part_context);
+    const detail::SheetDataSpan span =
+        sheet->data.load(xml, texts, shared_string_count, part_context);
     sheet->holds_shared_strings = span.refers_to_shared_strings;
     std::string skeleton(xml.substr(0, span.content_begin));
     skeleton.append(xml.substr(span.content_end));
@@ -64,21 +66,14 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
     if (PackagePart* rels = find_part(rels_part)) {
         sheet->rels = std::make_unique<Relationships>(rels->bytes(), file + ": " + rels_part);
     }
-    if (pugi::xml_node table_parts = detail::child_named(root, "tableParts")) {
-        for (pugi::xml_node table_part : table_parts.children()) {
-            if (!detail::has_local_name(table_part, "tablePart")) continue;
-            const std::string rel_id = detail::prefixed_attribute(table_part, "id").value();
-            const Relationship rel = sheet->rels ? sheet->rels->find(rel_id) : Relationship{};
-            if (rel.id.empty() || rel.external) {
-                throw FormatError(part_context + ": table relationship '" + rel_id +
-                                  "' leads nowhere");
-            }
-            const std::string table_part_name = resolve_target(entry.part, rel.target);
-            auto impl = std::make_unique<TableImpl>(*sheet, table_part_name, rel_id,
-                                                    part_bytes(table_part_name),
-                                                    file + ": " + table_part_name);
-            sheet->tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
-        }
+    const std::vector<SheetTablePart> tables = sheet_table_parts(
+        span.table_part_ids, sheet->rels ? sheet->rels->list() : std::vector<Relationship>(),
+        entry.part);
+    for (const SheetTablePart& table : tables) {
+        if (!table.found()) throw FormatError(part_context + ": " + table.fault());
+        auto impl = std::make_unique<TableImpl>(*sheet, table.part, table.rel_id,
+                                                part_bytes(table.part), file + ": " + table.part);
+        sheet->tables.push_back(std::unique_ptr<Table>(new Table(std::move(impl))));
     }
     return sheet;
 }
@@ -134,13 +129,14 @@ Extent Worksheet::extent() const { return impl_->extent(); }
 
 const corvenna::CellValue& Worksheet::value(std::uint32_t row, std::uint32_t column) const {
     const detail::Cell* cell = impl_->data.find(row, column);
-    return cell == nullptr ? EMPTY_VALUE : cell->value;
+    return cell == nullptr ? EMPTY_VALUE : impl_->data.value_of(*cell);
 }
 
 std::optional<std::string> Worksheet::formula(std::uint32_t row, std::uint32_t column) const {
     const detail::Cell* cell = impl_->data.find(row, column);
-    if (cell == nullptr || cell->kind != detail::CellKind::formula) return std::nullopt;
-    return impl_->data.extra_of(*cell)->formula_text;
+    const detail::CellExtra* extra = cell != nullptr ? impl_->data.extra_of(*cell) : nullptr;
+    if (extra == nullptr || !extra->has_formula()) return std::nullopt;
+    return extra->formula_text;
 }
 
 void Worksheet::set_value(std::uint32_t row, std::uint32_t column, corvenna::CellValue value) {
@@ -175,7 +171,7 @@ std::vector<std::vector<corvenna::CellValue>> Worksheet::rows_from(std::uint32_t
         std::vector<corvenna::CellValue>& values = result[row.number - first_row];
         for (const detail::Cell& cell : row.cells) {
             if (cell.column > extent.last_column) break;
-            values[cell.column - 1] = cell.value;
+            values[cell.column - 1] = impl_->data.value_of(cell);
         }
     }
     return result;

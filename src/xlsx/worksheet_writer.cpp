@@ -112,7 +112,7 @@ private:
 class WorksheetWriter {
 public:
     WorksheetWriter(const WorksheetImpl& sheet, std::string text, std::size_t rows_begin,
-                    std::size_t rows_end, SharedStringNumbering* numbering, SaveProgress& progress)
+                    std::size_t rows_end, const detail::TextCellForm& form, SaveProgress& progress)
         : sheet_(sheet),
           text_(std::move(text)),
           rows_begin_(rows_begin),
@@ -120,7 +120,7 @@ public:
           rows_before_stream_(sheet.stream && sheet.stream->row_count() > 0
                                   ? sheet.data.lower_bound(sheet.stream_first_row)
                                   : sheet.data.rows().size()),
-          numbering_(numbering),
+          form_(form),
           progress_(progress) {}
 
     bool next(std::string& buffer) {
@@ -177,7 +177,7 @@ private:
     // Writes the next stored rows up to index `end`; true once there.
     bool write_stored_rows(std::size_t end, std::string& buffer) {
         const std::size_t until = std::min(end, next_stored_ + STORED_ROWS_PER_STEP);
-        sheet_.data.write_rows(next_stored_, until, buffer, numbering_);
+        sheet_.data.write_rows(next_stored_, until, buffer, form_);
         progress_.advance(until - next_stored_);
         next_stored_ = until;
         return until == end;
@@ -189,7 +189,7 @@ private:
     std::vector<std::string> text_endings() const {
         std::vector<std::string> endings;
         for (const StreamText& text : sheet_.stream->texts())
-            endings.push_back(text_cell_ending(text.text, numbering_, text.cells));
+            endings.push_back(text_cell_ending(text.text, form_.numbering, text.cells));
         return endings;
     }
 
@@ -198,7 +198,7 @@ private:
     const std::size_t rows_begin_;  ///< where the placeholder stands in `text_`
     const std::size_t rows_end_;    ///< and where it ends
     const std::size_t rows_before_stream_;
-    SharedStringNumbering* numbering_;
+    const detail::TextCellForm form_;
     SaveProgress& progress_;
     Stage stage_ = Stage::head;
     std::size_t next_stored_ = 0;
@@ -211,7 +211,7 @@ std::size_t WorksheetImpl::rows_to_write() const {
     return data.rows().size() + (stream ? stream->row_count() : 0);
 }
 
-ZipWriter::ChunkProducer WorksheetImpl::producer(SharedStringNumbering* numbering,
+ZipWriter::ChunkProducer WorksheetImpl::producer(const detail::TextCellForm& form,
                                                  SaveProgress& progress) {
     const pugi::xml_node root = doc.document_element();
     if (pugi::xml_node dimension = detail::child_named(root, "dimension")) {
@@ -223,7 +223,7 @@ ZipWriter::ChunkProducer WorksheetImpl::producer(SharedStringNumbering* numberin
     if (rows_begin == std::string::npos)
         throw FormatError(context + ": lost the place of its rows");
     auto writer = std::make_shared<WorksheetWriter>(
-        *this, std::move(text), rows_begin, rows_begin + placeholder.size(), numbering, progress);
+        *this, std::move(text), rows_begin, rows_begin + placeholder.size(), form, progress);
     return [writer](std::string& buffer) { return writer->next(buffer); };
 }
 

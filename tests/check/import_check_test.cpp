@@ -300,6 +300,11 @@ TEST_F(ImportCheck, FindsEachFaultAtItsSheetAndCell) {
          }},
          {"unreadable-sheet StructuralLoadGroup", "rows-outside-table StructuralLoadGroup"},
          "a table of the sheet cannot be read"},
+        // The loader refuses such a workbook; the table part itself is still checked.
+        {"table named by a relationship the sheet lacks",
+         {in_sheet("StructuralLoadGroup", "<tablePart r:id=\"", "<tablePart r:id=\"gone")},
+         {"unreadable-sheet StructuralLoadGroup"},
+         "' leads nowhere"},
         {"sheet that cannot be read",
          {in_sheet("StructuralCurveAction", "</sheetData>", "</sheetDat>")},
          {"unreadable-sheet StructuralCurveAction"},

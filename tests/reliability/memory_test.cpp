@@ -14,6 +14,7 @@
 #include "common/format.h"
 #include "filled_part.h"
 #include "support/package_checks.h"
+#include "support/package_edit.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -137,6 +138,61 @@ TEST(MemoryLimit, AnEntryOnlyCopiedIsNeverInflated) {
 
     const testsupport::ProcessResult check = run_limited({"check", path_text(out)});
     EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+}
+
+// The run, under the address-space limit, on a pair whose SAF file was changed by `make`: it
+// saves the combined file.
+void expect_run_within_limit(const testsupport::TempDir& dir, const std::string& name,
+                             const std::function<void(const fs::path&)>& make) {
+    const fs::path saf = dir.file(name + " SAF.xlsx");
+    const fs::path forces = dir.file(name + " Forces.xlsx");
+    const fs::path out = dir.file(name + " combined.xlsx");
+    badinput::write_good_saf(saf);
+    badinput::write_good_forces(forces);
+    make(saf);
+    EXPECT_LT(fs::file_size(saf), std::uintmax_t{50} << 20);
+    const testsupport::ProcessResult run = testsupport::run_program(
+        "/bin/sh", {"-c", std::string("ulimit -v ") + ADDRESS_SPACE_KB + " && exec \"$0\" \"$@\"",
+                    CORVENNA_CLI, path_text(saf), path_text(forces), path_text(out)});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(out));
+}
+
+TEST(MemoryLimit, ATextManyCellsShowIsHeldOnce) {
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    // One shared string of 1 MB that 2,000 cells of the material sheet show: 2 GB if each cell
+    // held its own copy.
+    constexpr std::size_t TEXT_BYTES = 1 << 20;
+    constexpr int CELLS = 2000;
+    const testsupport::TempDir dir;
+    std::string part;
+    expect_run_within_limit(dir, "long text", [&](const fs::path& saf) {
+        const std::string strings = checks::entry_text(saf, "xl/sharedStrings.xml");
+        std::size_t items = 0;
+        for (auto at = strings.find("<si>"); at != std::string::npos;
+             at = strings.find("<si>", at + 1))
+            ++items;
+        testsupport::edit_entry_text(saf, "xl/sharedStrings.xml", "</sst>",
+                                     "<si><t>" + std::string(TEXT_BYTES, 'w') + "</t></si></sst>");
+        part = testsupport::sheet_part(saf, "StructuralMaterial");
+        std::string row = R"(<row r="1000">)";
+        for (int column = 1; column <= CELLS; ++column) {
+            row += "<c t=\"s\"><v>" + std::to_string(items) + "</v></c>";
+        }
+        testsupport::edit_entry_text(saf, part, "</sheetData>", row + "</row></sheetData>");
+    });
+    // The output holds the text once, and every cell refers to it.
+    const fs::path out = dir.file("long text combined.xlsx");
+    const std::string strings = checks::entry_text(out, "xl/sharedStrings.xml");
+    EXPECT_LT(strings.size(), 2 * TEXT_BYTES);
+    const std::string sheet = checks::entry_text(out, part);
+    const std::string row = sheet.substr(sheet.find(R"(<row r="1000")"));
+    std::size_t references = 0;
+    for (auto at = row.find(R"( t="s"><v>)"); at != std::string::npos;
+         at = row.find(R"( t="s"><v>)", at + 1))
+        ++references;
+    EXPECT_EQ(references, static_cast<std::size_t>(CELLS));
 }
 
 }  // namespace

@@ -118,9 +118,10 @@ TEST_F(Resync, WorkbookWithoutTablesCountsZero) {
 }
 
 // A ref that is there but no range of the sheet (beyond XFD or row 1048576, corners the wrong
-// way round) makes a workbook that Excel refuses: the load refuses it, naming file, part and ref.
+// way round, one corner alone, as the import check also finds it) makes a workbook that Excel
+// refuses: the load refuses it, naming file, part and ref.
 TEST_F(Resync, TableRangeOutsideTheSheetIsRefusedAtTheLoad) {
-    for (const std::string ref : {"Loads", "A1:XFE3", "A1:B1048577", "B3:A1", "A3:B1"}) {
+    for (const std::string ref : {"Loads", "A1:XFE3", "A1:B1048577", "B3:A1", "A3:B1", "B2"}) {
         SCOPED_TRACE(ref);
         const testsupport::TempDir dir;
         const std::filesystem::path input = dir.file("input.xlsx");

@@ -276,10 +276,12 @@ TEST_F(SaveInSharedStringForm, WorksheetsAreFoundThroughTheRelationshipsWhatever
 
     EXPECT_EQ(status_, OPENING_AND_FOUND("  Found 5 inline string cells in 4 unique values."));
     const Entries output = read_package(out_);
-    EXPECT_EQ(entry(output, "xl/sharedStrings.xml"),
-              shared_strings_part(
-                  4, new_item("N1") + new_item("M1") + new_item("Rich") + new_item("LC1")));
-    // A rich-text inline string is a text cell like any other: it refers to its plain text.
+    EXPECT_EQ(
+        entry(output, "xl/sharedStrings.xml"),
+        shared_strings_part(4, new_item("N1") + new_item("M1") +
+                                   "<si><r><t>Ri</t></r><r><t>ch</t></r></si>" + new_item("LC1")));
+    // A rich-text inline string is a text cell like any other: it refers to an item that keeps
+    // its runs.
     EXPECT_EQ(entry(output, "xl/worksheets/Members.xml"),
               sheet_part(R"(<row r="1">)" + shared_cell("A1", 1) +
                          R"(<c r="B1" s="0" t="s"><v>2</v></c></row>)"));
@@ -376,7 +378,7 @@ TEST_F(SaveInSharedStringForm, WithoutTextCellsThePackageStillGetsAnEmptyPart) {
 
 TEST_F(SaveInSharedStringForm, AnExistingTableIsNumberedAgainFromTheCells) {
     // An item in rich form and a text held twice: every cell keeps its text, each text is one
-    // item, and items follow the cells' order.
+    // item, the rich one with its runs, and items follow the cells' order.
     const std::string old_items =
         "<si><t>Old</t></si><si><r><t>Ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si><si><t>Old</"
         "t></si>";
@@ -398,7 +400,8 @@ TEST_F(SaveInSharedStringForm, AnExistingTableIsNumberedAgainFromTheCells) {
     const Entries output = read_package(out_);
     EXPECT_EQ(names(output).back(), "xl/sharedStrings.xml");
     EXPECT_EQ(entry(output, "xl/sharedStrings.xml"),
-              shared_strings_part(3, new_item("Rich") + new_item("Old") + new_item("New")));
+              shared_strings_part(3, "<si><r><t>Ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si>" +
+                                         new_item("Old") + new_item("New")));
     EXPECT_EQ(entry(output, "xl/worksheets/sheet1.xml"),
               sheet_part(R"(<row r="1">)" + shared_cell("A1", 0) + shared_cell("B1", 1) +
                          shared_cell("C1", 1) + shared_cell("D1", 2) + "</row>"));

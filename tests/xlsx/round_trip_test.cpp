@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/format.h"
+#include "shared_strings/shared_string_save.h"
 #include "support/fixtures.h"
 #include "support/package_checks.h"
 #include "support/package_edit.h"
@@ -232,6 +233,74 @@ TEST(RoundTrip, ValuesReadBackWithTheirTypes) {
             EXPECT_EQ(again.sheet("Values").value(row, column), sheet.value(row, column));
         }
     }
+}
+
+TEST(RoundTrip, FormattedTextsAndNumberTextsComeBackAsTheyWere) {
+    // Rich-text and phonetic runs in the shared strings and in an inline string, and numbers
+    // whose text a double does not give back: in a sheet the save writes anew (it refers to the
+    // shared strings), in the shared-string form of the run's output.
+    TempDir dir;
+    const auto in = dir.file("formatted in.xlsx");
+    const auto out = dir.file("formatted out.xlsx");
+    fixtures::write_workbook(in, rich_workbook(false));
+    const std::string rich = R"(<r><rPr><b/><color rgb="FFFF0000"/></rPr><t>Axial</t></r>)"
+                             R"(<r><t xml:space="preserve"> [k]</t></r>)";
+    const std::string phonetic =
+        R"(<t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><phoneticPr fontId="1"/>)";
+    const std::string inline_rich = R"(<r><rPr><i/></rPr><t>in</t></r><r><t>line</t></r>)";
+    const std::string strings = checks::entry_text(in, "xl/sharedStrings.xml");
+    std::size_t items = 0;
+    for (auto at = strings.find("<si>"); at != std::string::npos; at = strings.find("<si>", at + 1))
+        ++items;
+    testsupport::edit_entry_text(in, "xl/sharedStrings.xml", "</sst>",
+                                 "<si>" + rich + "</si><si>" + phonetic + "</si></sst>");
+    const std::string part = testsupport::sheet_part(in, "Sections");
+    testsupport::edit_entry_text(
+        in, part, "</sheetData>",
+        R"(<row r="900"><c r="A900" t="s"><v>)" + std::to_string(items) +
+            R"(</v></c><c r="B900" t="s"><v>)" + std::to_string(items + 1) +
+            R"(</v></c><c r="C900" t="inlineStr"><is>)" + inline_rich +
+            R"(</is></c><c r="D900"><v>12345678901234567890</v></c><c r="E900"><v>1.50</v></c>)"
+            R"(<c r="F900" t="s"><v>)" +
+            std::to_string(items) + "</v></c></row></sheetData>");
+
+    auto book = xlsx::Workbook::load(in);
+    EXPECT_EQ(book.sheet("Sections").value(900, 1), corvenna::CellValue(std::string("Axial [k]")));
+    EXPECT_EQ(book.sheet("Sections").value(900, 3), corvenna::CellValue(std::string("inline")));
+    shared_strings::save_in_shared_string_form(book, out);
+
+    const std::string saved_strings = checks::entry_text(out, "xl/sharedStrings.xml");
+    for (const std::string& item : {rich, phonetic, inline_rich}) {
+        const std::string element = "<si>" + item + "</si>";
+        const auto at = saved_strings.find(element);
+        EXPECT_NE(at, std::string::npos) << item;
+        EXPECT_EQ(saved_strings.find(element, at + 1), std::string::npos) << "twice: " << item;
+    }
+    const std::string saved_sheet = checks::entry_text(out, part);
+    EXPECT_NE(saved_sheet.find(R"(<c r="D900"><v>12345678901234567890</v></c>)"),
+              std::string::npos);
+    EXPECT_NE(saved_sheet.find(R"(<c r="E900"><v>1.50</v></c>)"), std::string::npos);
+    EXPECT_EQ(saved_sheet.find("inlineStr"), std::string::npos);
+
+    // Loaded again, every cell shows what it showed; saved again, the parts are the same.
+    auto again = xlsx::Workbook::load(out);
+    for (std::uint32_t column = 1; column <= 6; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(again.sheet("Sections").value(900, column),
+                  book.sheet("Sections").value(900, column));
+    }
+    const auto twice = dir.file("formatted twice.xlsx");
+    shared_strings::save_in_shared_string_form(again, twice);
+    EXPECT_EQ(checks::entry_text(twice, "xl/sharedStrings.xml"), saved_strings);
+    EXPECT_EQ(checks::entry_text(twice, part), saved_sheet);
+
+    SKIP_WITHOUT_OUTSIDE_READERS();
+    EXPECT_TRUE(checks::validates_against_schemas(out));
+    const auto view = checks::read_with_openpyxl(out);
+    const std::vector<std::string>& row = view.sheets.at("Sections").at(899);
+    EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 6),
+              (std::vector<std::string>{"Axial [k]", "東京", "inline", "12345678901234567890",
+                                        "1.5", "Axial [k]"}));
 }
 
 }  // namespace

@@ -126,6 +126,20 @@ TEST(LoadFailure, ZipPackagesThatAreNoGoodWorkbook) {
          literal::one_sheet_workbook(literal::worksheet(
              "", R"(<tableParts count="1"><tablePart r:id="rId7"/></tableParts>)")),
          {"sheet 'Data' (xl/worksheets/sheet1.xml): table relationship 'rId7' leads nowhere"}},
+        // The id leads to a part, but by a relationship of another kind: no table of the sheet.
+        {"table named by a relationship of another kind",
+         [] {
+             literal::Parts parts = literal::one_sheet_workbook(literal::worksheet(
+                 "", R"(<tableParts count="1"><tablePart r:id="rId7"/></tableParts>)"));
+             parts.emplace_back(
+                 "xl/worksheets/_rels/sheet1.xml.rels",
+                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotTable" Target="../tables/table1.xml"/></Relationships>)");
+             parts.emplace_back(
+                 "xl/tables/table1.xml",
+                 R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="T" displayName="T" ref="A1:A2"><tableColumns count="1"><tableColumn id="1" name="A"/></tableColumns></table>)");
+             return parts;
+         }(),
+         {"sheet 'Data' (xl/worksheets/sheet1.xml): table relationship 'rId7' leads nowhere"}},
         {"table part of two sheets",
          table_shared_by({{"Data", "rId1"}, {"More", "rId1"}}),
          {"table part xl/tables/table1.xml belongs to sheet 'Data' and to sheet 'More'"}},

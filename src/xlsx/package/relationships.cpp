@@ -25,16 +25,6 @@ bool is_relationship_kind(const Relationship& rel, std::string_view kind) {
            type[type.size() - kind.size() - 1] == '/';
 }
 
-std::vector<std::string> table_parts_among(const std::vector<Relationship>& rels,
-                                           std::string_view source_part) {
-    std::vector<std::string> parts;
-    for (const Relationship& rel : rels) {
-        if (!rel.external && is_relationship_kind(rel, "table"))
-            parts.push_back(resolve_target(source_part, rel.target));
-    }
-    return parts;
-}
-
 Relationships::Relationships() { detail::parse_xml(doc_, EMPTY_RELATIONSHIPS, "relationships"); }
 
 Relationships::Relationships(std::string_view xml, const std::string& part_name) {

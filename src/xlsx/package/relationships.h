@@ -28,11 +28,6 @@ struct Relationship {
 /// which covers the transitional and the strict namespace alike.
 bool is_relationship_kind(const Relationship& rel, std::string_view kind);
 
-/// The parts that the table relationships among `rels`, relationships of `source_part`, lead
-/// to: the one way to find a worksheet's tables.
-std::vector<std::string> table_parts_among(const std::vector<Relationship>& rels,
-                                           std::string_view source_part);
-
 class Relationships {
 public:
     /// An empty relationships part (for a part that had none).

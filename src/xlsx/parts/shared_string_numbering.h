@@ -24,12 +24,24 @@ public:
     /// ("A &amp; B"), and it is compared in that form.
     virtual std::size_t index_of(std::string_view text, std::size_t cells = 1) = 0;
 
+    /// The index of the item whose content is `content` (rich-text or phonetic runs, escaped XML
+    /// as SharedStringItem::runs holds it) for `cells` cells; such an item is no plain text, and
+    /// is told apart from every text.
+    virtual std::size_t index_of_content(std::string_view content, std::size_t cells = 1) = 0;
+
+    /// Another `cells` text cells refer to the item `index`, which index_of() or
+    /// index_of_content() gave before: a save that remembers an item's index need not hand its
+    /// text over again.
+    virtual void refer_again(std::size_t index, std::size_t cells = 1) = 0;
+
     /// After the last text cell of the last worksheet.
     virtual void worksheets_end() = 0;
 
-    /// The items in index order: their number, and the text of one (escaped XML).
+    /// The items in index order: their number, and the text of one (escaped XML), or its content
+    /// where item_is_content().
     virtual std::size_t item_count() const = 0;
     virtual std::string_view item(std::size_t index) const = 0;
+    virtual bool item_is_content(std::size_t index) const = 0;
 };
 
 }  // namespace xlsx

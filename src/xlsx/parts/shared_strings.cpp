@@ -1,7 +1,5 @@
 #include "xlsx/parts/shared_strings.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "xlsx/xml/expat_parser.h"
 #include "xlsx/xml/local_name.h"
 #include "xlsx/xml/xml_dom.h"
+#include "xlsx/xml/xml_escape.h"
 
 namespace xlsx {
 
@@ -20,34 +19,82 @@ namespace {
 constexpr std::size_t SMALLEST_ITEM = 5;
 
 // Collects the text of each <si>: every <t> inside it, either directly or in rich-text runs
-// <r><t>, except the phonetic guide <rPh><t> that East Asian writers add for reading aids.
+// <r><t>, except the phonetic guide <rPh><t> that East Asian writers add for reading aids. With
+// `keep_runs`, an item that holds more than its one <t> also keeps its content as XML.
 struct SstState {
-    std::vector<std::string> items;
+    std::vector<SharedStringItem> items;
     std::size_t xml_size = 0;
+    bool keep_runs = false;
     bool in_item = false;
+    bool in_text = false;  ///< inside a <t> whose text is the item's
     int phonetic_depth = 0;
-    XML_Parser parser = nullptr;
+    int item_depth = 0;       ///< elements open inside the <si>
+    int item_children = 0;    ///< its child elements so far
+    bool rich = false;        ///< a child other than the first <t>
+    bool unkeepable = false;  ///< an attribute the content cannot carry on its own
+    bool tag_open = false;    ///< the last start tag of the content still lacks its '>'
+    detail::ExpatParser* expat = nullptr;
+
+    void close_tag() {
+        if (tag_open) items.back().runs += '>';
+        tag_open = false;
+    }
 };
 
-void XMLCALL on_text(void* data, const XML_Char* text, int length) {
+void on_text(void* data, const char* text, int length) {
     auto* state = static_cast<SstState*>(data);
-    state->items.back().append(text, static_cast<std::size_t>(length));
+    const std::string_view chunk(text, static_cast<std::size_t>(length));
+    SharedStringItem& item = state->items.back();
+    if (state->in_text) item.text.append(chunk);
+    if (state->keep_runs) {
+        state->close_tag();
+        append_xml_escaped(item.runs, chunk);
+    }
 }
 
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+void on_start(void* data, const char* name, const char** attributes) {
     auto* state = static_cast<SstState*>(data);
     const std::string_view local = local_name(name);
-    if (local == "si") {
+    if (state->in_item && state->keep_runs) {
+        // The content is written under the main namespace of the part that takes it, without
+        // the prefixes or declarations of the part it came from.
+        std::string& runs = state->items.back().runs;
+        state->close_tag();
+        runs += '<';
+        runs += local;
+        for (const char** a = attributes; *a != nullptr; a += 2) {
+            const std::string_view attribute = a[0];
+            if (attribute == "xmlns" || attribute.starts_with("xmlns:")) continue;
+            if (attribute.find(':') != std::string_view::npos && !attribute.starts_with("xml:"))
+                state->unkeepable = true;
+            runs += ' ';
+            runs += attribute;
+            runs += "=\"";
+            append_xml_escaped(runs, a[1]);
+            runs += '"';
+        }
+        state->tag_open = true;
+        if (state->item_depth == 0 && (local != "t" || ++state->item_children > 1))
+            state->rich = true;
+        ++state->item_depth;
+    } else if (state->in_item) {
+        ++state->item_depth;
+    }
+    if (local == "si" && !state->in_item) {
         state->items.emplace_back();
         state->in_item = true;
+        state->item_depth = state->item_children = 0;
+        state->rich = state->unkeepable = state->tag_open = false;
+        if (state->keep_runs) state->expat->on_text(on_text);
     } else if (local == "rPh") {
         ++state->phonetic_depth;
     } else if (local == "t") {
         if (state->in_item && state->phonetic_depth == 0) {
-            XML_SetCharacterDataHandler(state->parser, on_text);
+            state->in_text = true;
+            state->expat->on_text(on_text);
         }
     } else if (local == "sst") {
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        for (const char** a = attributes; *a != nullptr; a += 2) {
             if (std::string_view(a[0]) != "uniqueCount") continue;
             const unsigned long long declared = std::strtoull(a[1], nullptr, 10);
             state->items.reserve(static_cast<std::size_t>(
@@ -56,33 +103,51 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
     }
 }
 
-void XMLCALL on_end(void* data, const XML_Char* name) {
+void on_end(void* data, const char* name) {
     auto* state = static_cast<SstState*>(data);
     const std::string_view local = local_name(name);
-    if (local == "t") {
-        XML_SetCharacterDataHandler(state->parser, nullptr);
-    } else if (local == "rPh") {
-        --state->phonetic_depth;
-    } else if (local == "si") {
+    if (state->in_item && state->item_depth > 0) {
+        --state->item_depth;
+        if (state->keep_runs) {
+            std::string& runs = state->items.back().runs;
+            if (state->tag_open) {
+                runs += "/>";
+                state->tag_open = false;
+            } else {
+                runs += "</";
+                runs += local;
+                runs += '>';
+            }
+        }
+        if (local == "t") {
+            state->in_text = false;
+            if (!state->keep_runs) state->expat->on_text(nullptr);
+        } else if (local == "rPh") {
+            --state->phonetic_depth;
+        }
+    } else if (local == "si" && state->in_item) {
         state->in_item = false;
+        // A plain item is its text alone; content that would not read the same on its own goes
+        // back as its text too.
+        if (!state->rich || state->unkeepable) state->items.back().runs.clear();
+        if (state->keep_runs) state->expat->on_text(nullptr);
     }
 }
 
-}  // namespace
-
-std::vector<std::string> parse_shared_strings(std::string_view xml, const std::string& part_name) {
+std::vector<SharedStringItem> read_items(std::string_view xml, const std::string& part_name,
+                                         bool keep_runs) {
     detail::ExpatParser expat;
     SstState state;
     state.xml_size = xml.size();
-    state.parser = expat.handle();
-    XML_SetUserData(state.parser, &state);
-    XML_SetElementHandler(state.parser, on_start, on_end);
+    state.keep_runs = keep_runs;
+    state.expat = &expat;
+    expat.set_user_data(&state);
+    expat.on_elements(on_start, on_end);
     // Workbook parts never hold a document type declaration (one may only define entities, and
     // Excel opens no part with one): refused, as in every other part.
-    XML_SetStartDoctypeDeclHandler(
-        state.parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-            XML_StopParser(static_cast<SstState*>(data)->parser, XML_FALSE);
-        });
+    expat.on_document_type([](void* data, const char*, const char*, const char*, int) {
+        static_cast<SstState*>(data)->expat->stop();
+    });
 
     detail::PieceFeeder feeder([&](std::string_view bite, bool last) {
         if (expat.parse(bite, last)) return;
@@ -95,11 +160,32 @@ std::vector<std::string> parse_shared_strings(std::string_view xml, const std::s
     return std::move(state.items);
 }
 
+}  // namespace
+
+std::vector<std::string> parse_shared_strings(std::string_view xml, const std::string& part_name) {
+    std::vector<SharedStringItem> items = read_items(xml, part_name, false);
+    std::vector<std::string> texts;
+    texts.reserve(items.size());
+    for (SharedStringItem& item : items) texts.push_back(std::move(item.text));
+    return texts;
+}
+
+std::vector<SharedStringItem> read_shared_string_items(std::string_view xml,
+                                                       const std::string& part_name) {
+    return read_items(xml, part_name, true);
+}
+
 std::string shared_strings_opening(std::size_t item_count) {
     const std::string count = std::to_string(item_count);
     return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
            "<sst xmlns=\"" + detail::NS_MAIN + "\" count=\"" + count + "\" uniqueCount=\"" + count +
            "\">";
+}
+
+void append_shared_string_content(std::string& out, std::string_view content) {
+    out += "<si>";
+    out += content;
+    out += "</si>";
 }
 
 void append_shared_string_item(std::string& out, std::string_view text) {

@@ -1,13 +1,15 @@
-// The kinds of cell that the readers and writers of rows tell apart: the type a part names, what
-// a stored value decodes to, what a held cell keeps beyond its value, and what a streamed cell is.
+// The kinds of cell that the readers and writers of rows tell apart: the type a part names, and
+// what a value is once decoded by it (for a streamed cell and a held one alike).
 #pragma once
 
 #include <cstdint>
 
 namespace xlsx {
 
-/// The kind of a cell that the streaming row reader hands on.
-enum class StreamCellKind : std::uint8_t { number, text, boolean, error };
+/// What a cell's value is once its stored content is decoded by its type. A streamed cell is
+/// never `none` and shows a date as `text`; a held cell keeps `error` and `date`, texts that are
+/// written back with their type.
+enum class ValueKind : std::uint8_t { none, number, text, boolean, error, date };
 
 namespace detail {
 
@@ -20,17 +22,6 @@ enum class CellType : std::uint8_t {
     boolean,
     error,
     date
-};
-
-/// What a cell holds once its stored content is decoded by its type.
-enum class ValueKind : std::uint8_t { none, number, text, boolean, error, date };
-
-/// What a cell's value stands for beyond its CellValue, so it is written back with its type.
-enum class CellKind : std::uint8_t {
-    plain,    ///< as the value says
-    error,    ///< an error value such as "#N/A", held as its text
-    date,     ///< an ISO 8601 date (t="d"), held as its text
-    formula,  ///< the value is "=" + formula text; formula and cached result in CellExtra
 };
 
 }  // namespace detail

@@ -61,6 +61,11 @@ std::optional<CellRange> parse_cell_range(std::string_view ref) {
     return CellRange{*first, *last};
 }
 
+std::optional<CellRange> parse_table_range(std::string_view ref) {
+    if (ref.find(':') == std::string_view::npos) return std::nullopt;
+    return parse_cell_range(ref);
+}
+
 std::string range_reference(const CellRange& range) {
     return cell_reference(range.first.row, range.first.column) + ":" +
            cell_reference(range.last.row, range.last.column);

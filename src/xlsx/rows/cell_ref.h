@@ -37,6 +37,11 @@ struct CellRange {
 /// first one lies right of or below the last.
 std::optional<CellRange> parse_cell_range(std::string_view ref);
 
+/// The range of a table or of its autoFilter: parse_cell_range of a ref that names both corners,
+/// as Excel writes them; nothing for one corner alone ("B2"), which Excel does not take for a
+/// table.
+std::optional<CellRange> parse_table_range(std::string_view ref);
+
 /// "A1:O121": both corners, also for a range of one cell.
 std::string range_reference(const CellRange& range);
 

@@ -55,12 +55,8 @@ void append_text_value(std::string& out, std::string_view text, SharedStringNumb
         out += "</t></is>";
         return;
     }
-    // Items are numbered in escaped form, the form in which a part holds them.
-    thread_local std::string escaped;
-    escaped.clear();
-    append_xml_escaped(escaped, text);
     out += " t=\"s\"><v>";
-    append_integer(out, static_cast<std::int64_t>(numbering->index_of(escaped, cells)));
+    append_integer(out, static_cast<std::int64_t>(shared_string_index(*numbering, text, cells)));
     out += "</v>";
 }
 
@@ -85,6 +81,15 @@ void append_valueless_cell(std::string& out, std::uint32_t row, std::uint32_t co
 }
 
 }  // namespace
+
+std::size_t shared_string_index(SharedStringNumbering& numbering, std::string_view text,
+                                std::size_t cells) {
+    // Items are numbered in escaped form, the form in which a part holds them.
+    thread_local std::string escaped;
+    escaped.clear();
+    append_xml_escaped(escaped, text);
+    return numbering.index_of(escaped, cells);
+}
 
 void append_integer(std::string& out, std::int64_t value) {
     char buffer[24];
@@ -126,6 +131,39 @@ void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column
     } else {
         append_valueless_cell(out, row, column, attributes, tail);
     }
+}
+
+void append_shared_string_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                               std::size_t index, std::string_view attributes,
+                               std::string_view tail) {
+    open_cell(out, row, column, attributes);
+    out += " t=\"s\"><v>";
+    append_integer(out, static_cast<std::int64_t>(index));
+    out += "</v>";
+    out += tail;
+    out += "</c>";
+}
+
+void append_inline_content_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                                std::string_view content, std::string_view attributes,
+                                std::string_view tail) {
+    open_cell(out, row, column, attributes);
+    out += " t=\"inlineStr\"><is>";
+    out += content;
+    out += "</is>";
+    out += tail;
+    out += "</c>";
+}
+
+void append_number_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                             std::string_view text, std::string_view attributes,
+                             std::string_view tail) {
+    open_cell(out, row, column, attributes);
+    out += "><v>";
+    append_xml_escaped(out, text);
+    out += "</v>";
+    out += tail;
+    out += "</c>";
 }
 
 void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,

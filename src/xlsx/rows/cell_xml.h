@@ -31,6 +31,25 @@ void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column
                        const corvenna::CellValue& value, std::string_view attributes = {},
                        SharedStringNumbering* numbering = nullptr, std::string_view tail = {});
 
+/// The index that `numbering` gives a text (plain characters, escaped here) for `cells` cells.
+std::size_t shared_string_index(SharedStringNumbering& numbering, std::string_view text,
+                                std::size_t cells = 1);
+
+/// Appends a text cell that refers to shared-string item `index` (t="s").
+void append_shared_string_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                               std::size_t index, std::string_view attributes = {},
+                               std::string_view tail = {});
+
+/// Appends an inline-string cell whose `<is>` holds `content` (runs, escaped XML) as it is.
+void append_inline_content_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                                std::string_view content, std::string_view attributes = {},
+                                std::string_view tail = {});
+
+/// Appends a number cell whose `<v>` is `text`, the number's text as it was read.
+void append_number_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                             std::string_view text, std::string_view attributes = {},
+                             std::string_view tail = {});
+
 /// Appends a cell that keeps a stored type whose value is its text: an error (type "e", "#N/A")
 /// or an ISO 8601 date (type "d").
 void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,

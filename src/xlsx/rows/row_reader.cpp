@@ -28,9 +28,12 @@ struct ReadingStopped {};
 // One parser over the whole part, on a thread of its own a few batches of rows ahead of the
 // callback, which runs here. The callback sees every row that precedes a failure of the parser
 // before the failure itself, as when one thread did both. The first `skip` rows are passed over.
-void read_rows_in_one_pass(const detail::SheetPartXml& xml, const std::string& place,
-                           const std::vector<std::string>& shared, const RowCallback& on_row,
-                           std::size_t skip) {
+// Returns the ids that the sheet's tableParts names.
+std::vector<std::string> read_rows_in_one_pass(const detail::SheetPartXml& xml,
+                                               const std::string& place,
+                                               const std::vector<std::string>& shared,
+                                               const RowCallback& on_row, std::size_t skip) {
+    std::vector<std::string> table_part_ids;
     std::vector<StreamCell> cells;
     const RowCallback skipping = [&](std::uint32_t row, std::span<const StreamCell> row_cells) {
         if (skip > 0) {
@@ -53,34 +56,38 @@ void read_rows_in_one_pass(const detail::SheetPartXml& xml, const std::string& p
                 throw;
             }
             streamer.feed({}, true);
+            table_part_ids = streamer.table_part_ids();
         },
         [&](const detail::RowBatch& batch) { detail::deliver(batch, skipping, cells); });
+    return table_part_ids;
 }
 
 }  // namespace
 
 namespace detail {
 
-void read_sheet_rows_tuned(const std::filesystem::path& path, std::string_view sheet_name,
-                           const RowCallback& on_row, const SizeHint& on_size,
-                           const SegmentTuning& tuning) {
-    WorkbookRows(path).read_tuned(sheet_name, on_row, on_size, tuning);
+std::vector<std::string> read_sheet_rows_tuned(const std::filesystem::path& path,
+                                               std::string_view sheet_name,
+                                               const RowCallback& on_row, const SizeHint& on_size,
+                                               const SegmentTuning& tuning) {
+    return WorkbookRows(path).read_tuned(sheet_name, on_row, on_size, tuning);
 }
 
-void read_part_rows(const SheetPartXml& xml, const std::string& place,
-                    const std::vector<std::string>& shared, const RowCallback& on_row,
-                    const SegmentTuning& tuning) {
+std::vector<std::string> read_part_rows(const SheetPartXml& xml, const std::string& place,
+                                        const std::vector<std::string>& shared,
+                                        const RowCallback& on_row, const SegmentTuning& tuning) {
     std::size_t delivered = 0;
     // On one core the part is read in one pass, as segments would only add their copying
     // (unless the tuning asks for one parser on segments).
     const bool segments = tuning.parsers != 0 || segment_parsers(tuning) > 1;
     if (segments && xml.declared_bytes >= tuning.split_from_bytes) {
+        std::vector<std::string> table_part_ids;
         const std::optional<std::size_t> stopped =
-            read_rows_in_segments(xml, place, shared, on_row, tuning);
-        if (!stopped) return;
+            read_rows_in_segments(xml, place, shared, on_row, tuning, table_part_ids);
+        if (!stopped) return table_part_ids;
         delivered = *stopped;
     }
-    read_rows_in_one_pass(xml, place, shared, on_row, delivered);
+    return read_rows_in_one_pass(xml, place, shared, on_row, delivered);
 }
 
 }  // namespace detail
@@ -106,13 +113,15 @@ const std::vector<std::string>& WorkbookRows::shared_strings() const {
     return shared_;
 }
 
-void WorkbookRows::read(std::string_view sheet_name, const RowCallback& on_row,
-                        const SizeHint& on_size) const {
-    read_tuned(sheet_name, on_row, on_size, detail::SegmentTuning{});
+std::vector<std::string> WorkbookRows::read(std::string_view sheet_name, const RowCallback& on_row,
+                                            const SizeHint& on_size) const {
+    return read_tuned(sheet_name, on_row, on_size, detail::SegmentTuning{});
 }
 
-void WorkbookRows::read_tuned(std::string_view sheet_name, const RowCallback& on_row,
-                              const SizeHint& on_size, const detail::SegmentTuning& tuning) const {
+std::vector<std::string> WorkbookRows::read_tuned(std::string_view sheet_name,
+                                                  const RowCallback& on_row,
+                                                  const SizeHint& on_size,
+                                                  const detail::SegmentTuning& tuning) const {
     const SheetEntry* sheet = nullptr;
     for (const SheetEntry& entry : map_.sheets) {
         if (entry.name == sheet_name) sheet = &entry;
@@ -128,8 +137,8 @@ void WorkbookRows::read_tuned(std::string_view sheet_name, const RowCallback& on
     const std::vector<std::string>& shared = shared_strings();
     const detail::SheetPartXml xml = detail::sheet_part_xml(zip_, sheet->part);
     if (on_size) on_size(xml.declared_bytes);
-    detail::read_part_rows(xml, file_ + ": sheet '" + sheet->name + "' (" + sheet->part + ")",
-                           shared, on_row, tuning);
+    return detail::read_part_rows(
+        xml, file_ + ": sheet '" + sheet->name + "' (" + sheet->part + ")", shared, on_row, tuning);
 }
 
 void read_sheet_rows(const std::filesystem::path& path, std::string_view sheet_name,

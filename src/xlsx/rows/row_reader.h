@@ -23,7 +23,7 @@ namespace xlsx {
 /// during the callback.
 struct StreamCell {
     std::uint32_t column = 0;
-    StreamCellKind kind = StreamCellKind::text;
+    ValueKind kind = ValueKind::text;
     std::string_view text;
     /// The text is an item of the shared-string table (t="s"), not stored in the cell itself.
     bool shared_string = false;
@@ -64,12 +64,14 @@ public:
     /// Reads the worksheet named `sheet_name` (exact name), its rows placed and decoded as every
     /// sheet reader does (xlsx/rows/sheet_cursor.h). Throws NotZipError (also
     /// DamagedPartError) or FormatError (no such sheet, malformed XML, a bad reference or value,
-    /// rows out of order).
-    void read(std::string_view sheet_name, const RowCallback& on_row,
-              const SizeHint& on_size = {}) const;
+    /// rows out of order). Returns the relationship ids that the sheet's `<tableParts>` names,
+    /// in order, for sheet_table_parts (xlsx/package/sheet_tables.h).
+    std::vector<std::string> read(std::string_view sheet_name, const RowCallback& on_row,
+                                  const SizeHint& on_size = {}) const;
     /// read() with the segments tuned (tests use small ones).
-    void read_tuned(std::string_view sheet_name, const RowCallback& on_row, const SizeHint& on_size,
-                    const detail::SegmentTuning& tuning) const;
+    std::vector<std::string> read_tuned(std::string_view sheet_name, const RowCallback& on_row,
+                                        const SizeHint& on_size,
+                                        const detail::SegmentTuning& tuning) const;
 
 private:
     const std::vector<std::string>& shared_strings() const;
@@ -91,15 +93,17 @@ namespace detail {
 
 /// Reads every row of a sheet part as read_sheet_rows does, its failures naming `place`: in
 /// segments from `tuning.split_from_bytes` declared bytes on, and with one parser otherwise or
-/// from where the segments could not be used.
-void read_part_rows(const SheetPartXml& xml, const std::string& place,
-                    const std::vector<std::string>& shared, const RowCallback& on_row,
-                    const SegmentTuning& tuning);
+/// from where the segments could not be used. Returns what WorkbookRows::read returns.
+std::vector<std::string> read_part_rows(const SheetPartXml& xml, const std::string& place,
+                                        const std::vector<std::string>& shared,
+                                        const RowCallback& on_row, const SegmentTuning& tuning);
 
-/// read_sheet_rows with the segments tuned (tests use small ones).
-void read_sheet_rows_tuned(const std::filesystem::path& path, std::string_view sheet_name,
-                           const RowCallback& on_row, const SizeHint& on_size,
-                           const SegmentTuning& tuning);
+/// read_sheet_rows with the segments tuned (tests use small ones); returns what
+/// WorkbookRows::read returns.
+std::vector<std::string> read_sheet_rows_tuned(const std::filesystem::path& path,
+                                               std::string_view sheet_name,
+                                               const RowCallback& on_row, const SizeHint& on_size,
+                                               const SegmentTuning& tuning);
 
 }  // namespace detail
 

@@ -110,6 +110,9 @@ public:
           batches_(segments_ahead(parsers_) + segments_waiting(parsers_) + 2),
           xml_buffers_(segments_ahead(parsers_) + segments_waiting(parsers_) + 2) {}
 
+    /// The ids that the sheet's tableParts names, once run() has delivered every row.
+    std::vector<std::string>& table_part_ids() noexcept { return table_part_ids_; }
+
     std::optional<std::size_t> run(const RowCallback& on_row) {
         std::vector<std::thread> threads;
         threads.reserve(parsers_);
@@ -229,6 +232,7 @@ private:
             if (!first && last_rows != std::string::npos)
                 hand_over(last_rows + ROW_END.size(), false, to_other());
             hand_over(pending.size(), true, false);
+            table_part_ids_ = whole.table_part_ids();
             ended_ = true;
         } catch (...) {
             // Stopped, or a failure that the reading in one pass will meet at its place.
@@ -298,6 +302,7 @@ private:
     Spares<RowBatch> batches_;
     Spares<std::string> xml_buffers_;
     bool ended_ = false;  ///< written by the cutting side before it closes order_
+    std::vector<std::string> table_part_ids_;  ///< written with ended_
 };
 
 }  // namespace
@@ -317,9 +322,12 @@ SheetPartXml sheet_part_xml(const ZipReader& zip, const std::string& part) {
 std::optional<std::size_t> read_rows_in_segments(const SheetPartXml& xml, const std::string& place,
                                                  const std::vector<std::string>& shared,
                                                  const RowCallback& on_row,
-                                                 const SegmentTuning& tuning) {
+                                                 const SegmentTuning& tuning,
+                                                 std::vector<std::string>& table_part_ids) {
     SegmentedReading reading(xml, place, shared, tuning);
-    return reading.run(on_row);
+    const std::optional<std::size_t> stopped = reading.run(on_row);
+    if (!stopped) table_part_ids = std::move(reading.table_part_ids());
+    return stopped;
 }
 
 }  // namespace xlsx::detail

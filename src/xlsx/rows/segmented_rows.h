@@ -67,12 +67,14 @@ SheetPartXml sheet_part_xml(const ZipReader& zip, const std::string& part);
 
 /// Reads the rows of a sheet part in segments, calling `on_row` on this thread, with
 /// segment_parsers(tuning) parsers. Returns nothing
-/// when every row has been delivered, or the number of rows delivered before it had to stop. A
-/// failure of `on_row` passes on.
+/// when every row has been delivered, `table_part_ids` then set to the ids that the sheet's
+/// `<tableParts>` names (SheetCursor::table_part_ids), or the number of rows delivered before it
+/// had to stop. A failure of `on_row` passes on.
 std::optional<std::size_t> read_rows_in_segments(const SheetPartXml& xml, const std::string& place,
                                                  const std::vector<std::string>& shared,
                                                  const RowCallback& on_row,
-                                                 const SegmentTuning& tuning);
+                                                 const SegmentTuning& tuning,
+                                                 std::vector<std::string>& table_part_ids);
 
 }  // namespace detail
 }  // namespace xlsx

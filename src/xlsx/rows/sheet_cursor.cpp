@@ -89,6 +89,9 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
     const std::string_view local_name = xlsx::local_name(qualified);
     const SheetPlace parent = place();
     SheetPlace place = SheetPlace::other;
+    // Whether the child of the root opened last is the tableParts; set for every child of the
+    // root, so that it holds for that child's children.
+    if (places_.size() == 1) in_table_parts_ = local_name == "tableParts";
     if (places_.empty()) {
         if (local_name != "worksheet") fail("not a worksheet part");
         place = SheetPlace::outside;
@@ -107,6 +110,8 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
         switch (parent) {
             case SheetPlace::outside:
                 place = SheetPlace::outside;
+                if (in_table_parts_ && places_.size() == 2 && local_name == "tablePart")
+                    note_table_part(attributes);
                 break;
             case SheetPlace::sheet_data:
             case SheetPlace::row:
@@ -142,6 +147,19 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
     places_.push_back(place);
     check_names(qualified, attributes, offset);
     return place;
+}
+
+void SheetCursor::note_table_part(const char* const* attributes) {
+    // The relationship id is the attribute "id" in the relationships namespace, as
+    // prefixed_attribute reads it from a document.
+    std::string id;
+    for (const char* const* attribute = attributes; *attribute != nullptr; attribute += 2) {
+        if (is_prefixed_attribute(attribute[0], "id")) {
+            id = attribute[1];
+            break;
+        }
+    }
+    table_part_ids_.push_back(std::move(id));
 }
 
 void SheetCursor::check_names(const char* qualified, const char* const* attributes,
@@ -325,17 +343,21 @@ StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
         default:
             break;
     }
+    const std::string& shared = shared_strings_[shared_index(stored, shared_strings_.size())];
+    return {ValueKind::text, shared, &shared};
+}
+
+std::size_t SheetCursor::shared_index(std::string_view stored, std::size_t count) const {
+    const std::string_view value = trimmed(stored);
     std::uint64_t index = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
-    if (ec != std::errc() || end != value.data() + value.size())
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size())
         fail_value("shared-string index", stored);
-    if (index >= shared_strings_.size()) {
+    if (index >= count) {
         fail("cell " + cell_reference(row_, column_) + " refers to shared string " +
-             std::to_string(index) + ", but the workbook has " +
-             std::to_string(shared_strings_.size()));
+             std::to_string(index) + ", but the workbook has " + std::to_string(count));
     }
-    const std::string& shared = shared_strings_[index];
-    return {ValueKind::text, shared, &shared};
+    return static_cast<std::size_t>(index);
 }
 
 corvenna::CellValue number_value(std::string_view text) {

@@ -91,6 +91,10 @@ public:
     std::size_t depth() const noexcept { return places_.size(); }
     /// The document ended: fails when it held no sheetData.
     void end_document() const;
+    /// The relationship ids that the `<tablePart>` children of the worksheet's `<tableParts>`
+    /// name (r:id), in document order; "" for one without an id. Complete once the document has
+    /// ended.
+    const std::vector<std::string>& table_part_ids() const noexcept { return table_part_ids_; }
 
     /// A `<row>` opens; `r` is its r attribute, nullptr when it has none. A row without a number
     /// follows the row before, unless its first cell's reference names its row.
@@ -115,6 +119,9 @@ public:
     /// `<is>` text. Throws for a number, boolean or shared-string index that is none, and for a
     /// shared string the table does not hold.
     StoredValue decode(CellType type, std::string_view stored) const;
+    /// The index that a shared-string cell opened last stores, checked against the `count` items
+    /// of its table; throws as decode() does.
+    std::size_t shared_index(std::string_view stored, std::size_t count) const;
 
     /// The rows from here on are a segment of their own, cut out of the middle of a sheet: they
     /// are numbered without regard to the rows before, and the first must carry its number.
@@ -141,11 +148,14 @@ private:
     std::string place_;
     const std::vector<std::string>& shared_strings_;
     void check_names(const char* qualified, const char* const* attributes, std::uint64_t offset);
+    void note_table_part(const char* const* attributes);
 
     std::vector<SheetPlace> places_;  ///< of the open elements, the root first
     Prefixes prefixes_;
     bool sheet_data_ = false;         ///< the sheetData has opened
     bool nested_sheet_data_ = false;  ///< a sheetData stood below the root's children
+    bool in_table_parts_ = false;     ///< the child of the root opened last is tableParts
+    std::vector<std::string> table_part_ids_;
     bool in_row_ = false;
     bool row_numbered_ = false;  ///< the open row's number is its own or its first cell's
     bool numbered_row_required_ = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace xlsx::detail {
 
@@ -13,6 +14,16 @@ bool holds_value(const corvenna::CellValue& value) {
     const auto* text = std::get_if<std::string>(&value);
     return text == nullptr || !text->empty();
 }
+
+namespace {
+
+ValueKind kind_of(const corvenna::CellValue& value) {
+    if (corvenna::is_empty(value)) return ValueKind::none;
+    if (corvenna::is_text(value)) return ValueKind::text;
+    return std::holds_alternative<bool>(value) ? ValueKind::boolean : ValueKind::number;
+}
+
+}  // namespace
 
 std::size_t SheetData::lower_bound(std::uint32_t row) const {
     const auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
@@ -31,6 +42,15 @@ const Cell* SheetData::find(std::uint32_t row, std::uint32_t column) const {
 
 const CellExtra* SheetData::extra_of(const Cell& cell) const {
     return cell.extra == NO_EXTRA ? nullptr : &extras_[cell.extra];
+}
+
+const TextItem* SheetData::text_item_of(const Cell& cell) const {
+    return cell.kind == ValueKind::text && cell.text != NO_TEXT ? &(*texts_)[cell.text] : nullptr;
+}
+
+const corvenna::CellValue& SheetData::value_of(const Cell& cell) const {
+    const TextItem* item = text_item_of(cell);
+    return item != nullptr ? item->text : cell.value;
 }
 
 Row& SheetData::row_for_write(std::uint32_t row) {
@@ -56,8 +76,9 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, corvenna::Cel
         it = target.cells.emplace(it);
         it->column = column;
     }
-    const bool had_formula = it->kind == CellKind::formula;
-    const bool had_value = holds_value(it->value);
+    const CellExtra* old_extra = extra_of(*it);
+    const bool had_formula = old_extra != nullptr && old_extra->has_formula();
+    const bool had_value = holds_value(*it);
     if (it->extra != NO_EXTRA) {
         // The formula goes with the old value; anything after the value stays with the cell.
         CellExtra& extra = extras_[it->extra];
@@ -67,9 +88,10 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, corvenna::Cel
         extra.cached_error = false;
         if (extra.tail_xml.empty()) it->extra = NO_EXTRA;
     }
-    it->kind = CellKind::plain;
+    it->kind = kind_of(value);
+    it->text = NO_TEXT;  // the item, or the number's text, went with the old value
     it->value = std::move(value);
-    const bool has_value = holds_value(it->value);
+    const bool has_value = holds_value(*it);
     if (corvenna::is_empty(it->value) && it->attributes.empty() && it->extra == NO_EXTRA)
         target.cells.erase(it);
 
@@ -94,10 +116,10 @@ void SheetData::drop_rows_without_values(std::uint32_t first, std::uint32_t last
     const auto end =
         std::find_if(begin, rows_.end(), [&](const Row& r) { return r.number > last; });
     rows_.erase(std::remove_if(begin, end,
-                               [](const Row& r) {
+                               [&](const Row& r) {
                                    return std::none_of(
                                        r.cells.begin(), r.cells.end(),
-                                       [](const Cell& c) { return holds_value(c.value); });
+                                       [&](const Cell& c) { return holds_value(c); });
                                }),
                 end);
 }
@@ -107,7 +129,7 @@ Extent SheetData::extent() const {
         Extent extent;
         for (const Row& row : rows_) {
             for (auto it = row.cells.rbegin(); it != row.cells.rend(); ++it) {
-                if (!holds_value(it->value)) continue;
+                if (!holds_value(*it)) continue;
                 extent.last_row = row.number;
                 extent.last_column = std::max(extent.last_column, it->column);
                 break;

@@ -1,4 +1,3 @@
-#include <expat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +7,12 @@
 
 #include "xlsx/errors.h"
 #include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/cell_xml.h"
 #include "xlsx/rows/cells_in_order.h"
 #include "xlsx/rows/sheet_cursor.h"
 #include "xlsx/rows/sheet_data.h"
 #include "xlsx/xml/expat_parser.h"
+#include "xlsx/xml/local_name.h"
 #include "xlsx/xml/xml_dom.h"
 #include "xlsx/xml/xml_escape.h"
 
@@ -34,20 +35,46 @@ struct CellSource {
     bool has_value = false;
     bool has_inline = false;
     std::string inline_text;  ///< `<is>`: its `<t>`, or its runs' `<t>` joined
+    std::string inline_runs;  ///< `<is>`'s content, where it holds more than its one `<t>`
     bool has_formula = false;
     std::string formula_xml;
     std::string formula_text;
     std::string tail_xml;
 };
 
+// Whether a number's text is what the cell writer makes of its value, so that the cell goes back
+// the same without keeping its text.
+bool written_as_read(const corvenna::CellValue& number, std::string_view text) {
+    thread_local std::string written;
+    written.clear();
+    if (const auto* integer = std::get_if<std::int64_t>(&number)) {
+        append_integer(written, *integer);
+    } else if (const auto* real = std::get_if<double>(&number)) {
+        // A number beyond a double's range is written as an empty cell, whatever its text.
+        if (!std::isfinite(*real)) return true;
+        append_real(written, *real);
+    }
+    return written == text;
+}
+
 // The value a cell stores, from its type and its `<v>` (or, for an inline string, `<is>`)
-// content, as the cursor decodes it.
-corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src, CellKind& kind) {
-    kind = CellKind::plain;
+// content, as the cursor decodes it; a shared string's index goes to `shared_index`.
+corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src,
+                               std::size_t shared_count, ValueKind& kind,
+                               std::size_t& shared_index) {
+    kind = ValueKind::none;
     const bool inline_text = src.type == CellType::inline_string && src.has_inline;
     if (!inline_text && !src.has_value) return {};
+    if (src.type == CellType::shared_string) {
+        // Some writers leave an empty `<v/>` in a cell that holds nothing.
+        if (src.value_text.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+        shared_index = cursor.shared_index(src.value_text, shared_count);
+        kind = ValueKind::text;
+        return {};
+    }
     const StoredValue value =
         cursor.decode(src.type, inline_text ? src.inline_text : src.value_text);
+    kind = value.kind;
     switch (value.kind) {
         case ValueKind::none:
             return {};
@@ -55,23 +82,17 @@ corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src,
             return number_value(value.text);
         case ValueKind::boolean:
             return value.text == "1";
-        case ValueKind::error:
-            kind = CellKind::error;
-            break;
-        case ValueKind::date:
-            kind = CellKind::date;
-            break;
-        case ValueKind::text:
+        default:
             break;
     }
     return std::string(value.text);
 }
 
 // The start tag without its closing '>': whether the element is empty decides between ">" and "/>".
-void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Char** attributes) {
+void append_open_start_tag(std::string& out, const char* name, const char** attributes) {
     out += '<';
     out += name;
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+    for (const char** a = attributes; *a != nullptr; a += 2) {
         out += ' ';
         out += a[0];
         out += "=\"";
@@ -85,11 +106,12 @@ void append_open_start_tag(std::string& out, const XML_Char* name, const XML_Cha
 // store has no field for (extension lists) are kept as raw XML.
 class SheetDataParser {
 public:
-    SheetDataParser(const std::vector<std::string>& shared_strings, const std::string& context)
-        : cursor_(context, shared_strings) {}
+    SheetDataParser(TextItems& texts, std::size_t shared_count, const std::string& context)
+        : cursor_(context, NO_SHARED_STRINGS), texts_(texts), shared_count_(shared_count) {}
 
     std::vector<Row> rows;
     std::vector<CellExtra> extras;
+    std::vector<std::string> number_texts;
     bool repaired = false;  ///< cells stood out of order or twice
     /// Where sheetData's content stands, and whether a cell referred to the shared strings. Such
     /// a cell is rewritten even when it holds nothing: the saved package has no table for it to
@@ -97,12 +119,11 @@ public:
     SheetDataSpan span;
 
     void parse(std::string_view xml) {
-        XML_Parser parser = expat_.handle();
-        XML_SetUserData(parser, this);
-        XML_SetElementHandler(parser, &SheetDataParser::on_start, &SheetDataParser::on_end);
-        XML_SetCharacterDataHandler(parser, &SheetDataParser::on_text);
-        XML_SetXmlDeclHandler(parser, &SheetDataParser::on_declaration);
-        XML_SetStartDoctypeDeclHandler(parser, &SheetDataParser::on_doctype);
+        expat_.set_user_data(this);
+        expat_.on_elements(&SheetDataParser::on_start, &SheetDataParser::on_end);
+        expat_.on_text(&SheetDataParser::on_text);
+        expat_.on_declaration(&SheetDataParser::on_declaration);
+        expat_.on_document_type(&SheetDataParser::on_doctype);
         // Fed as the row reader feeds it: in bites that end right after a '>'.
         std::uint64_t fed = 0;
         PieceFeeder feeder([&](std::string_view bite, bool last) {
@@ -114,27 +135,27 @@ public:
         });
         feeder.feed(xml, true);
         cursor_.end_document();
+        span.table_part_ids = cursor_.table_part_ids();
     }
 
 private:
-    static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
+    static void on_start(void* self, const char* name, const char** attributes) {
         static_cast<SheetDataParser*>(self)->guarded(
             [&](SheetDataParser& p) { p.start(name, attributes); });
     }
-    static void XMLCALL on_end(void* self, const XML_Char* name) {
+    static void on_end(void* self, const char* name) {
         static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) { p.end(name); });
     }
-    static void XMLCALL on_text(void* self, const XML_Char* text, int length) {
+    static void on_text(void* self, const char* text, int length) {
         static_cast<SheetDataParser*>(self)->guarded([&](SheetDataParser& p) {
             p.text(std::string_view(text, static_cast<std::size_t>(length)));
         });
     }
-    static void XMLCALL on_declaration(void* self, const XML_Char*, const XML_Char* encoding, int) {
+    static void on_declaration(void* self, const char*, const char* encoding, int) {
         static_cast<SheetDataParser*>(self)->guarded(
             [&](SheetDataParser& p) { p.cursor_.declared_encoding(encoding); });
     }
-    static void XMLCALL on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
-                                   int) {
+    static void on_doctype(void* self, const char*, const char*, const char*, int) {
         static_cast<SheetDataParser*>(self)->guarded(
             [&](SheetDataParser& p) { p.cursor_.document_type(p.expat_.byte_index(0)); });
     }
@@ -144,7 +165,7 @@ private:
         expat_.guard([&] { action(*this); });
     }
 
-    void capture_raw(std::string& target, const XML_Char* name, const XML_Char** attributes) {
+    void capture_raw(std::string& target, const char* name, const char** attributes) {
         raw_ = &target;
         raw_depth_ = cursor_.depth();
         append_open_start_tag(target, name, attributes);
@@ -156,9 +177,10 @@ private:
         raw_tag_open_ = false;
     }
 
-    void start(const XML_Char* name, const XML_Char** attributes) {
+    void start(const char* name, const char** attributes) {
         const SheetPlace parent = cursor_.place();
         const SheetPlace place = cursor_.open_element(name, attributes, expat_.byte_index(0));
+        if (in_inline_) keep_inline_start(name, attributes);
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_open_start_tag(*raw_, name, attributes);
@@ -184,6 +206,11 @@ private:
             case SheetPlace::inline_text:
                 src_.has_inline = true;
                 src_.inline_text.clear();  // and so does a repeated <is>
+                src_.inline_runs.clear();
+                in_inline_ = true;
+                inline_depth_ = cursor_.depth();
+                inline_children_ = 0;
+                inline_rich_ = inline_unkeepable_ = false;
                 return;
             case SheetPlace::formula:
                 src_.has_formula = true;
@@ -209,10 +236,11 @@ private:
         }
     }
 
-    void end(const XML_Char* name) {
+    void end(const char* name) {
         const SheetPlace place = cursor_.place();
         const std::size_t depth = cursor_.depth();
         cursor_.close_element();
+        if (in_inline_) keep_inline_end(name, depth);
         if (raw_ != nullptr) {
             if (raw_tag_open_) {
                 *raw_ += "/>";
@@ -252,6 +280,10 @@ private:
     }
 
     void text(std::string_view chunk) {
+        if (in_inline_) {
+            close_inline_tag();
+            append_xml_escaped(src_.inline_runs, chunk);
+        }
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_xml_escaped(*raw_, chunk);
@@ -262,11 +294,53 @@ private:
         }
     }
 
-    void start_row(const XML_Char** attributes) {
+    // The content of an inline string, kept where it holds runs: under local names, as the rows
+    // are written without prefixes, and as a shared-string item takes it.
+    void keep_inline_start(const char* name, const char** attributes) {
+        std::string& runs = src_.inline_runs;
+        close_inline_tag();
+        const std::string_view local = local_name(name);
+        runs += '<';
+        runs += local;
+        for (const char** a = attributes; *a != nullptr; a += 2) {
+            const std::string_view attribute = a[0];
+            if (attribute == "xmlns" || attribute.starts_with("xmlns:")) continue;
+            if (attribute.find(':') != std::string_view::npos && !attribute.starts_with("xml:"))
+                inline_unkeepable_ = true;
+            append_raw_attribute(runs, a[0], a[1]);
+        }
+        inline_tag_open_ = true;
+        if (cursor_.depth() == inline_depth_ + 1 && (local != "t" || ++inline_children_ > 1))
+            inline_rich_ = true;
+    }
+
+    void keep_inline_end(const char* name, std::size_t depth) {
+        if (depth == inline_depth_) {
+            in_inline_ = false;
+            inline_tag_open_ = false;
+            if (!inline_rich_ || inline_unkeepable_) src_.inline_runs.clear();
+            return;
+        }
+        if (inline_tag_open_) {
+            src_.inline_runs += "/>";
+            inline_tag_open_ = false;
+        } else {
+            src_.inline_runs += "</";
+            src_.inline_runs += local_name(name);
+            src_.inline_runs += '>';
+        }
+    }
+
+    void close_inline_tag() {
+        if (inline_tag_open_) src_.inline_runs += '>';
+        inline_tag_open_ = false;
+    }
+
+    void start_row(const char** attributes) {
         row_ = Row();
         row_.cells.reserve(last_row_width_);  // rows of a sheet tend to be alike
         const char* number = nullptr;
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        for (const char** a = attributes; *a != nullptr; a += 2) {
             if (std::string_view(a[0]) == "r") {
                 number = a[1];
             } else {
@@ -290,17 +364,18 @@ private:
         rows.push_back(std::move(row_));
     }
 
-    void start_cell(const XML_Char** attributes) {
+    void start_cell(const char** attributes) {
         cell_ = Cell();
         src_.value_text.clear();
         src_.inline_text.clear();
+        src_.inline_runs.clear();
         src_.formula_xml.clear();
         src_.formula_text.clear();
         src_.tail_xml.clear();
         src_.has_value = src_.has_inline = src_.has_formula = false;
         const char* reference = nullptr;
         const char* type = nullptr;
-        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+        for (const char** a = attributes; *a != nullptr; a += 2) {
             const std::string_view name = a[0];
             if (name == "r") {
                 reference = a[1];
@@ -318,18 +393,35 @@ private:
     }
 
     void finish_cell() {
-        cell_.value = cell_value(cursor_, src_, cell_.kind);
+        std::size_t shared_index = 0;
+        cell_.value = cell_value(cursor_, src_, shared_count_, cell_.kind, shared_index);
+        if (src_.type == CellType::shared_string && cell_.kind == ValueKind::text) {
+            cell_.text = static_cast<std::uint32_t>(shared_index);
+        } else if (cell_.kind == ValueKind::text && !src_.inline_runs.empty()) {
+            // An inline string with runs is held as a text of its own, its runs kept.
+            cell_.text = static_cast<std::uint32_t>(texts_.size());
+            texts_.push_back({std::move(cell_.value), std::move(src_.inline_runs)});
+            cell_.value = {};
+        } else if (cell_.kind == ValueKind::number && !src_.has_formula &&
+                   !written_as_read(cell_.value, trimmed_value())) {
+            cell_.text = static_cast<std::uint32_t>(number_texts.size());
+            number_texts.emplace_back(trimmed_value());
+        }
         if (src_.has_formula || !src_.tail_xml.empty()) {
             CellExtra extra;
             extra.tail_xml = src_.tail_xml;
             if (src_.has_formula) {
                 extra.formula_xml = src_.formula_xml;
                 extra.formula_text = src_.formula_text;
-                extra.cached = std::move(cell_.value);
-                extra.cached_error = cell_.kind == CellKind::error;
+                const TextItem* item = cell_.text != NO_TEXT && cell_.kind == ValueKind::text
+                                           ? &texts_[cell_.text]
+                                           : nullptr;
+                extra.cached = item != nullptr ? item->text : std::move(cell_.value);
+                extra.cached_error = cell_.kind == ValueKind::error;
                 // A formula cell's value is its formula, as a spreadsheet user writes it.
                 cell_.value = "=" + extra.formula_text;
-                cell_.kind = CellKind::formula;
+                cell_.kind = ValueKind::text;
+                cell_.text = NO_TEXT;
             }
             cell_.extra = static_cast<std::uint32_t>(extras.size());
             extras.push_back(std::move(extra));
@@ -337,7 +429,20 @@ private:
         row_.cells.push_back(std::move(cell_));
     }
 
+    // The number text of the cell, without the blanks around it, as the cursor reads it.
+    std::string_view trimmed_value() const {
+        const std::string& text = src_.value_text;
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        const std::size_t last = text.find_last_not_of(" \t\r\n");
+        return first == std::string::npos ? std::string_view()
+                                          : std::string_view(text).substr(first, last + 1 - first);
+    }
+
+    static inline const std::vector<std::string> NO_SHARED_STRINGS;
+
     SheetCursor cursor_;
+    TextItems& texts_;
+    const std::size_t shared_count_;
     ExpatParser expat_;
     std::size_t last_row_width_ = 0;
     Row row_;
@@ -349,16 +454,24 @@ private:
     bool raw_tag_open_ = false;            // the last raw start tag still lacks its '>'
     std::string* formula_text_ = nullptr;  // the formula's own text, besides its raw XML
     std::string discarded_;
+    bool in_inline_ = false;  // inside an `<is>`, whose content is kept
+    std::size_t inline_depth_ = 0;
+    std::size_t inline_children_ = 0;
+    bool inline_rich_ = false;
+    bool inline_unkeepable_ = false;
+    bool inline_tag_open_ = false;
 };
 
 }  // namespace
 
-SheetDataSpan SheetData::load(std::string_view xml, const std::vector<std::string>& shared_strings,
+SheetDataSpan SheetData::load(std::string_view xml, TextItems& texts, std::size_t shared_count,
                               const std::string& context) {
-    SheetDataParser parser(shared_strings, context);
+    SheetDataParser parser(texts, shared_count, context);
     parser.parse(xml);
     rows_ = std::move(parser.rows);
     extras_ = std::move(parser.extras);
+    number_texts_ = std::move(parser.number_texts);
+    texts_ = &texts;
     repaired_ = parser.repaired;
     extent_.reset();
     return parser.span;

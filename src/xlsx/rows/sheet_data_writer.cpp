@@ -1,11 +1,41 @@
 // The rows of a worksheet written back as `<row>` elements.
+#include <cstdint>
+
+#include "xlsx/parts/shared_string_numbering.h"
 #include "xlsx/rows/cell_xml.h"
 #include "xlsx/rows/sheet_data.h"
 
 namespace xlsx::detail {
 
+void SheetData::write_text_item(std::string& out, const Row& row, const Cell& cell,
+                                std::string_view tail, const TextCellForm& form) const {
+    const TextItem& item = (*texts_)[cell.text];
+    if (form.numbering == nullptr) {
+        if (item.runs.empty()) {
+            append_value_cell(out, row.number, cell.column, item.text, cell.attributes, nullptr,
+                              tail);
+        } else {
+            append_inline_content_cell(out, row.number, cell.column, item.runs, cell.attributes,
+                                       tail);
+        }
+        return;
+    }
+    // Each item is handed to the numbering once a save; its other cells take the same index.
+    std::vector<std::size_t>& numbered = *form.numbered;
+    if (numbered.size() <= cell.text) numbered.resize(texts_->size(), SIZE_MAX);
+    std::size_t& index = numbered[cell.text];
+    if (index != SIZE_MAX) {
+        form.numbering->refer_again(index);
+    } else if (item.runs.empty()) {
+        index = shared_string_index(*form.numbering, std::get<std::string>(item.text));
+    } else {
+        index = form.numbering->index_of_content(item.runs);
+    }
+    append_shared_string_cell(out, row.number, cell.column, index, cell.attributes, tail);
+}
+
 void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out,
-                           SharedStringNumbering* numbering) const {
+                           const TextCellForm& form) const {
     for (std::size_t i = first; i < last; ++i) {
         const Row& row = rows_[i];
         if (row.cells.empty() && row.attributes.empty() && row.tail_xml.empty()) continue;
@@ -23,26 +53,21 @@ void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out
         for (const Cell& cell : row.cells) {
             const CellExtra* extra = extra_of(cell);
             const std::string_view tail = extra ? std::string_view(extra->tail_xml) : "";
-            switch (cell.kind) {
-                case CellKind::formula:
-                    append_formula_cell(out, row.number, cell.column, cell.attributes,
-                                        extra->formula_xml, extra->cached, extra->cached_error,
-                                        tail);
-                    break;
-                case CellKind::error:
-                    append_typed_text_cell(out, row.number, cell.column, "e",
-                                           std::get<std::string>(cell.value), cell.attributes,
-                                           tail);
-                    break;
-                case CellKind::date:
-                    append_typed_text_cell(out, row.number, cell.column, "d",
-                                           std::get<std::string>(cell.value), cell.attributes,
-                                           tail);
-                    break;
-                case CellKind::plain:
-                    append_value_cell(out, row.number, cell.column, cell.value, cell.attributes,
-                                      numbering, tail);
-                    break;
+            if (extra != nullptr && extra->has_formula()) {
+                append_formula_cell(out, row.number, cell.column, cell.attributes,
+                                    extra->formula_xml, extra->cached, extra->cached_error, tail);
+            } else if (cell.kind == ValueKind::error || cell.kind == ValueKind::date) {
+                append_typed_text_cell(out, row.number, cell.column,
+                                       cell.kind == ValueKind::error ? "e" : "d",
+                                       std::get<std::string>(cell.value), cell.attributes, tail);
+            } else if (cell.text != NO_TEXT && cell.kind == ValueKind::text) {
+                write_text_item(out, row, cell, tail, form);
+            } else if (cell.text != NO_TEXT && cell.kind == ValueKind::number) {
+                append_number_text_cell(out, row.number, cell.column, number_texts_[cell.text],
+                                        cell.attributes, tail);
+            } else {
+                append_value_cell(out, row.number, cell.column, cell.value, cell.attributes,
+                                  form.numbering, tail);
             }
         }
         out += row.tail_xml;

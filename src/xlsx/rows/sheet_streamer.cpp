@@ -1,7 +1,5 @@
 #include "xlsx/rows/sheet_streamer.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <new>
 
@@ -14,21 +12,11 @@ namespace {
 
 // Whether an attribute's name is the single letter `letter` ("r", "t"): tested without
 // measuring the name, as this runs for every attribute of every cell.
-bool is_attribute(const XML_Char* name, char letter) {
-    return name[0] == letter && name[1] == '\0';
-}
+bool is_attribute(const char* name, char letter) { return name[0] == letter && name[1] == '\0'; }
 
-StreamCellKind kind_of(ValueKind kind) {
-    switch (kind) {
-        case ValueKind::number:
-            return StreamCellKind::number;
-        case ValueKind::boolean:
-            return StreamCellKind::boolean;
-        case ValueKind::error:
-            return StreamCellKind::error;
-        default:
-            return StreamCellKind::text;
-    }
+// A streamed cell shows a date as the text it stores; no streamed cell is empty.
+ValueKind streamed_kind(ValueKind kind) {
+    return kind == ValueKind::date || kind == ValueKind::none ? ValueKind::text : kind;
 }
 
 }  // namespace
@@ -63,27 +51,26 @@ struct SheetStreamer::Handlers {
         self.expat_.guard([&] { action(self); });
     }
 
-    static void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    static void on_start(void* data, const char* name, const char** attributes) {
         guarded(data, [&](SheetStreamer& self) { self.start(name, attributes); });
     }
 
-    static void XMLCALL on_end(void* data, const XML_Char*) {
+    static void on_end(void* data, const char*) {
         guarded(data, [](SheetStreamer& self) { self.end(); });
     }
 
     // A value's text is its own character data, not that of elements inside it.
-    static void XMLCALL on_text(void* data, const XML_Char* text, int length) {
+    static void on_text(void* data, const char* text, int length) {
         SheetStreamer& self = of(data);
         if (self.cursor_.depth() == self.text_depth_)
             self.batch_.text.append(text, static_cast<std::size_t>(length));
     }
 
-    static void XMLCALL on_declaration(void* data, const XML_Char*, const XML_Char* encoding, int) {
+    static void on_declaration(void* data, const char*, const char* encoding, int) {
         guarded(data, [&](SheetStreamer& self) { self.cursor_.declared_encoding(encoding); });
     }
 
-    static void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
-                                   int) {
+    static void on_doctype(void* data, const char*, const char*, const char*, int) {
         guarded(data,
                 [](SheetStreamer& self) { self.cursor_.document_type(self.expat_.byte_index(0)); });
     }
@@ -94,11 +81,10 @@ SheetStreamer::SheetStreamer(std::string place, const std::vector<std::string>& 
     : cursor_(std::move(place), shared),
       hand_on_(std::move(hand_on)),
       feeder_([this](std::string_view bite, bool last) { parse(bite, last); }) {
-    XML_Parser parser = expat_.handle();
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, Handlers::on_start, Handlers::on_end);
-    XML_SetXmlDeclHandler(parser, Handlers::on_declaration);
-    XML_SetStartDoctypeDeclHandler(parser, Handlers::on_doctype);
+    expat_.set_user_data(this);
+    expat_.on_elements(Handlers::on_start, Handlers::on_end);
+    expat_.on_declaration(Handlers::on_declaration);
+    expat_.on_document_type(Handlers::on_doctype);
 }
 
 SheetStreamer::~SheetStreamer() = default;
@@ -134,10 +120,10 @@ bool SheetStreamer::at_row_boundary() const noexcept {
 
 void SheetStreamer::collect_text(bool on) {
     text_depth_ = on ? cursor_.depth() : 0;
-    XML_SetCharacterDataHandler(expat_.handle(), on ? Handlers::on_text : nullptr);
+    expat_.on_text(on ? Handlers::on_text : nullptr);
 }
 
-void SheetStreamer::start(const char* name, const XML_Char** attributes) {
+void SheetStreamer::start(const char* name, const char** attributes) {
     switch (cursor_.open_element(name, attributes, expat_.byte_index(0))) {
         case SheetPlace::row:
             return start_row(attributes);
@@ -182,9 +168,9 @@ void SheetStreamer::end() {
     }
 }
 
-void SheetStreamer::start_row(const XML_Char** attributes) {
+void SheetStreamer::start_row(const char** attributes) {
     const char* number = nullptr;
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+    for (const char** a = attributes; *a != nullptr; a += 2) {
         if (is_attribute(a[0], 'r')) number = a[1];
     }
     cursor_.open_row(number);
@@ -192,10 +178,10 @@ void SheetStreamer::start_row(const XML_Char** attributes) {
     row_first_cell_ = batch_.cells.size();
 }
 
-void SheetStreamer::start_cell(const XML_Char** attributes) {
+void SheetStreamer::start_cell(const char** attributes) {
     const char* reference = nullptr;
     const char* type = nullptr;
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+    for (const char** a = attributes; *a != nullptr; a += 2) {
         if (is_attribute(a[0], 'r')) {
             reference = a[1];
         } else if (is_attribute(a[0], 't')) {
@@ -245,7 +231,7 @@ BatchCell& SheetStreamer::new_cell(const StoredValue& value) {
     // copy a stalled load from the narrower stores just made, for each of millions of cells.
     BatchCell& cell = batch_.cells.emplace_back();
     cell.column = cursor_.column();
-    cell.kind = kind_of(value.kind);
+    cell.kind = streamed_kind(value.kind);
     cell.has_number = value.has_number;
     cell.offset = value_offset_;
     cell.number = value.number;

@@ -21,7 +21,7 @@ namespace xlsx::detail {
 /// so that no cell allocates.
 struct BatchCell {
     std::uint32_t column = 0;
-    StreamCellKind kind = StreamCellKind::text;
+    ValueKind kind = ValueKind::text;
     /// A cell without a value that stands out of order: it takes the place of an earlier cell
     /// of its reference and goes itself when its row is put in order.
     bool no_value = false;
@@ -88,6 +88,10 @@ public:
     const SheetCursor::Prefixes& prefixes() const noexcept { return cursor_.prefixes(); }
     void declare_outer_prefixes(SheetCursor::Prefixes prefixes) {
         cursor_.declare_outer_prefixes(std::move(prefixes));
+    }
+    /// The ids that the sheet's `<tableParts>` names, once the last piece is fed.
+    const std::vector<std::string>& table_part_ids() const noexcept {
+        return cursor_.table_part_ids();
     }
     /// The number of the segment's first row (0: none yet) and of its last one.
     std::uint32_t first_row() const noexcept { return cursor_.first_row(); }

@@ -3,8 +3,18 @@
 #include <expat.h>
 
 #include <new>
+#include <type_traits>
 
 namespace xlsx::detail {
+
+// The handler types are expat's own, spelled without its headers: names in UTF-8 (no
+// XML_UNICODE build) and the platform's C calling convention.
+static_assert(std::is_same_v<XML_Char, char>);
+static_assert(std::is_same_v<ExpatParser::StartHandler, XML_StartElementHandler>);
+static_assert(std::is_same_v<ExpatParser::EndHandler, XML_EndElementHandler>);
+static_assert(std::is_same_v<ExpatParser::TextHandler, XML_CharacterDataHandler>);
+static_assert(std::is_same_v<ExpatParser::DeclarationHandler, XML_XmlDeclHandler>);
+static_assert(std::is_same_v<ExpatParser::DocumentTypeHandler, XML_StartDoctypeDeclHandler>);
 
 std::size_t piece_end_after_tag(std::string_view xml) noexcept {
     const std::size_t tag_end = xml.rfind('>');
@@ -18,6 +28,22 @@ ExpatParser::ExpatParser(Names names)
 }
 
 ExpatParser::~ExpatParser() { XML_ParserFree(parser_); }
+
+void ExpatParser::set_user_data(void* user) noexcept { XML_SetUserData(parser_, user); }
+
+void ExpatParser::on_elements(StartHandler start, EndHandler end) noexcept {
+    XML_SetElementHandler(parser_, start, end);
+}
+
+void ExpatParser::on_text(TextHandler text) noexcept { XML_SetCharacterDataHandler(parser_, text); }
+
+void ExpatParser::on_declaration(DeclarationHandler declaration) noexcept {
+    XML_SetXmlDeclHandler(parser_, declaration);
+}
+
+void ExpatParser::on_document_type(DocumentTypeHandler document_type) noexcept {
+    XML_SetStartDoctypeDeclHandler(parser_, document_type);
+}
 
 void ExpatParser::park(std::exception_ptr failure) noexcept {
     failure_ = std::move(failure);

@@ -24,8 +24,11 @@ namespace xlsx::detail {
 std::size_t piece_end_after_tag(std::string_view xml) noexcept;
 inline constexpr std::size_t PIECE_STRETCH_MAX = 1 << 20;
 
-/// One expat parser, created on construction and freed on destruction. Its handlers are set
-/// through handle() with the reader as user data; each runs its work through guard().
+/// One expat parser, created on construction and freed on destruction. A reader sets its
+/// handlers here, plain C functions that expat calls with the reader as user data (no wrapper
+/// between expat and a handler: the row readers call them for every cell); each handler runs its
+/// work through guard(). Names and texts come as UTF-8, attributes as a null-ended list of name
+/// and value pairs.
 class ExpatParser {
 public:
     enum class Names {
@@ -33,13 +36,32 @@ public:
         namespaces,  ///< names as "{uri}\x01{local}", prefixes checked by expat
     };
 
+    using StartHandler = void (*)(void* user, const char* name, const char** attributes);
+    using EndHandler = void (*)(void* user, const char* name);
+    /// A piece of character data: one text may come in several pieces.
+    using TextHandler = void (*)(void* user, const char* text, int length);
+    /// The XML declaration; `encoding` is nullptr when it names none.
+    using DeclarationHandler = void (*)(void* user, const char* version, const char* encoding,
+                                        int standalone);
+    /// The start of a document type declaration.
+    using DocumentTypeHandler = void (*)(void* user, const char* name, const char* system_id,
+                                         const char* public_id, int has_internal_subset);
+
     /// Throws std::bad_alloc when expat cannot make a parser.
     explicit ExpatParser(Names names = Names::plain);
     ~ExpatParser();
     ExpatParser(const ExpatParser&) = delete;
     ExpatParser& operator=(const ExpatParser&) = delete;
 
-    XML_ParserStruct* handle() const noexcept { return parser_; }
+    /// What every handler is called with.
+    void set_user_data(void* user) noexcept;
+    /// The handlers of start and end tags (an empty element calls both).
+    void on_elements(StartHandler start, EndHandler end) noexcept;
+    /// The handler of character data; nullptr: expat skips character data unreported, which a
+    /// reader that wants only some texts sets as it enters and leaves them.
+    void on_text(TextHandler text) noexcept;
+    void on_declaration(DeclarationHandler declaration) noexcept;
+    void on_document_type(DocumentTypeHandler document_type) noexcept;
 
     /// Runs a handler's work. Exceptions must not cross expat's C frames: one that `work` throws
     /// is parked and the parser stopped, and parse() rethrows it once expat has returned. After

@@ -18,4 +18,12 @@ inline std::string_view local_name(const char* qualified) {
     return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
+/// Whether an attribute's qualified name is `local` with a prefix that is no namespace
+/// declaration: "r:id" for "id", whatever prefix the writer bound to the relationships namespace.
+inline bool is_prefixed_attribute(std::string_view qualified, std::string_view local) {
+    const std::size_t colon = qualified.find(':');
+    return colon != std::string_view::npos && qualified.substr(colon + 1) == local &&
+           qualified.substr(0, colon) != "xmlns";
+}
+
 }  // namespace xlsx

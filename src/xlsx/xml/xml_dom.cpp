@@ -1,7 +1,5 @@
 #include "xlsx/xml/xml_dom.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "xlsx/errors.h"
 #include "xlsx/xml/expat_parser.h"
+#include "xlsx/xml/local_name.h"
 
 namespace xlsx::detail {
 
@@ -106,19 +105,17 @@ void check_well_formed(std::string_view xml, const std::string& context) {
         ExpatParser& expat;
         std::optional<std::string> other_encoding;
     } stop{expat, std::nullopt};
-    XML_SetUserData(expat.handle(), &stop);
-    XML_SetStartDoctypeDeclHandler(
-        expat.handle(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-            static_cast<Stop*>(data)->expat.stop();
-        });
-    XML_SetXmlDeclHandler(expat.handle(),
-                          [](void* data, const XML_Char*, const XML_Char* encoding, int) {
-                              Stop& stop = *static_cast<Stop*>(data);
-                              if (encoding != nullptr && !equals_ignoring_case(encoding, "UTF-8")) {
-                                  stop.other_encoding = encoding;
-                                  stop.expat.stop();
-                              }
-                          });
+    expat.set_user_data(&stop);
+    expat.on_document_type([](void* data, const char*, const char*, const char*, int) {
+        static_cast<Stop*>(data)->expat.stop();
+    });
+    expat.on_declaration([](void* data, const char*, const char* encoding, int) {
+        Stop& stop = *static_cast<Stop*>(data);
+        if (encoding != nullptr && !equals_ignoring_case(encoding, "UTF-8")) {
+            stop.other_encoding = encoding;
+            stop.expat.stop();
+        }
+    });
     PieceFeeder feeder([&](std::string_view bite, bool last) {
         if (expat.parse(bite, last)) return;
         // expat fails on an encoding it does not know after it told of the declaration.
@@ -208,12 +205,7 @@ std::string qualified_attribute(pugi::xml_node root, std::string_view uri,
 
 pugi::xml_attribute prefixed_attribute(pugi::xml_node element, std::string_view local) {
     for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
-        const std::string_view name = attr.name();
-        const std::size_t colon = name.find(':');
-        if (colon != std::string_view::npos && name.substr(colon + 1) == local &&
-            name.substr(0, colon) != "xmlns") {
-            return attr;
-        }
+        if (is_prefixed_attribute(attr.name(), local)) return attr;
     }
     return {};
 }

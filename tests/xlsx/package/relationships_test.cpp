@@ -85,19 +85,6 @@ TEST(Relationships, RelativeTargetClimbsOutOfTheSourceFolder) {
     }
 }
 
-TEST(Relationships, TablePartsAreTheInternalTableRelationshipsResolved) {
-    const std::vector<xlsx::Relationship> rels = {
-        {"rId1", xlsx::REL_TYPE_TABLE, "../tables/table1.xml", false},
-        {"rId2", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotTable",
-         "../pivotTables/pivotTable1.xml", false},
-        {"rId3", xlsx::REL_TYPE_TABLE, "https://example.com/t.xml", true},
-        {"rId4", "http://purl.oclc.org/ooxml/officeDocument/relationships/table",
-         "/xl/tables/table9.xml", false},
-    };
-    EXPECT_EQ(xlsx::table_parts_among(rels, "xl/worksheets/sheet2.xml"),
-              (std::vector<std::string>{"xl/tables/table1.xml", "xl/tables/table9.xml"}));
-}
-
 TEST(Relationships, MalformedPartNamesItself) {
     const struct {
         const char* xml;

@@ -39,6 +39,47 @@ TEST(SharedStrings, ItemTexts) {
     }
 }
 
+TEST(SharedStrings, ItemsWithRunsKeepTheirContent) {
+    const struct {
+        const char* what;
+        std::string items;  ///< the `<si>` elements of a part
+        std::vector<xlsx::SharedStringItem> expected;
+    } CASES[] = {
+        {"a plain item is its text alone, with or without its blanks kept",
+         R"(<si><t>LC</t></si><si><t xml:space="preserve"> M1 </t></si><si/>)",
+         {{"LC", ""}, {" M1 ", ""}, {"", ""}}},
+        {"rich-text runs, their properties and blanks as read",
+         R"(<si><r><rPr><b/><sz val="11"/><color rgb="FFFF0000"/></rPr><t>Axial</t></r>)"
+         R"(<r><t xml:space="preserve"> [k] &amp; &lt;x&gt;</t></r></si>)",
+         {{"Axial [k] & <x>",
+           R"(<r><rPr><b/><sz val="11"/><color rgb="FFFF0000"/></rPr><t>Axial</t></r>)"
+           R"(<r><t xml:space="preserve"> [k] &amp; &lt;x&gt;</t></r>)"}}},
+        {"phonetic runs and properties beside a plain text",
+         R"(<si><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><phoneticPr fontId="1"/></si>)",
+         {{"東京",
+           R"(<t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><phoneticPr fontId="1"/>)"}}},
+        {"prefixed elements lose their prefixes, declarations go",
+         R"(<x:si xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:r>)"
+         R"(<x:t>tw</x:t></x:r><x:r xmlns:y="urn:y"><x:t>o</x:t></x:r></x:si>)",
+         {{"two", R"(<r><t>tw</t></r><r><t>o</t></r>)"}}},
+        {"an attribute of another namespace: the item goes back as its text",
+         R"(<si><r><rPr><b y:v="1" xmlns:y="urn:y"/></rPr><t>a</t></r></si>)",
+         {{"a", ""}}},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.what);
+        const std::vector<xlsx::SharedStringItem> items = xlsx::read_shared_string_items(
+            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + c.items +
+                "</sst>",
+            "xl/sharedStrings.xml");
+        ASSERT_EQ(items.size(), c.expected.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].text, c.expected[i].text);
+            EXPECT_EQ(items[i].runs, c.expected[i].runs);
+        }
+    }
+}
+
 TEST(SharedStrings, LargeTableKeepsEveryItemInOrder) {
     constexpr int COUNT = 300000;
     std::string xml = R"(<sst uniqueCount="300000">)";

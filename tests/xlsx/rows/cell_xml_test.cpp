@@ -26,9 +26,16 @@ public:
         const auto [it, added] = index.try_emplace(std::string(text), index.size());
         return it->second;
     }
+    std::size_t index_of_content(std::string_view content, std::size_t cells) override {
+        return index_of("content:" + std::string(content), cells);
+    }
+    void refer_again(std::size_t index, std::size_t cells) override {
+        calls.emplace_back("again:" + std::to_string(index), cells);
+    }
     void worksheets_end() override {}
     std::size_t item_count() const override { return index.size(); }
     std::string_view item(std::size_t) const override { return {}; }
+    bool item_is_content(std::size_t) const override { return false; }
 
     std::map<std::string, std::size_t> index;
     std::vector<std::pair<std::string, std::size_t>> calls;

@@ -10,11 +10,11 @@
 
 namespace {
 
-using xlsx::StreamCellKind;
+using xlsx::ValueKind;
 
 struct Cell {
     std::uint32_t column;
-    StreamCellKind kind;
+    ValueKind kind;
     std::string text;
     bool operator==(const Cell&) const = default;
 };
@@ -51,10 +51,10 @@ std::vector<Row> read_sheet_xml(const std::string& rows_xml, const std::string& 
     return read_rows(path);
 }
 
-constexpr auto N = StreamCellKind::number;
-constexpr auto T = StreamCellKind::text;
-constexpr auto B = StreamCellKind::boolean;
-constexpr auto E = StreamCellKind::error;
+constexpr auto N = ValueKind::number;
+constexpr auto T = ValueKind::text;
+constexpr auto B = ValueKind::boolean;
+constexpr auto E = ValueKind::error;
 
 TEST(RowReader, ResolvesEveryKindOfCellValue) {
     const std::string sst =

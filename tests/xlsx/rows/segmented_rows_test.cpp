@@ -41,6 +41,7 @@ std::string describe(const xlsx::detail::SegmentTuning& split) {
 
 struct Outcome {
     std::vector<std::string> rows;  // "row: text|text|..."
+    std::vector<std::string> table_part_ids;
     std::string failure;
     bool operator==(const Outcome&) const = default;
 };
@@ -62,7 +63,7 @@ std::string describe(std::uint32_t row, std::span<const xlsx::StreamCell> cells)
 Outcome read_with(const std::filesystem::path& path, const xlsx::detail::SegmentTuning& tuning) {
     Outcome outcome;
     try {
-        xlsx::detail::read_sheet_rows_tuned(
+        outcome.table_part_ids = xlsx::detail::read_sheet_rows_tuned(
             path, "Sections",
             [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
                 outcome.rows.push_back(describe(row, cells));
@@ -91,6 +92,13 @@ std::string many_rows(std::uint32_t count) {
     return xml;
 }
 
+// What follows the rows: the sheet's tables, in the order named, whatever the relationships'
+// prefix (one tablePart without an id); a tablePart elsewhere names no table of the sheet.
+const std::string TABLE_PARTS =
+    R"(<tableParts count="3" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/)"
+    R"(relationships"><tablePart rel:id="rId2"/><tablePart/><tablePart rel:id="rId1"/>)"
+    R"(</tableParts><extLst><ext uri="{0}"><tablePart r:id="rId7"/></ext></extLst>)";
+
 const std::string SST = "<sst><si><t>LC 1</t></si><si><t>LC 2</t></si><si><t>LC 3</t></si></sst>";
 
 // Rows as Excel writes them, with an attribute whose prefix the root or sheetData declares.
@@ -117,7 +125,7 @@ TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
         std::string sheet_xml;
         std::size_t rows;
     } SHEETS[] = {
-        {"rows of every kind", literal::worksheet(many_rows(300)), 300u - 300u / 17},
+        {"rows of every kind", literal::worksheet(many_rows(300), TABLE_PARTS), 300u - 300u / 17},
         // Every segment knows the prefixes that the elements around the rows declare.
         {"prefixes declared by the root", declaring_sheet(X14AC, "", ""), 80},
         {"prefixes declared by sheetData", declaring_sheet("", X14AC, ""), 80},
@@ -130,6 +138,10 @@ TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
 
         const Outcome one_parser = read_with(path, ONE_PARSER);
         ASSERT_EQ(one_parser.rows.size(), sheet.rows);
+        // The tables that the sheet names after its rows, read by the parser of its end.
+        EXPECT_EQ(one_parser.table_part_ids, sheet.sheet_xml.find("tableParts") == std::string::npos
+                                                 ? std::vector<std::string>()
+                                                 : std::vector<std::string>({"rId2", "", "rId1"}));
         const xlsx::ZipReader zip(path);
         const std::vector<std::string> shared = {"LC 1", "LC 2", "LC 3"};
         for (const auto& split : SPLITS) {
@@ -138,11 +150,14 @@ TEST(SegmentedRows, ReadsEveryRowInSegmentsAsOneParserWould) {
 
             // The segments alone delivered every row: nothing was read a second time.
             std::size_t rows = 0;
+            std::vector<std::string> table_part_ids;
             const auto stopped = xlsx::detail::read_rows_in_segments(
                 xlsx::detail::sheet_part_xml(zip, "xl/worksheets/sheet1.xml"), "sheet", shared,
-                [&](std::uint32_t, std::span<const xlsx::StreamCell>) { ++rows; }, split);
+                [&](std::uint32_t, std::span<const xlsx::StreamCell>) { ++rows; }, split,
+                table_part_ids);
             EXPECT_FALSE(stopped.has_value());
             EXPECT_EQ(rows, one_parser.rows.size());
+            EXPECT_EQ(table_part_ids, one_parser.table_part_ids);
         }
     }
 }

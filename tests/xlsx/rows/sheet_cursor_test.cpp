@@ -54,9 +54,9 @@ Reading stream(const std::filesystem::path& path) {
                               [&](std::uint32_t row, std::span<const xlsx::StreamCell> cells) {
                                   for (const xlsx::StreamCell& cell : cells) {
                                       CellValue value = std::string(cell.text);
-                                      if (cell.kind == xlsx::StreamCellKind::number) {
+                                      if (cell.kind == xlsx::ValueKind::number) {
                                           value = xlsx::detail::number_value(cell.text);
-                                      } else if (cell.kind == xlsx::StreamCellKind::boolean) {
+                                      } else if (cell.kind == xlsx::ValueKind::boolean) {
                                           value = cell.text == "1";
                                       }
                                       reading.cells[{row, cell.column}] = value;

@@ -4,19 +4,25 @@
 #include <gtest/gtest.h>
 
 #include "xlsx/errors.h"
+#include "xlsx/parts/shared_string_numbering.h"
 
 namespace {
 
 using corvenna::CellValue;
 using xlsx::detail::SheetData;
 
-const std::vector<std::string> SHARED = {"Name", "  padded ", "R&D"};
+// The workbook's texts: three shared strings, then whatever the loads add.
+xlsx::detail::TextItems& texts() {
+    static xlsx::detail::TextItems items = {
+        {std::string("Name"), {}}, {std::string("  padded "), {}}, {std::string("R&D"), {}}};
+    return items;
+}
 
 // Loads the rows of a worksheet whose sheetData holds `rows`.
 SheetData load(const std::string& rows, bool* saw_shared = nullptr) {
     const std::string xml = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
     SheetData data;
-    const bool shared = data.load(xml, SHARED, "book.xlsx: sheet 'S'").refers_to_shared_strings;
+    const bool shared = data.load(xml, texts(), 3, "book.xlsx: sheet 'S'").refers_to_shared_strings;
     if (saw_shared != nullptr) *saw_shared = shared;
     return data;
 }
@@ -30,7 +36,7 @@ std::string written(const SheetData& data) {
 const CellValue& value(const SheetData& data, std::uint32_t row, std::uint32_t column) {
     static const CellValue empty;
     const auto* cell = data.find(row, column);
-    return cell == nullptr ? empty : cell->value;
+    return cell == nullptr ? empty : data.value_of(*cell);
 }
 
 TEST(SheetData, ReadsEveryCellType) {
@@ -154,3 +160,98 @@ TEST(SheetData, DropsFormattingRowsInARange) {
 }
 
 }  // namespace
+
+TEST(SheetData, TextCellsShowTheWorkbooksTextItselfUntilEdited) {
+    SheetData data = load(
+        R"(<row r="1"><c r="A1" t="s"><v>2</v></c><c r="B1" s="1" t="s"><v> 2 </v></c></row>)");
+    // The text is the workbook's, however many cells show it: no cell holds a copy.
+    EXPECT_EQ(&data.value_of(*data.find(1, 1)), &texts()[2].text);
+    EXPECT_EQ(&data.value_of(*data.find(1, 2)), &texts()[2].text);
+    data.set_value(1, 2, std::string("R&D 2"));
+    EXPECT_EQ(value(data, 1, 2), CellValue(std::string("R&D 2")));
+    EXPECT_EQ(value(data, 1, 1), CellValue(std::string("R&D")));
+    EXPECT_EQ(texts()[2].text, CellValue(std::string("R&D")));
+    EXPECT_EQ(
+        written(data),
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>R&amp;D</t></is></c><c r="B1" s="1" t="inlineStr"><is><t>R&amp;D 2</t></is></c></row>)");
+}
+
+TEST(SheetData, CellsTheRunDidNotChangeGoBackAsRead) {
+    const struct {
+        const char* cell;
+        const char* written;  ///< nullptr: as read
+    } CASES[] = {
+        {R"(<c r="A1"><v>12345678901234567890</v></c>)", nullptr},
+        {R"(<c r="A1" s="2"><v>1.50</v></c>)", nullptr},
+        {R"(<c r="A1"><v>-0.0</v></c>)", nullptr},
+        {R"(<c r="A1" t="n"><v> 1E-3 </v></c>)", R"(<c r="A1"><v>1E-3</v></c>)"},
+        {R"(<c r="A1"><v>12</v></c>)", nullptr},
+        {R"(<c r="A1"><v>0.1</v></c>)", nullptr},
+        {R"(<c r="A1" t="inlineStr"><is><r><rPr><b/><sz val="11"/></rPr><t>Y by</t></r><r><t xml:space="preserve"> vector</t></r></is></c>)",
+         nullptr},
+        {R"(<c r="A1" t="inlineStr"><is><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><phoneticPr fontId="1"/></is></c>)",
+         nullptr},
+        {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve"> plain </t></is></c>)", nullptr},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.cell);
+        const std::string row = std::string(R"(<row r="1">)") + c.cell + "</row>";
+        const std::string once = written(load(row));
+        EXPECT_EQ(once, c.written == nullptr
+                            ? row
+                            : std::string(R"(<row r="1">)") + c.written + "</row>");
+        EXPECT_EQ(written(load(once)), once);
+    }
+    // A value the run writes is written as any new value is; the runs go with the old text.
+    SheetData data = load(
+        R"(<row r="1"><c r="A1"><v>12345678901234567890</v></c><c r="B1" t="inlineStr"><is><r><t>a</t></r><r><t>b</t></r></is></c></row>)");
+    EXPECT_EQ(value(data, 1, 1), CellValue(12345678901234567890.0));
+    EXPECT_EQ(value(data, 1, 2), CellValue(std::string("ab")));
+    data.set_value(1, 1, std::int64_t{5});
+    data.set_value(1, 2, std::string("ab"));
+    EXPECT_EQ(
+        written(data),
+        R"(<row r="1"><c r="A1"><v>5</v></c><c r="B1" t="inlineStr"><is><t>ab</t></is></c></row>)");
+}
+
+// Numbers the items as a save's table does, and keeps the calls.
+class CallsNumbering : public xlsx::SharedStringNumbering {
+public:
+    void worksheets_begin() override {}
+    std::size_t index_of(std::string_view text, std::size_t) override {
+        calls.push_back("text " + std::string(text));
+        return items++;
+    }
+    std::size_t index_of_content(std::string_view content, std::size_t) override {
+        calls.push_back("content " + std::string(content));
+        return items++;
+    }
+    void refer_again(std::size_t index, std::size_t) override {
+        calls.push_back("again " + std::to_string(index));
+    }
+    void worksheets_end() override {}
+    std::size_t item_count() const override { return items; }
+    std::string_view item(std::size_t) const override { return {}; }
+    bool item_is_content(std::size_t) const override { return false; }
+
+    std::size_t items = 0;
+    std::vector<std::string> calls;
+};
+
+TEST(SheetData, AnItemManyCellsShowIsHandedToTheNumberingOnce) {
+    const SheetData data = load(
+        R"(<row r="1"><c r="A1" t="s"><v>2</v></c><c r="B1" t="inlineStr"><is><r><t>x</t></r><rPh sb="0" eb="1"><t>y</t></rPh></is></c></row>)"
+        R"(<row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2" t="s"><v>0</v></c><c r="C2" t="s"><v>2</v></c></row>)");
+    CallsNumbering numbering;
+    std::vector<std::size_t> numbered;
+    std::string out;
+    data.write_rows(0, data.rows().size(), out, {&numbering, &numbered});
+    EXPECT_EQ(numbering.calls, (std::vector<std::string>{"text R&amp;D",
+                                                         "content <r><t>x</t></r><rPh sb=\"0\" "
+                                                         "eb=\"1\"><t>y</t></rPh>",
+                                                         "again 0", "text Name", "again 0"}));
+    EXPECT_EQ(
+        out,
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
+        R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>2</v></c><c r="C2" t="s"><v>0</v></c></row>)");
+}

@@ -1,7 +1,6 @@
 // The expat owner and its piece feeder, which every streaming reader of a part goes through.
 #include "xlsx/xml/expat_parser.h"
 
-#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -120,16 +119,16 @@ TEST(ExpatParser, AFailureInAHandlerStopsTheParserAndReachesTheCaller) {
         ExpatParser expat;
         int elements = 0;
     } reader;
-    XML_SetUserData(reader.expat.handle(), &reader);
-    XML_SetStartElementHandler(reader.expat.handle(),
-                               [](void* data, const XML_Char* name, const XML_Char**) {
-                                   auto& self = *static_cast<Reader*>(data);
-                                   self.expat.guard([&] {
-                                       ++self.elements;
-                                       if (std::string_view(name) == "bad")
-                                           throw std::invalid_argument("bad element");
-                                   });
-                               });
+    reader.expat.set_user_data(&reader);
+    reader.expat.on_elements(
+        [](void* data, const char* name, const char**) {
+            auto& self = *static_cast<Reader*>(data);
+            self.expat.guard([&] {
+                ++self.elements;
+                if (std::string_view(name) == "bad") throw std::invalid_argument("bad element");
+            });
+        },
+        nullptr);
     EXPECT_TRUE(reader.expat.parse("<root><a/>", false));
     try {
         reader.expat.parse("<bad/><c/><d/></root>", true);
@@ -138,6 +137,67 @@ TEST(ExpatParser, AFailureInAHandlerStopsTheParserAndReachesTheCaller) {
         EXPECT_STREQ(e.what(), "bad element");
     }
     EXPECT_EQ(reader.elements, 3);  // root, a and bad; none after the failure
+}
+
+// Every handler a reader sets reaches expat's events with the reader as user data, and text
+// goes unreported while no text handler is set, as the row readers switch it on and off.
+TEST(ExpatParser, HandlersSetThroughTheOwnerSeeTheirEvents) {
+    struct Reader {
+        ExpatParser expat;
+        std::vector<std::string> events;
+        static Reader& of(void* data) { return *static_cast<Reader*>(data); }
+        static void text(void* data, const char* text, int length) {
+            of(data).events.push_back("text " +
+                                      std::string(text, static_cast<std::size_t>(length)));
+        }
+    } reader;
+    reader.expat.set_user_data(&reader);
+    reader.expat.on_declaration([](void* data, const char* version, const char* encoding, int) {
+        Reader::of(data).events.push_back(std::string("declaration ") + version + " " +
+                                          (encoding != nullptr ? encoding : "none"));
+    });
+    reader.expat.on_elements(
+        [](void* data, const char* name, const char** attributes) {
+            Reader& self = Reader::of(data);
+            std::string event = std::string("start ") + name;
+            for (const char** a = attributes; *a != nullptr; a += 2)
+                event += std::string(" ") + a[0] + "=" + a[1];
+            self.events.push_back(event);
+            // Only the text of <v> is wanted.
+            if (std::string_view(name) == "v") self.expat.on_text(&Reader::text);
+        },
+        [](void* data, const char* name) {
+            Reader& self = Reader::of(data);
+            self.events.push_back(std::string("end ") + name);
+            if (std::string_view(name) == "v") self.expat.on_text(nullptr);
+        });
+    ASSERT_TRUE(reader.expat.parse(
+        R"(<?xml version="1.0" encoding="UTF-8"?><c r="A1" t="n">skipped<v>4&amp;2</v></c>)",
+        true));
+    const std::vector<std::string> expected = {"declaration 1.0 UTF-8",
+                                               "start c r=A1 t=n",
+                                               "start v",
+                                               "text 4",
+                                               "text &",
+                                               "text 2",
+                                               "end v",
+                                               "end c"};
+    EXPECT_EQ(reader.events, expected);
+
+    // A document type declaration reaches its handler before any element.
+    struct Seen {
+        ExpatParser expat;
+        std::string name;
+    } seen;
+    seen.expat.set_user_data(&seen);
+    seen.expat.on_document_type([](void* data, const char* name, const char*, const char*, int) {
+        auto& self = *static_cast<Seen*>(data);
+        self.name = name;
+        self.expat.stop();
+    });
+    EXPECT_FALSE(seen.expat.parse("<!DOCTYPE worksheet [<!ENTITY e \"x\">]><worksheet/>", true));
+    EXPECT_TRUE(seen.expat.aborted());
+    EXPECT_EQ(seen.name, "worksheet");
 }
 
 TEST(ExpatParser, RefusalsTellWhereAndWhat) {
@@ -165,10 +225,10 @@ TEST(ExpatParser, RefusalsTellWhereAndWhat) {
     }
     // stop() ends the parse as aborted, without an exception.
     ExpatParser expat;
-    XML_SetUserData(expat.handle(), &expat);
-    XML_SetStartElementHandler(expat.handle(), [](void* data, const XML_Char*, const XML_Char**) {
-        static_cast<ExpatParser*>(data)->stop();
-    });
+    expat.set_user_data(&expat);
+    expat.on_elements(
+        [](void* data, const char*, const char**) { static_cast<ExpatParser*>(data)->stop(); },
+        nullptr);
     EXPECT_FALSE(expat.parse("<a/>", true));
     EXPECT_TRUE(expat.aborted());
 }
