@@ -17,10 +17,12 @@
 #include "support/package_edit.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "under_sanitizer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using badinput::UNDER_ASAN;
 using corvenna::path_text;
 
 // Far under the machine's memory, and above what a run on a good pair needs.
@@ -42,18 +44,6 @@ struct MemoryCase {
     std::function<void(const fs::path&)> make;
     std::vector<std::string> message;  ///< besides the file's path
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ASAN = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UNDER_ASAN = true;
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
 
 TEST(MemoryLimit, GigabyteInputsEndInAClearFailureWithinTheLimit) {
     if (UNDER_ASAN)

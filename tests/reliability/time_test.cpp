@@ -12,23 +12,13 @@
 #include "common/format.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "under_sanitizer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using badinput::UNDER_ASAN;
 using corvenna::path_text;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ASAN = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UNDER_ASAN = true;
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
 
 // corvenna-cli with `args`, ended by the system once it has used `seconds` of processor time.
 testsupport::ProcessResult run_timed(int seconds, const std::vector<std::string>& args) {

@@ -120,6 +120,18 @@ FormatError add_failure(const std::string& name, const std::filesystem::path& fi
                        zip_error_strerror(zip_get_error(za)));
 }
 
+// Adds an entry whose data `source` gives (freed here when libzip does not take it); its index.
+zip_int64_t add_entry(zip_t* za, const std::string& name, zip_source_t* source,
+                      const std::filesystem::path& file) {
+    if (source == nullptr) throw add_failure(name, file, za);
+    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw add_failure(name, file, za);
+    }
+    return index;
+}
+
 // A deflated entry reaches libzip deflated already; libzip is told only the method, so that it
 // copies the bytes as they come.
 void set_compression(zip_t* za, zip_int64_t index, Compression compression) {
@@ -268,14 +280,9 @@ void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compress
         src->deflater = std::make_unique<BlockDeflater>(std::ref(src->next));
         src->deflated = true;
     }
-    zip_source_t* source = zip_source_function(handle_->archive, stream_callback, src.get());
-    if (source == nullptr) throw add_failure(name, target_, handle_->archive);
     const zip_int64_t index =
-        zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        throw add_failure(name, target_, handle_->archive);
-    }
+        add_entry(handle_->archive, name,
+                  zip_source_function(handle_->archive, stream_callback, src.get()), target_);
     set_compression(handle_->archive, index, compression);
 }
 
@@ -297,15 +304,10 @@ void ZipWriter::add_copy(const std::string& name, const ZipReader& from, std::st
     }
     // The whole entry from its start: libzip hands its data over as stored, and the new entry
     // takes the method, checksum and sizes of the old one.
-    zip_source_t* source = zip_source_zip(handle_->archive, source_archive,
-                                          static_cast<zip_uint64_t>(index), 0, 0, -1);
-    if (source == nullptr) throw add_failure(name, target_, handle_->archive);
-    const zip_int64_t added =
-        zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (added < 0) {
-        zip_source_free(source);
-        throw add_failure(name, target_, handle_->archive);
-    }
+    const zip_int64_t added = add_entry(handle_->archive, name,
+                                        zip_source_zip(handle_->archive, source_archive,
+                                                       static_cast<zip_uint64_t>(index), 0, 0, -1),
+                                        target_);
     // The same method as the data: libzip then copies it as it is (with its default it would
     // deflate a stored entry).
     if (zip_set_file_compression(handle_->archive, added, stat.comp_method, 0) != 0)
