@@ -85,6 +85,7 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         book.remove_part(map.shared_strings_part);
     }
     for (SheetEntry& entry : map.sheets) book.sheets.push_back({std::move(entry), nullptr});
+    book.sheets_changed();
     // Sheet edits follow the relationships of every part they reach; a relationships part that
     // cannot be read is reported at the load, not by the edit that would meet it.
     book.reachable_parts();
@@ -203,6 +204,7 @@ void Workbook::delete_sheet(std::string_view name) {
     book.workbook_rels->remove(found->entry.rel_id);
     if (book.app_properties) book.app_properties->remove_sheet(found->entry.name);
     book.sheets.erase(found);
+    book.sheets_changed();
     // Formulas elsewhere may have referred to the sheet; Excel rebuilds the chain on load.
     book.drop_calc_chain();
 
@@ -248,6 +250,7 @@ Worksheet& Workbook::create_sheet(const std::string& name) {
     impl->edited = true;
     book.sheets.push_back(
         {std::move(entry), std::unique_ptr<Worksheet>(new Worksheet(std::move(impl)))});
+    book.sheets_changed();
     return *book.sheets.back().sheet;
 }
 

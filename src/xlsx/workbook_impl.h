@@ -155,6 +155,9 @@ struct WorkbookImpl {
     std::map<std::u32string, std::size_t> part_by_case_key_;
     bool part_index_stale_ = true;
     std::size_t indexed_parts_ = 0;
+    // slot_of_part's index of `sheets`, by part name.
+    std::unordered_map<std::string, std::size_t> slot_by_part_;
+    bool slot_index_stale_ = true;
     /// relationships_of's parsed relationships parts of parts other than the workbook and the
     /// sheets, by relationships part (the entry of one that is added or removed is dropped).
     std::unordered_map<std::string, std::vector<Relationship>> relationships_read_;
@@ -163,6 +166,10 @@ struct WorkbookImpl {
     /// (find_part_named's rule), looked up in an index: a package of many parts is searched once
     /// per lookup, not part by part.
     PackagePart* find_part(std::string_view name);
+    /// The slot of the sheet whose part is `part`, or null, looked up in an index of `sheets`.
+    SheetSlot* slot_of_part(const std::string& part);
+    /// Marks the index of `sheets` stale; every change of `sheets` calls it.
+    void sheets_changed() noexcept { slot_index_stale_ = true; }
     /// Marks the index of `parts` stale; every change of `parts` calls it.
     void parts_changed() noexcept { part_index_stale_ = true; }
     /// The bytes of a part; throws FormatError naming it when the package lacks it.

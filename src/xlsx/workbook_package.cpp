@@ -99,13 +99,22 @@ std::string WorkbookImpl::free_part_name(const std::string& folder, const std::s
     }
 }
 
+SheetSlot* WorkbookImpl::slot_of_part(const std::string& part) {
+    if (slot_index_stale_) {
+        slot_by_part_.clear();
+        for (std::size_t i = 0; i < sheets.size(); ++i)
+            slot_by_part_.emplace(sheets[i].entry.part, i);
+        slot_index_stale_ = false;
+    }
+    const auto found = slot_by_part_.find(part);
+    return found != slot_by_part_.end() ? &sheets[found->second] : nullptr;
+}
+
 std::vector<Relationship> WorkbookImpl::relationships_of(const std::string& part) {
     if (part == workbook_part_name) return workbook_rels->list();
-    for (const SheetSlot& slot : sheets) {
-        if (slot.sheet && slot.entry.part == part) {
-            const WorksheetImpl& sheet = *slot.sheet->impl_;
-            return sheet.rels ? sheet.rels->list() : std::vector<Relationship>();
-        }
+    if (const SheetSlot* slot = slot_of_part(part); slot != nullptr && slot->sheet) {
+        const WorksheetImpl& sheet = *slot->sheet->impl_;
+        return sheet.rels ? sheet.rels->list() : std::vector<Relationship>();
     }
     // Parts other than the workbook and the sheets are never edited: their relationships are
     // parsed once, however often the package is walked.

@@ -1058,12 +1058,16 @@ std::vector<BadInput> build_sweep_catalogue() {
                      Outcome::succeeds,
                      {},
                      GOOD_FORCE_ROWS});
-    cases.push_back({"4,000 more sheets with a table each",
-                     S,
-                     [](const fs::path& path) { write_saf_with_many_sheets(path, 4000); },
-                     Outcome::succeeds,
-                     {},
-                     GOOD_FORCE_ROWS});
+    for (const std::size_t sheets : {4000, 20000}) {
+        cases.push_back(
+            {corvenna::with_thousands(static_cast<std::int64_t>(sheets)) +
+                 " more sheets with a table each",
+             S,
+             [sheets](const fs::path& path) { write_saf_with_many_sheets(path, sheets); },
+             Outcome::succeeds,
+             {},
+             GOOD_FORCE_ROWS});
+    }
     return cases;
 }
 
