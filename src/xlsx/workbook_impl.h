@@ -26,36 +26,39 @@
 namespace xlsx {
 
 /// One entry of the package: its name and its bytes, read from the loaded package when first
-/// asked for (a part that nothing reads is never inflated, and a save copies it compressed), or
-/// produced by the program (empty for a part generated at save time).
+/// asked for (a part that nothing reads is never inflated), or produced by the program (empty for
+/// a part generated at save time). A part that goes back as the package holds it, read or not,
+/// is copied by a save as its compressed bytes.
 struct PackagePart {
-    /// A part produced by the program, or read already.
+    /// A part produced by the program.
     PackagePart(std::string part_name, std::string content)
         : name(std::move(part_name)), bytes_(std::move(content)) {}
     /// A part of `package` as stored there, read on first use; `package` outlives the part.
     PackagePart(std::string part_name, const ZipReader& package)
-        : name(std::move(part_name)), unread_in_(&package) {}
+        : name(std::move(part_name)), stored_in_(&package) {}
 
     std::string name;
 
     /// The part's bytes, read now if they were not yet; throws what ZipReader::read throws.
     const std::string& bytes() const {
-        if (unread_in_ != nullptr) {
-            bytes_ = unread_in_->read(name);
-            unread_in_ = nullptr;
+        if (stored_in_ != nullptr && !read_) {
+            bytes_ = stored_in_->read(name);
+            read_ = true;
         }
         return bytes_;
     }
     void set_bytes(std::string content) {
         bytes_ = std::move(content);
-        unread_in_ = nullptr;
+        stored_in_ = nullptr;
     }
-    /// The package that still holds the part unread, to copy it from; null once it was read.
-    const ZipReader* unread_in() const noexcept { return unread_in_; }
+    /// The package that holds the part as it stands, to copy it from; null once the part was
+    /// given other bytes, and for a part the program produced.
+    const ZipReader* stored_in() const noexcept { return stored_in_; }
 
 private:
     mutable std::string bytes_;
-    mutable const ZipReader* unread_in_ = nullptr;
+    const ZipReader* stored_in_ = nullptr;
+    mutable bool read_ = false;
 };
 
 /// Rows of worksheets written so far in a save, reported as they go.

@@ -159,10 +159,11 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     };
     const Compression compression = options.compression;
     ZipWriter writer(path, options.make_folders);
-    // A part that nothing read goes across as its compressed bytes, never inflated.
+    // A part that goes back as the loaded package holds it goes across as its compressed bytes:
+    // one that nothing read is never inflated, and none is deflated again.
     const auto add_as_read = [&](const PackagePart& part) {
-        if (part.unread_in() != nullptr)
-            writer.add_copy(part.name, *part.unread_in(), part.name);
+        if (part.stored_in() != nullptr)
+            writer.add_copy(part.name, *part.stored_in(), part.name);
         else
             writer.add_view(part.name, part.bytes(), compression);
     };

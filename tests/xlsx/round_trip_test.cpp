@@ -156,10 +156,11 @@ TEST(RoundTrip, SheetsWithoutSharedStringsGoBackByteForByte) {
     }
 }
 
-// Parts that nothing reads (an image, another program's part, the theme) go across as the bytes
-// the input stores, never inflated and deflated again: method, checksum and sizes too. A save
-// over the loaded file itself still finds them, as the workbook holds the package in memory.
-TEST(RoundTrip, PartsNothingReadsGoAcrossAsTheirCompressedBytes) {
+// Parts that nothing reads (an image, another program's part, the theme) and parts read but not
+// changed (the relationships and the table of the edited sheet) go across as the bytes the input
+// stores, never inflated or deflated again: method, checksum and sizes too. A save over the
+// loaded file itself still finds them, as the workbook holds the package in memory.
+TEST(RoundTrip, PartsThatGoBackAsReadKeepTheirCompressedBytes) {
     TempDir dir;
     const auto in = dir.file("saf ünread.xlsx");
     fixtures::write_workbook(in, rich_workbook(false));
@@ -171,8 +172,12 @@ TEST(RoundTrip, PartsNothingReadsGoAcrossAsTheirCompressedBytes) {
     std::string custom = "<?xml version=\"1.0\"?><items>";
     for (int i = 0; i < 20000; ++i) custom += "<item n=\"" + std::to_string(i) + "\"/>";
     add_entry(in, "customXml/item1.xml", custom + "</items>", ZIP_CM_DEFLATE);
-    const std::vector<std::string> unread = {"xl/media/image1.png", "customXml/item1.xml",
-                                             "xl/theme/theme1.xml", "docProps/core.xml"};
+    const std::vector<std::string> unread = {"xl/media/image1.png",
+                                             "customXml/item1.xml",
+                                             "xl/theme/theme1.xml",
+                                             "docProps/core.xml",
+                                             "xl/worksheets/_rels/sheet4.xml.rels",
+                                             "xl/tables/table4.xml"};
     std::vector<StoredEntry> before;
     for (const std::string& name : unread) before.push_back(stored_entry(in, name));
 
