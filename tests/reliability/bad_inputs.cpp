@@ -1007,6 +1007,24 @@ std::vector<BadInput> build_sweep_catalogue() {
                      filled_in(saf, SAF_MEMBER_SHEET, "<sheetData>", ' ', 3 * GIB),
                      Outcome::clear_failure,
                      {SAF_MEMBER_SHEET, "decompression bomb"}});
+    // Within the caps (83 to 1, under 100 to 1) and 20 MB on disk: the sheet's 1.5 GiB are held
+    // whole while it is parsed.
+    cases.push_back({"1.5 GiB of sparse letters in a comment of a SAF sheet",
+                     S,
+                     [=](const fs::path& path) {
+                         saf(path);
+                         std::string pattern(MIB, ' ');
+                         const std::string letters = random_letters(MIB);
+                         for (std::size_t i = 0; i < MIB; i += 200) pattern[i] = letters[i];
+                         const std::string sheet = checks::entry_text(path, SAF_MEMBER_SHEET);
+                         const std::size_t at = sheet.find("<sheetData>") + 11;
+                         put_filled(path, SAF_MEMBER_SHEET,
+                                    {sheet.substr(0, at) + "<!--", ' ', 3 * GIB / 2,
+                                     "-->" + sheet.substr(at), pattern});
+                     },
+                     Outcome::succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
     cases.push_back({"a 3 GiB shared string in the forces workbook",
                      F,
                      filled_in(forces, SHARED_STRINGS, "<t>", 'a', 3 * GIB),

@@ -55,7 +55,10 @@ struct DeflatedSource {
 
     explicit DeflatedSource(const FilledPart& part)
         : pieces(part.count / PIECE), size(part.size()) {
-        const std::string piece(PIECE, part.fill);
+        if (!part.pattern.empty() && (part.pattern.size() != PIECE || part.count % PIECE != 0))
+            throw std::runtime_error("a fill pattern is one mebibyte, filled in whole");
+        const std::string piece =
+            part.pattern.empty() ? std::string(PIECE, part.fill) : part.pattern;
         const std::string rest = std::string(part.count % PIECE, part.fill) + part.tail;
         segments = {deflated(part.head, false), deflated(piece, false), deflated(rest, true)};
         uLong total = crc_of(part.head);

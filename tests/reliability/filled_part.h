@@ -14,6 +14,9 @@ struct FilledPart {
     char fill = ' ';
     std::uint64_t count = 0;
     std::string tail;
+    /// When set, one mebibyte that stands for `fill`: the `count` bytes (a whole number of
+    /// mebibytes then) are this mebibyte over and over.
+    std::string pattern = {};
 
     std::uint64_t size() const { return head.size() + count + tail.size(); }
 };
