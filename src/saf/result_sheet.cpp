@@ -1,6 +1,10 @@
 #include "saf/result_sheet.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -32,13 +36,20 @@ std::optional<double> section_fraction(std::int64_t sec, std::int64_t count) {
 /// written.
 class RowTexts {
 public:
-    RowTexts() : fixed_(RESULT_COLUMNS.size()) {}
+    RowTexts() : fixed_(RESULT_COLUMNS.size()) {
+        for (std::size_t c = 0; c < RESULT_COLUMNS.size(); ++c) {
+            const ResultSource source = RESULT_COLUMNS[c].source;
+            if (source == ResultSource::fixed_text || source == ResultSource::member_label ||
+                source == ResultSource::load_case_name)
+                text_columns_.push_back(c);
+        }
+    }
 
     /// Counts the texts of a new row, its member label and its load case name among them; a
     /// text met for the first time gets the next id, kept in `member_id` or `load_case_id`.
     void add_row(std::optional<std::uint32_t>& member_id, const std::string& member,
                  std::optional<std::uint32_t>& load_case_id, const std::string& load_case) {
-        for (std::size_t c = 0; c < RESULT_COLUMNS.size(); ++c) {
+        for (const std::size_t c : text_columns_) {
             switch (RESULT_COLUMNS[c].source) {
                 case ResultSource::fixed_text:
                     count(fixed_[c], RESULT_COLUMNS[c].text);
@@ -46,10 +57,8 @@ public:
                 case ResultSource::member_label:
                     count(member_id, member);
                     break;
-                case ResultSource::load_case_name:
-                    count(load_case_id, load_case);
-                    break;
                 default:
+                    count(load_case_id, load_case);
                     break;
             }
         }
@@ -73,7 +82,36 @@ private:
     }
 
     std::vector<std::optional<std::uint32_t>> fixed_;  ///< by column
+    /// The columns that hold texts, in column order: a row of a million looks at no other.
+    std::vector<std::size_t> text_columns_;
     std::vector<xlsx::StreamText> texts_;
+};
+
+/// The texts of the few reals that come back row after row, a member's section positions for
+/// each of its load cases: formatted once each instead of once per row.
+class RecurringReals {
+public:
+    /// `value`, a finite real, as append_real() writes it.
+    std::string_view text(double value) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+        Slot& slot = slots_[(bits ^ (bits >> 29) ^ (bits >> 47)) % SLOTS];
+        if (!slot.used || slot.bits != bits) {
+            slot.text.clear();
+            xlsx::append_real(slot.text, value);
+            slot.bits = bits;
+            slot.used = true;
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr std::size_t SLOTS = 16;
+    struct Slot {
+        bool used = false;
+        std::uint64_t bits = 0;
+        std::string text;
+    };
+    std::array<Slot, SLOTS> slots_;
 };
 
 /// Serializes the data rows of the result sheet at save time straight from the compact store.
@@ -102,10 +140,12 @@ public:
                     const std::vector<std::string>& text_endings, std::string& out) const override {
         constexpr std::size_t TYPICAL_ROW_BYTES = 480;
         out.reserve(out.size() + (last - first) * TYPICAL_ROW_BYTES);
+        RecurringReals positions;
+        xlsx::RowsXml rows(out);
         for (std::size_t k = first; k < last; ++k) {
             const WrittenRow& written = rows_[k];
             const forces::ForceRow& force = forces_.rows[written.force_row];
-            xlsx::RowXml row(out, first_sheet_row + static_cast<std::uint32_t>(k - first));
+            xlsx::RowXml row(rows, first_sheet_row + static_cast<std::uint32_t>(k - first));
             for (std::uint32_t c = 0; c < RESULT_COLUMNS.size(); ++c) {
                 const ResultColumn& column = RESULT_COLUMNS[c];
                 switch (column.source) {
@@ -121,7 +161,8 @@ public:
                         row.text(c + 1, text_endings[load_case_text_[written.load_case]]);
                         break;
                     case ResultSource::section_position:
-                        row.real(c + 1, written.position, number_style_);
+                        if (std::isfinite(written.position))
+                            row.number(c + 1, positions.text(written.position), number_style_);
                         break;
                     case ResultSource::row_index:
                         row.integer(c + 1, written.index);

@@ -46,8 +46,9 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     book.file = corvenna::path_text(path);
     // The file is read into memory and closed at once; its parts are inflated only when first
     // asked for, so that one that nothing reads (an image, a part of another program) costs its
-    // compressed bytes, and a save copies it as they are. One that cannot be copied so (encrypted,
-    // another method) is read now, so that its failure is the load's.
+    // compressed bytes, and a save copies it as they are; worksheet parts, the largest of a
+    // package, are streamed from the inflater as their sheets are parsed. One that cannot be
+    // copied so (encrypted, another method) is read now, so that its failure is the load's.
     book.package = std::make_unique<const ZipReader>(ZipReader::held_in_memory(path));
     const ZipReader& zip = *book.package;
     PackageMap map = read_package_map(zip);
@@ -59,8 +60,13 @@ Workbook Workbook::load(const std::filesystem::path& path) {
             book.parts.emplace_back(name, zip.read(name));
     }
     book.parts_changed();
-    book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART),
-                                                        book.file + ": " + CONTENT_TYPES_PART);
+    if (!map.content_types) {
+        throw FormatError(book.file + ": " +
+                          (map.content_types_part.empty()
+                               ? "the package has no part " + std::string(CONTENT_TYPES_PART)
+                               : map.content_types_failure));
+    }
+    book.content_types = map.content_types;
 
     book.workbook_part_name = map.workbook_part;
     book.workbook = std::make_unique<WorkbookPart>(book.part_bytes(map.workbook_part),

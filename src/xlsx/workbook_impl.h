@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -41,7 +42,7 @@ struct PackagePart {
 
     /// The part's bytes, read now if they were not yet; throws what ZipReader::read throws.
     const std::string& bytes() const {
-        if (stored_in_ != nullptr && !read_) {
+        if (!held()) {
             bytes_ = stored_in_->read(name);
             read_ = true;
         }
@@ -51,6 +52,8 @@ struct PackagePart {
         bytes_ = std::move(content);
         stored_in_ = nullptr;
     }
+    /// True when the bytes are in memory: read, or produced by the program.
+    bool held() const noexcept { return stored_in_ == nullptr || read_; }
     /// The package that holds the part as it stands, to copy it from; null once the part was
     /// given other bytes, and for a part the program produced.
     const ZipReader* stored_in() const noexcept { return stored_in_; }
@@ -104,6 +107,7 @@ struct WorksheetImpl {
     detail::SheetData data;
     bool edited = false;
     bool holds_shared_strings = false;
+    bool holds_inline_strings = false;
     std::unique_ptr<Relationships> rels;  ///< null while the sheet has no relationships part
     std::vector<std::unique_ptr<Table>> tables;
     std::unique_ptr<RowStream> stream;
@@ -138,10 +142,10 @@ struct TableIdentity {
 struct WorkbookImpl {
     std::string file;  ///< the loaded file's path, for messages
     /// The loaded file, held in memory (the file itself is closed after the load): the parts
-    /// not read yet are read, or copied by a save, from here.
+    /// not read yet are read, streamed or copied by a save from here.
     std::unique_ptr<const ZipReader> package;
-    std::vector<PackagePart> parts;  ///< archive order; generated parts at the end
-    std::unique_ptr<ContentTypes> content_types;
+    std::vector<PackagePart> parts;               ///< archive order; generated parts at the end
+    std::shared_ptr<ContentTypes> content_types;  ///< the package map's
     std::string workbook_part_name;
     std::unique_ptr<WorkbookPart> workbook;
     std::unique_ptr<Relationships> workbook_rels;
@@ -153,9 +157,7 @@ struct WorkbookImpl {
     std::vector<SheetSlot> sheets;
     std::string app_properties_part;
     std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable
-    // find_part's index of `parts`: by exact name, and the first part of each case key.
-    std::unordered_map<std::string, std::size_t> part_by_name_;
-    std::map<std::u32string, std::size_t> part_by_case_key_;
+    PartIndex part_index_;                          ///< find_part's index of `parts`
     bool part_index_stale_ = true;
     std::size_t indexed_parts_ = 0;
     // slot_of_part's index of `sheets`, by part name.
@@ -194,8 +196,14 @@ struct WorkbookImpl {
     std::string free_part_name(const std::string& folder, const std::string& stem,
                                const std::string& extension);
 
-    /// Parses a worksheet part; throws FormatError naming the file, sheet and part.
+    /// Parses a worksheet part given whole or in pieces; throws FormatError naming the file,
+    /// sheet and part.
     std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry, std::string_view xml);
+    std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry,
+                                               const detail::PartPieces& pieces);
+    /// Hands a part's bytes to `sink`: those held, or an unread part's from the loaded package,
+    /// in pieces as they are inflated (and not kept). Throws what the ZIP reader throws.
+    void stream_part(const PackagePart& part, const detail::PieceSink& sink) const;
     /// The worksheet of a slot, parsed now if it was not yet.
     Worksheet& parsed(SheetSlot& slot);
 

@@ -185,4 +185,28 @@ TEST(MemoryLimit, ATextManyCellsShowIsHeldOnce) {
     EXPECT_EQ(references, static_cast<std::size_t>(CELLS));
 }
 
+TEST(MemoryLimit, ASheetsBytesOutsideItsCellsAreNotHeld) {
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    // 1.25 GiB of white space between the rows of the member sheet, within the caps (it deflates
+    // about 50 to 1): more than the limit if the part were held whole while its rows are read.
+    const testsupport::TempDir dir;
+    expect_run_within_limit(dir, "white space", [](const fs::path& saf) {
+        // About one line break in 128 bytes, never at the same distance within a mebibyte: no
+        // repeats near enough for deflate to find, so the part stays within the ratio cap.
+        std::string breaks(std::size_t{1} << 20, ' ');
+        std::uint64_t random = 1;
+        for (char& c : breaks) {
+            random = random * 6364136223846793005u + 1442695040888963407u;
+            if ((random >> 57) == 0) c = '\n';
+        }
+        const std::string sheet = checks::entry_text(saf, "xl/worksheets/sheet4.xml");
+        const std::size_t at = sheet.find("<sheetData>") + std::string_view("<sheetData>").size();
+        badinput::put_filled(saf, "xl/worksheets/sheet4.xml",
+                             {sheet.substr(0, at), ' ', GIB + GIB / 4, sheet.substr(at), breaks});
+    });
+    const fs::path out = dir.file("white space combined.xlsx");
+    EXPECT_LT(checks::entry_text(out, "xl/worksheets/sheet4.xml").size(), std::size_t{1} << 20);
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 #include "xlsx/rows/cell_xml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "xlsx/parts/shared_string_numbering.h"
 #include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/real_text.h"
 #include "xlsx/xml/xml_escape.h"
 
 namespace xlsx {
@@ -20,9 +22,10 @@ char* put(char* at, std::string_view text) {
     return at + text.size();
 }
 
-// A finite real as stored text that reads back as the same real; `at` has room for 34 bytes.
+// A finite real as stored text that reads back as the same real; `at` has room for
+// SHORTEST_REAL_BYTES + 2 bytes.
 char* put_real(char* at, double value) {
-    char* const end = std::to_chars(at, at + 32, value).ptr;
+    char* const end = put_shortest_real(at, value);
     for (const char* p = at; p != end; ++p) {
         if (*p == '.' || *p == 'e' || *p == 'E') return end;
     }
@@ -64,6 +67,20 @@ void append_text_value(std::string& out, std::string_view text, SharedStringNumb
 void close_cell(std::string& out, std::string_view value_xml, std::string_view tail) {
     out += '>';
     out += value_xml;
+    out += tail;
+    out += "</c>";
+}
+
+// `<c r="{ref}"{attributes}{opening}{value}{closing}{tail}</c>`: a cell whose value is markup as
+// it stands.
+void append_wrapped_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                               std::string_view attributes, std::string_view opening,
+                               std::string_view value, std::string_view closing,
+                               std::string_view tail) {
+    open_cell(out, row, column, attributes);
+    out += opening;
+    out += value;
+    out += closing;
     out += tail;
     out += "</c>";
 }
@@ -136,34 +153,25 @@ void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column
 void append_shared_string_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                                std::size_t index, std::string_view attributes,
                                std::string_view tail) {
-    open_cell(out, row, column, attributes);
-    out += " t=\"s\"><v>";
-    append_integer(out, static_cast<std::int64_t>(index));
-    out += "</v>";
-    out += tail;
-    out += "</c>";
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    append_wrapped_value_cell(out, row, column, attributes, " t=\"s\"><v>",
+                              std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                              "</v>", tail);
 }
 
 void append_inline_content_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                                 std::string_view content, std::string_view attributes,
                                 std::string_view tail) {
-    open_cell(out, row, column, attributes);
-    out += " t=\"inlineStr\"><is>";
-    out += content;
-    out += "</is>";
-    out += tail;
-    out += "</c>";
+    append_wrapped_value_cell(out, row, column, attributes, " t=\"inlineStr\"><is>", content,
+                              "</is>", tail);
 }
 
 void append_number_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                              std::string_view text, std::string_view attributes,
                              std::string_view tail) {
-    open_cell(out, row, column, attributes);
-    out += "><v>";
-    append_xml_escaped(out, text);
-    out += "</v>";
-    out += tail;
-    out += "</c>";
+    // A number's text is digits, signs, '.' and exponents: nothing to escape.
+    append_wrapped_value_cell(out, row, column, attributes, "><v>", text, "</v>", tail);
 }
 
 void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,
@@ -182,7 +190,7 @@ void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t c
 void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                          std::string_view attributes, std::string_view formula_xml,
                          const corvenna::CellValue& cached, bool cached_error,
-                         std::string_view tail) {
+                         std::string_view tail, std::string_view number_text) {
     open_cell(out, row, column, attributes);
     const auto* real = std::get_if<double>(&cached);
     const bool has_cached =
@@ -200,6 +208,8 @@ void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t colu
         out += "<v>";
         if (const auto* text = std::get_if<std::string>(&cached)) {
             append_xml_escaped(out, *text);
+        } else if (!number_text.empty() && !std::holds_alternative<bool>(cached)) {
+            out += number_text;
         } else if (const auto* integer = std::get_if<std::int64_t>(&cached)) {
             append_integer(out, *integer);
         } else if (real != nullptr) {
@@ -220,12 +230,32 @@ std::string text_cell_ending(std::string_view text, SharedStringNumbering* numbe
     return ending + "</c>";
 }
 
-RowXml::RowXml(std::string& out, std::uint32_t row) : out_(out) {
+void RowsXml::append(std::string_view text) {
+    char* const at = room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    written(at + text.size());
+}
+
+void RowsXml::grow(std::size_t bytes) {
+    // Zero-filled as std::string grows only so, a step at a time: filling the whole capacity at
+    // once would touch memory that the rows never take.
+    constexpr std::size_t STEP_BYTES = 64 * 1024;
+    out_.resize(used_ + std::max(bytes, STEP_BYTES));
+}
+
+RowXml::RowXml(RowsXml& rows, std::uint32_t row) : rows_(rows) { start(row); }
+
+RowXml::RowXml(std::string& out, std::uint32_t row)
+    : own_rows_(std::in_place, out), rows_(*own_rows_) {
+    start(row);
+}
+
+void RowXml::start(std::uint32_t row) {
     const auto end = std::to_chars(digits_, digits_ + sizeof digits_, row).ptr;
     digit_count_ = static_cast<std::uint8_t>(end - digits_);
-    out_ += "<row r=\"";
-    out_.append(digits_, digit_count_);
-    out_ += "\">";
+    char* at = put(rows_.room(CELL_ROOM), "<row r=\"");
+    at = put(at, {digits_, digit_count_});
+    done(put(at, "\">"));
 }
 
 char* RowXml::open(char* at, std::uint32_t column) const {
@@ -237,33 +267,46 @@ char* RowXml::open(char* at, std::uint32_t column) const {
 }
 
 void RowXml::text(std::uint32_t column, std::string_view ending) {
-    char start[CELL_ROOM];
-    out_.append(start, open(start, column));
-    out_ += ending;
+    char* at = open(rows_.room(CELL_ROOM + ending.size()), column);
+    done(put(at, ending));
 }
 
 void RowXml::real(std::uint32_t column, double value, std::uint32_t style) {
     if (!std::isfinite(value)) return;
-    char cell[CELL_ROOM];
+    char* const cell = rows_.room(CELL_ROOM);
+    done(put(put_real(open_number(cell, column, style), value), "</v></c>"));
+}
+
+void RowXml::number(std::uint32_t column, std::string_view value_text, std::uint32_t style) {
+    char* const cell = rows_.room(CELL_ROOM + value_text.size());
+    done(put(put(open_number(cell, column, style), value_text), "</v></c>"));
+}
+
+char* RowXml::open_number(char* cell, std::uint32_t column, std::uint32_t style) const {
     char* at = open(cell, column);
     if (style != 0) {
         at = put(at, " s=\"");
-        at = std::to_chars(at, cell + sizeof cell, style).ptr;
+        at = std::to_chars(at, cell + CELL_ROOM, style).ptr;
         *at++ = '"';
     }
-    at = put(at, "><v>");
-    at = put(put_real(at, value), "</v></c>");
-    out_.append(cell, at);
+    return put(at, "><v>");
 }
 
 void RowXml::integer(std::uint32_t column, std::int64_t value) {
-    char cell[CELL_ROOM];
+    char* const cell = rows_.room(CELL_ROOM);
     char* at = put(open(cell, column), "><v>");
-    at = std::to_chars(at, cell + sizeof cell, value).ptr;
-    at = put(at, "</v></c>");
-    out_.append(cell, at);
+    at = std::to_chars(at, cell + CELL_ROOM, value).ptr;
+    done(put(at, "</v></c>"));
 }
 
-void RowXml::end() { out_ += "</row>"; }
+void RowXml::end() {
+    rows_.append("</row>");
+    if (own_rows_) own_rows_->finish();
+}
+
+void RowXml::done(const char* end) {
+    rows_.written(end);
+    if (own_rows_) own_rows_->finish();  // the string holds each cell as it is written
+}
 
 }  // namespace xlsx

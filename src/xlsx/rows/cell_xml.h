@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,11 +59,11 @@ void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t c
 
 /// Appends a formula cell: `formula_xml` is its `<f>` element as read; the cached result follows
 /// in `<v>` (typed "str" for a text, "b" for a boolean, "e" when `cached_error`; none when empty
-/// or not finite).
+/// or not finite), a number as `number_text` where one is given (its text as read).
 void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                          std::string_view attributes, std::string_view formula_xml,
                          const corvenna::CellValue& cached, bool cached_error,
-                         std::string_view tail = {});
+                         std::string_view tail = {}, std::string_view number_text = {});
 
 /// What follows the reference of a text cell holding `text`, made once for a text that `cells`
 /// cells hold: ` t="s"><v>{index}</v></c>` with the index `numbering` gives it, or without a
@@ -70,31 +71,73 @@ void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t colu
 std::string text_cell_ending(std::string_view text, SharedStringNumbering* numbering,
                              std::size_t cells = 1);
 
+/// The output of many rows: cells are written where they end up, in room made at the end of
+/// `out` in steps of many cells and cut back to what the rows took by finish() or when this goes.
+/// Appending each cell to the string instead grew it, or copied the cell in from where it had just
+/// been assembled, for each of millions of cells.
+class RowsXml {
+public:
+    explicit RowsXml(std::string& out) : out_(out), used_(out.size()) {}
+    ~RowsXml() { finish(); }
+    RowsXml(const RowsXml&) = delete;
+    RowsXml& operator=(const RowsXml&) = delete;
+
+    /// At least `bytes` of room after what is written; filled by the caller, then written().
+    char* room(std::size_t bytes) {
+        if (out_.size() - used_ < bytes) grow(bytes);
+        return out_.data() + used_;
+    }
+    /// What was written ends at `end`, within the last room().
+    void written(const char* end) noexcept { used_ = static_cast<std::size_t>(end - out_.data()); }
+    void append(std::string_view text);
+    /// Cuts `out` back to what was written.
+    void finish() { out_.resize(used_); }
+
+private:
+    void grow(std::size_t bytes);
+
+    std::string& out_;
+    std::size_t used_;
+};
+
 /// Writes one `<row>` of cells without attributes, in ascending columns: the hot path of the row
 /// streams, which formats the row's number once for all its cells.
 class RowXml {
 public:
-    /// Appends `<row r="{row}">` to `out`, which the row's cells follow.
+    /// Puts `<row r="{row}">` into `rows`, which the row's cells follow.
+    RowXml(RowsXml& rows, std::uint32_t row);
+    /// The same, appended to `out`, which holds each cell as soon as it is written.
     RowXml(std::string& out, std::uint32_t row);
+    RowXml(const RowXml&) = delete;
+    RowXml& operator=(const RowXml&) = delete;
 
     /// A text cell whose ending text_cell_ending() made.
     void text(std::uint32_t column, std::string_view ending);
     /// A number cell in cell format `style` (0: the default, no s attribute); none for a real
     /// that is not finite.
     void real(std::uint32_t column, double value, std::uint32_t style = 0);
+    /// A number cell whose value is `value_text`, as append_real() or append_integer() made it.
+    void number(std::uint32_t column, std::string_view value_text, std::uint32_t style = 0);
     void integer(std::uint32_t column, std::int64_t value);
 
-    /// Appends `</row>`.
+    /// Puts `</row>`.
     void end();
 
 private:
     // Room for a number cell: `<c r="XFD1048576"><v>`, a number and `</v></c>`.
     static constexpr std::size_t CELL_ROOM = 96;
 
+    /// Puts `<row r="{row}">`.
+    void start(std::uint32_t row);
+    /// What was written ends at `end`.
+    void done(const char* end);
     /// Puts `<c r="{ref}"` at `at`; returns its end.
     char* open(char* at, std::uint32_t column) const;
+    /// Puts `<c r="{ref}"`, the style if any and `><v>` at `cell`, which has CELL_ROOM bytes.
+    char* open_number(char* cell, std::uint32_t column, std::uint32_t style) const;
 
-    std::string& out_;
+    std::optional<RowsXml> own_rows_;  ///< for a row appended to a string of its own
+    RowsXml& rows_;
     char digits_[12];
     std::uint8_t digit_count_ = 0;
 };

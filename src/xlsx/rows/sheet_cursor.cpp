@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "xlsx/errors.h"
 #include "xlsx/rows/cell_ref.h"
+#include "xlsx/rows/real_text.h"
 #include "xlsx/xml/local_name.h"
 #include "xlsx/xml/xml_dom.h"
 
@@ -89,9 +90,6 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
     const std::string_view local_name = xlsx::local_name(qualified);
     const SheetPlace parent = place();
     SheetPlace place = SheetPlace::other;
-    // Whether the child of the root opened last is the tableParts; set for every child of the
-    // root, so that it holds for that child's children.
-    if (places_.size() == 1) in_table_parts_ = local_name == "tableParts";
     if (places_.empty()) {
         if (local_name != "worksheet") fail("not a worksheet part");
         place = SheetPlace::outside;
@@ -110,8 +108,13 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
         switch (parent) {
             case SheetPlace::outside:
                 place = SheetPlace::outside;
-                if (in_table_parts_ && places_.size() == 2 && local_name == "tablePart")
+                // Whether the child of the root opened last is the tableParts: set for every
+                // child of the root but sheetData, within whose rows no tablePart is met.
+                if (places_.size() == 1) {
+                    in_table_parts_ = local_name == "tableParts";
+                } else if (in_table_parts_ && places_.size() == 2 && local_name == "tablePart") {
                     note_table_part(attributes);
+                }
                 break;
             case SheetPlace::sheet_data:
             case SheetPlace::row:
@@ -324,9 +327,12 @@ StoredValue SheetCursor::decode(CellType type, std::string_view stored) const {
             // refuses, or whose magnitude is beyond a double, is checked by the grammar.
             const char first = value[value.front() == '-' && value.size() > 1 ? 1 : 0];
             if ((first >= '0' && first <= '9') || first == '.') {
-                const auto [end, ec] =
-                    std::from_chars(value.data(), value.data() + value.size(), number.number);
-                number.has_number = ec == std::errc() && end == value.data() + value.size();
+                number.has_number = read_short_decimal(value, number.number);
+                if (!number.has_number) {
+                    const auto [end, ec] =
+                        std::from_chars(value.data(), value.data() + value.size(), number.number);
+                    number.has_number = ec == std::errc() && end == value.data() + value.size();
+                }
             }
             if (!number.has_number) {
                 number.number = 0;

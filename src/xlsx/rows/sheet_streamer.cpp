@@ -83,6 +83,7 @@ SheetStreamer::SheetStreamer(std::string place, const std::vector<std::string>& 
       feeder_([this](std::string_view bite, bool last) { parse(bite, last); }) {
     expat_.set_user_data(this);
     expat_.on_elements(Handlers::on_start, Handlers::on_end);
+    expat_.on_text(Handlers::on_text);
     expat_.on_declaration(Handlers::on_declaration);
     expat_.on_document_type(Handlers::on_doctype);
 }
@@ -119,8 +120,10 @@ bool SheetStreamer::at_row_boundary() const noexcept {
 }
 
 void SheetStreamer::collect_text(bool on) {
+    // The handler stays set: switching it on and off at every value cost two calls into expat
+    // per cell, and text outside a value (only white space in a sheet as exporters write it) is
+    // left by the handler's depth test, as no element's text stands at depth 0.
     text_depth_ = on ? cursor_.depth() : 0;
-    expat_.on_text(on ? Handlers::on_text : nullptr);
 }
 
 void SheetStreamer::start(const char* name, const char** attributes) {

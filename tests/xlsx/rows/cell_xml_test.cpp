@@ -189,4 +189,34 @@ TEST(RowXml, WritesTheRowsOfAStreamWithTheSameRulesAsEveryCell) {
     }
 }
 
+TEST(RowXml, RowsWrittenInRoomOfTheirOwnAreTheRowsAppendedOneByOne) {
+    // Enough rows that the room grows several times past the string's first capacity, after
+    // text already in the string; the string holds exactly the rows once the room goes.
+    const std::string ending = xlsx::text_cell_ending("M1", nullptr);
+    const auto write = [&](auto&& out_of) {
+        for (std::uint32_t r = 1; r <= 3000; ++r) {
+            xlsx::RowXml row(out_of(), r);
+            row.text(1, ending);
+            row.real(2, r * 0.1, 2);
+            row.number(3, "1.525", 2);
+            row.integer(4, -static_cast<std::int64_t>(r));
+            row.real(5, INF);
+            row.end();
+        }
+    };
+    std::string one_by_one = "<sheetData>";
+    write([&]() -> std::string& { return one_by_one; });
+    std::string in_room = "<sheetData>";
+    {
+        xlsx::RowsXml rows(in_room);
+        write([&]() -> xlsx::RowsXml& { return rows; });
+    }
+    EXPECT_EQ(in_room, one_by_one);
+    EXPECT_NE(
+        one_by_one.find(R"(<row r="3000"><c r="A3000" t="inlineStr"><is><t>M1</t></is></c>)"
+                        R"(<c r="B3000" s="2"><v>300.0</v></c><c r="C3000" s="2"><v>1.525</v>)"
+                        R"(</c><c r="D3000"><v>-3000</v></c></row>)"),
+        std::string::npos);
+}
+
 }  // namespace
