@@ -263,6 +263,11 @@ std::vector<Finding> check_import_readiness(const std::filesystem::path& path) {
     for (const xlsx::SheetEntry* sheet : worksheets) {
         tables[sheet->name] =
             check_worksheet(book, *sheet, findings.sheet(sheet->name), objects, holds_results);
+        // Excel takes a table part by its type, as it takes every part.
+        for (const TableFacts& table : tables[sheet->name]) {
+            check_part_type(map, table.part, "table part of sheet '" + sheet->name + "',",
+                            xlsx::CT_TABLE, findings);
+        }
     }
     // Names and ids are the workbook's: compared once every sheet has named its tables, in the
     // workbook's order of sheets.

@@ -14,8 +14,6 @@ namespace check::detail {
 
 namespace {
 
-constexpr const char* CT_STYLES =
-    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 constexpr const char* SPREADSHEETML_TYPE =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.";
 constexpr const char* EXCEL_TYPE = "application/vnd.ms-excel.";
@@ -29,44 +27,25 @@ std::string stored_name(const xlsx::ZipReader& zip, const std::string& part) {
     return found != nullptr ? *found : std::string();
 }
 
-// The content types of the package: each part's type by its Override, else by the Default of its
-// extension.
-class PartTypes {
-public:
-    explicit PartTypes(const pugi::xml_document& doc) {
-        for (const pugi::xml_node node : doc.document_element().children()) {
-            if (xlsx::detail::has_local_name(node, "Override")) {
-                std::string_view name = node.attribute("PartName").value();
-                if (name.starts_with('/')) name.remove_prefix(1);
-                overrides_.emplace(xlsx::detail::case_key(name),
-                                   node.attribute("ContentType").value());
-            } else if (xlsx::detail::has_local_name(node, "Default")) {
-                defaults_.emplace(xlsx::detail::case_key(node.attribute("Extension").value()),
-                                  node.attribute("ContentType").value());
-            }
-        }
-    }
-
-    /// The part's content type; empty when the package gives it none.
-    std::string type_of(const std::string& part) const {
-        if (const auto found = overrides_.find(xlsx::detail::case_key(part));
-            found != overrides_.end())
-            return found->second;
-        const std::size_t dot = part.rfind('.');
-        const std::size_t slash = part.rfind('/');
-        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-        const auto found = defaults_.find(xlsx::detail::case_key(part.substr(dot + 1)));
-        return found != defaults_.end() ? found->second : std::string();
-    }
-
-private:
-    std::map<std::u32string, std::string> overrides_;
-    std::map<std::u32string, std::string> defaults_;
-};
-
 bool is_workbook_type(const std::string& type) {
     return (type.starts_with(SPREADSHEETML_TYPE) || type.starts_with(EXCEL_TYPE)) &&
            type.ends_with(".main+xml");
+}
+
+// A content-type finding unless the package's content types give `part` a type that `fits`
+// (`wanted` says which); none when they cannot be read, which is a finding of its own.
+template <typename Fits>
+void expect_type(const xlsx::PackageMap& map, const std::string& part, const std::string& what,
+                 const Fits& fits, const std::string& wanted, FindingList& findings) {
+    if (!map.content_types) return;
+    const std::string type = map.content_types->type_of(part);
+    if (fits(type)) return;
+    findings.sheet({}).add(Fault::content_type, 0, 0, [&] {
+        return "the " + what + " " + part + " has " +
+               (type.empty() ? std::string("no content type") : "the content type '" + type + "'") +
+               " in [Content_Types].xml, not " + wanted +
+               ": Excel and the importer take a part by its type";
+    });
 }
 
 }  // namespace
@@ -88,25 +67,24 @@ bool check_duplicate_parts(const xlsx::ZipReader& zip, FindingList& findings) {
     return found;
 }
 
+void check_part_type(const xlsx::PackageMap& map, const std::string& part, const std::string& what,
+                     const char* type, FindingList& findings) {
+    expect_type(
+        map, part, what, [type](const std::string& given) { return given == type; },
+        std::string("'") + type + "'", findings);
+}
+
 void check_package_parts(const xlsx::WorkbookRows& book, FindingList& findings) {
     const xlsx::ZipReader& zip = book.zip();
     const xlsx::PackageMap& map = book.map();
     SheetFindings& workbook = findings.sheet({});
 
     // The content types: without them no part has a type, and Excel refuses the package.
-    const std::string types_part = stored_name(zip, xlsx::CONTENT_TYPES_PART);
-    pugi::xml_document types_doc;
     std::string types_problem;
-    if (types_part.empty()) {
+    if (map.content_types_part.empty()) {
         types_problem = "the package has no part [Content_Types].xml";
-    } else {
-        try {
-            xlsx::detail::parse_xml(types_doc, zip.read(types_part), types_part);
-            if (!xlsx::detail::has_local_name(types_doc.document_element(), "Types"))
-                types_problem = types_part + " is no content-types part";
-        } catch (const std::runtime_error& error) {
-            types_problem = "its content types cannot be read: " + std::string(error.what());
-        }
+    } else if (!map.content_types) {
+        types_problem = "its content types cannot be read: " + map.content_types_failure;
     }
     if (!types_problem.empty()) {
         workbook.add(Fault::content_types, 0, 0, [&] {
@@ -154,36 +132,18 @@ void check_package_parts(const xlsx::WorkbookRows& book, FindingList& findings) 
     }
 
     // The type of every part that the importer reads.
-    if (types_problem.empty()) {
-        const PartTypes types(types_doc);
-        const auto expect = [&](const std::string& part, const std::string& what, const auto& fits,
-                                const std::string& wanted) {
-            const std::string type = types.type_of(part);
-            if (fits(type)) return;
-            workbook.add(Fault::content_type, 0, 0, [&] {
-                return "the " + what + " " + part + " has " +
-                       (type.empty() ? std::string("no content type")
-                                     : "the content type '" + type + "'") +
-                       " in [Content_Types].xml, not " + wanted +
-                       ": Excel and the importer take a part by its type";
-            });
-        };
-        const auto exactly = [](const char* wanted) {
-            return [wanted](const std::string& type) { return type == wanted; };
-        };
-        expect(map.workbook_part, "workbook part", is_workbook_type, "a workbook's");
-        for (const xlsx::SheetEntry& sheet : map.sheets) {
-            if (sheet.is_worksheet)
-                expect(sheet.part, "part of sheet '" + sheet.name + "',",
-                       exactly(xlsx::CT_WORKSHEET), std::string("'") + xlsx::CT_WORKSHEET + "'");
-        }
-        if (!map.shared_strings_part.empty())
-            expect(map.shared_strings_part, "shared-string part", exactly(xlsx::CT_SHARED_STRINGS),
-                   std::string("'") + xlsx::CT_SHARED_STRINGS + "'");
-        if (!styles_part.empty())
-            expect(styles_part, "styles part", exactly(CT_STYLES),
-                   std::string("'") + CT_STYLES + "'");
+    expect_type(map, map.workbook_part, "workbook part", is_workbook_type, "a workbook's",
+                findings);
+    for (const xlsx::SheetEntry& sheet : map.sheets) {
+        if (sheet.is_worksheet)
+            check_part_type(map, sheet.part, "part of sheet '" + sheet.name + "',",
+                            xlsx::CT_WORKSHEET, findings);
     }
+    if (!map.shared_strings_part.empty())
+        check_part_type(map, map.shared_strings_part, "shared-string part", xlsx::CT_SHARED_STRINGS,
+                        findings);
+    if (!styles_part.empty())
+        check_part_type(map, styles_part, "styles part", xlsx::CT_STYLES, findings);
 
     // uniqueCount: readers that size their table by it (the importer among them) lose texts
     // or fail when it lies.

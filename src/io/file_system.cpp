@@ -115,6 +115,19 @@ bool held_open_elsewhere(const std::filesystem::path& path) {
 
 #endif
 
+// Opens `path` as a C stream: for reading an existing file, or for writing a new or emptied one.
+std::FILE* open_file(const std::filesystem::path& path, bool writing) {
+    const char* const what = writing ? "Cannot create" : "Cannot read";
+#ifdef _WIN32
+    return writing ? open_stream(path, GENERIC_WRITE, CREATE_ALWAYS, _O_WRONLY, "wb", what)
+                   : open_stream(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, "rb", what);
+#else
+    std::FILE* file = std::fopen(path.c_str(), writing ? "wb" : "rb");
+    if (file == nullptr) throw_io(what, path, std::error_code(errno, std::generic_category()));
+    return file;
+#endif
+}
+
 }  // namespace
 
 std::FILE* open_for_reading(const std::filesystem::path& path) {
@@ -127,26 +140,12 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
         throw IoError("Cannot read " + corvenna::path_text(path) + ": " + NOT_A_REGULAR_FILE,
                       NOT_A_REGULAR_FILE);
     }
-#ifdef _WIN32
-    return open_stream(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, "rb", "Cannot read");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        throw_io("Cannot read", path, std::error_code(errno, std::generic_category()));
-    return file;
-#endif
+    return open_file(path, false);
 }
 
 std::FILE* open_for_writing(const std::filesystem::path& path) {
     run_hook(Operation::open_for_writing, path);
-#ifdef _WIN32
-    return open_stream(path, GENERIC_WRITE, CREATE_ALWAYS, _O_WRONLY, "wb", "Cannot create");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        throw_io("Cannot create", path, std::error_code(errno, std::generic_category()));
-    return file;
-#endif
+    return open_file(path, true);
 }
 
 bool seek(std::FILE* file, std::int64_t offset, int whence) noexcept {

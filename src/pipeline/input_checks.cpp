@@ -110,7 +110,10 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
     // Every worksheet that the run writes back is read here, so that a malformed part is
     // reported by the checks and never fails the run later on. A result sheet of an earlier run
     // is only ever deleted, so it is not read.
-    saf.read_worksheets(saf.sheet_name_ignoring_case(saf::RESULT_SHEET_NAME).value_or(""));
+    // The sheets' parts are read from the file here, so a damaged one is the SAF file's fault.
+    read_input(saf_path, SAF_ROLE, [&] {
+        saf.read_worksheets(saf.sheet_name_ignoring_case(saf::RESULT_SHEET_NAME).value_or(""));
+    });
 
     // Only the names are needed here; the light open closes the package before it returns.
     const std::vector<std::string> forces_sheets = read_input(

@@ -44,18 +44,33 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     Workbook workbook;
     WorkbookImpl& book = *workbook.impl_;
     book.file = corvenna::path_text(path);
+    book.source = path;
     PackageMap map;
     {
         ZipReader zip(path);
         map = read_package_map(zip);
+        // Worksheet parts, the largest of a package, are read as their sheets are parsed.
+        std::set<std::u32string> worksheets;
+        for (const SheetEntry& entry : map.sheets) {
+            if (entry.is_worksheet) worksheets.insert(detail::case_key(entry.part));
+        }
         for (const std::string& name : zip.entry_names()) {
             if (name.ends_with('/')) continue;  // folder entries are no parts
-            book.parts.push_back({name, zip.read(name)});
+            if (worksheets.count(detail::case_key(name)) > 0) {
+                book.parts.push_back({name, {}, true});
+            } else {
+                book.parts.push_back({name, zip.read(name)});
+            }
         }
         book.parts_changed();
     }
-    book.content_types = std::make_unique<ContentTypes>(book.part_bytes(CONTENT_TYPES_PART),
-                                                        book.file + ": " + CONTENT_TYPES_PART);
+    if (!map.content_types) {
+        throw FormatError(book.file + ": " +
+                          (map.content_types_part.empty()
+                               ? "the package has no part " + std::string(CONTENT_TYPES_PART)
+                               : map.content_types_failure));
+    }
+    book.content_types = map.content_types;
 
     book.workbook_part_name = map.workbook_part;
     book.workbook = std::make_unique<WorkbookPart>(book.part_bytes(map.workbook_part),

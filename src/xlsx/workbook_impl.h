@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -28,6 +29,9 @@ namespace xlsx {
 struct PackagePart {
     std::string name;
     std::string bytes;
+    /// A worksheet part whose bytes still lie in the loaded file: read as the sheet is parsed,
+    /// streamed from the inflater, never held whole.
+    bool unread = false;
 };
 
 /// Rows of worksheets written so far in a save, reported as they go.
@@ -73,6 +77,7 @@ struct WorksheetImpl {
     detail::SheetData data;
     bool edited = false;
     bool holds_shared_strings = false;
+    bool holds_inline_strings = false;
     std::unique_ptr<Relationships> rels;  ///< null while the sheet has no relationships part
     std::vector<std::unique_ptr<Table>> tables;
     std::unique_ptr<RowStream> stream;
@@ -106,8 +111,9 @@ struct TableIdentity {
 
 struct WorkbookImpl {
     std::string file;                ///< the loaded file's path, for messages
+    std::filesystem::path source;    ///< the loaded file, which unread parts are read from
     std::vector<PackagePart> parts;  ///< archive order; generated parts at the end
-    std::unique_ptr<ContentTypes> content_types;
+    std::shared_ptr<ContentTypes> content_types;  ///< the package map's
     std::string workbook_part_name;
     std::unique_ptr<WorkbookPart> workbook;
     std::unique_ptr<Relationships> workbook_rels;
@@ -119,9 +125,7 @@ struct WorkbookImpl {
     std::vector<SheetSlot> sheets;
     std::string app_properties_part;
     std::unique_ptr<AppProperties> app_properties;  ///< null when absent or unreadable
-    // find_part's index of `parts`: by exact name, and the first part of each case key.
-    std::unordered_map<std::string, std::size_t> part_by_name_;
-    std::map<std::u32string, std::size_t> part_by_case_key_;
+    PartIndex part_index_;                          ///< find_part's index of `parts`
     bool part_index_stale_ = true;
     std::size_t indexed_parts_ = 0;
 
@@ -146,8 +150,14 @@ struct WorkbookImpl {
     std::string free_part_name(const std::string& folder, const std::string& stem,
                                const std::string& extension);
 
-    /// Parses a worksheet part; throws FormatError naming the file, sheet and part.
+    /// Parses a worksheet part given whole or in pieces; throws FormatError naming the file,
+    /// sheet and part.
     std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry, std::string_view xml);
+    std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry,
+                                               const detail::PartPieces& pieces);
+    /// Hands a part's bytes to `sink`: those held, or an unread part's from the loaded file, in
+    /// pieces as they are inflated. Throws what the ZIP reader throws.
+    void stream_part(const PackagePart& part, const detail::PieceSink& sink) const;
     /// The worksheet of a slot, parsed now if it was not yet.
     Worksheet& parsed(SheetSlot& slot);
 

@@ -9,31 +9,39 @@
 #include "xlsx/package/sheet_tables.h"
 #include "xlsx/workbook_impl.h"
 #include "xlsx/xml/xml_dom.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace xlsx {
 
 PackagePart* WorkbookImpl::find_part(std::string_view name) {
     // A part added or removed without parts_changed() still shows in the count.
     if (part_index_stale_ || indexed_parts_ != parts.size()) {
-        part_by_name_.clear();
-        part_by_case_key_.clear();
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            part_by_name_.emplace(parts[i].name, i);
-            part_by_case_key_.emplace(detail::case_key(parts[i].name), i);
-        }
+        part_index_.clear();
+        for (std::size_t i = 0; i < parts.size(); ++i) part_index_.add(parts[i].name, i);
         part_index_stale_ = false;
         indexed_parts_ = parts.size();
     }
-    if (const auto exact = part_by_name_.find(std::string(name)); exact != part_by_name_.end())
-        return &parts[exact->second];
-    const auto same = part_by_case_key_.find(detail::case_key(name));
-    return same != part_by_case_key_.end() ? &parts[same->second] : nullptr;
+    const std::size_t found = part_index_.find(name);
+    return found == PartIndex::NONE ? nullptr : &parts[found];
 }
 
 const std::string& WorkbookImpl::part_bytes(std::string_view name) {
-    const PackagePart* part = find_part(name);
+    PackagePart* part = find_part(name);
     if (part == nullptr) throw FormatError(file + ": the package has no part " + std::string(name));
+    if (part->unread) {
+        stream_part(*part, [&](std::string_view piece) { part->bytes.append(piece); });
+        part->unread = false;
+    }
     return part->bytes;
+}
+
+void WorkbookImpl::stream_part(const PackagePart& part, const detail::PieceSink& sink) const {
+    if (!part.unread) {
+        sink(part.bytes);
+        return;
+    }
+    const ZipReader zip(source);
+    zip.stream(part.name, [&](std::string_view piece) { sink(piece); });
 }
 
 void WorkbookImpl::add_generated_part(const std::string& name) {

@@ -53,10 +53,10 @@ void check_reads_back(const std::filesystem::path& written, const std::filesyste
                                 [](const std::string& n) -> const std::string& { return n; });
             return found != nullptr ? *found : std::string();
         };
-        const std::string content_types = stored(CONTENT_TYPES_PART);
-        if (content_types.empty())
+        // The map read the content types.
+        if (map.content_types_part.empty())
             throw FormatError("the package has no part " + std::string(CONTENT_TYPES_PART));
-        const ContentTypes types(zip.read(content_types));
+        if (!map.content_types) throw FormatError(map.content_types_failure);
         for (const std::string& source : {std::string(), map.workbook_part}) {
             const std::string rels = stored(rels_part_of(source));
             if (rels.empty()) continue;
@@ -90,9 +90,11 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     };
     // Sheets whose text cells must take another form are read now if they were not yet, and
     // written from their cells like the edited ones.
+    // So are sheets whose parts were never read: what they hold is known once they are.
     for (SheetSlot& slot : book.sheets) {
         const PackagePart* part = book.find_part(slot.entry.part);
-        if (slot.entry.is_worksheet && part != nullptr && text_form_gone(*part)) book.parsed(slot);
+        if (slot.entry.is_worksheet && part != nullptr && (part->unread || text_form_gone(*part)))
+            book.parsed(slot);
     }
     book.register_shared_strings(numbering != nullptr);
 
@@ -134,7 +136,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         WorksheetImpl* sheet = slot.sheet ? slot.sheet->impl_.get() : nullptr;
         const bool anew =
             sheet != nullptr && (sheet->edited || sheet->holds_shared_strings ||
-                                 (numbering != nullptr && mentions_inline_strings(part->bytes)));
+                                 (numbering != nullptr && sheet->holds_inline_strings));
         worksheets.push_back({part, anew ? sheet : nullptr});
     }
     // Each sheet's part is its own (the load refuses a part that two sheets lead to).
@@ -161,6 +163,18 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     ZipWriter writer(path, options.make_folders);
     const auto add_worksheets = [&] {
         for (const WorksheetPart& worksheet : worksheets) {
+            if (worksheet.sheet == nullptr && worksheet.part->unread) {
+                // Read again from the loaded file as the writer comes to it, and let go after.
+                writer.add_stream(
+                    worksheet.part->name,
+                    [&book, part = worksheet.part](std::string& buffer) {
+                        book.stream_part(*part,
+                                         [&](std::string_view piece) { buffer.append(piece); });
+                        return false;
+                    },
+                    compression);
+                continue;
+            }
             if (worksheet.sheet == nullptr) {
                 writer.add_view(worksheet.part->name, worksheet.part->bytes, compression);
                 continue;

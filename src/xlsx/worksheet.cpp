@@ -31,29 +31,34 @@ void check_position(const WorksheetImpl& sheet, std::uint32_t row, std::uint32_t
 
 std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry,
                                                          std::string_view xml) {
+    return parse_sheet(entry, [&](const detail::PieceSink& feed) { feed(xml); });
+}
+
+std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry,
+                                                         const detail::PartPieces& pieces) {
     auto sheet = std::make_unique<WorksheetImpl>();
     sheet->book = this;
     sheet->name = entry.name;
     sheet->part = entry.part;
     sheet->context = file + ": sheet '" + entry.name + "'";
     const std::string part_context = sheet->context + " (" + entry.part + ")";
-    // The rows are read by a streaming parser straight from the part's text, which refuses a part
-    // whose outline is no worksheet's; only the rest of the part becomes a document.
-    const detail::SheetDataSpan span =
-        sheet->data.load(xml, texts, shared_string_count, part_context);
+    // The rows are read by a streaming parser straight from the part's text as it comes, which
+    // refuses a part whose outline is no worksheet's; only the rest of the part is kept, and
+    // becomes a document.
+    detail::SheetDataSpan span = sheet->data.load(pieces, texts, shared_string_count, part_context);
     sheet->holds_shared_strings = span.refers_to_shared_strings;
-    std::string skeleton(xml.substr(0, span.content_begin));
-    skeleton.append(xml.substr(span.content_end));
+    sheet->holds_inline_strings = span.holds_inline_strings;
+    const std::string skeleton = std::move(span.outside);
     detail::parse_xml(sheet->doc, skeleton, part_context);
     const pugi::xml_node root = sheet->doc.document_element();
     pugi::xml_node sheet_data = detail::child_named(root, "sheetData");
     if (!sheet_data) throw FormatError(part_context + ": the worksheet has no sheetData element");
     // Cells put in order are written back in order, as every reader expects them.
     if (sheet->data.repaired()) sheet->edited = true;
-    // The placeholder of the rows takes a name the part does not hold, so that no processing
-    // instruction of the part itself is ever taken for it.
+    // The placeholder of the rows takes a name the rest of the part does not hold, so that no
+    // processing instruction of the part itself is ever taken for it.
     sheet->rows_placeholder = "corvenna-rows";
-    while (xml.find(sheet->rows_placeholder) != std::string_view::npos)
+    while (skeleton.find(sheet->rows_placeholder) != std::string::npos)
         sheet->rows_placeholder += '-';
     sheet_data.append_child(pugi::node_pi).set_name(sheet->rows_placeholder.c_str());
     // Rows are written without prefix; where the document prefixes the main namespace ("x:"),
@@ -80,7 +85,11 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
 
 Worksheet& WorkbookImpl::parsed(SheetSlot& slot) {
     if (!slot.sheet) {
-        slot.sheet.reset(new Worksheet(parse_sheet(slot.entry, part_bytes(slot.entry.part))));
+        const PackagePart* part = find_part(slot.entry.part);
+        if (part == nullptr)
+            throw FormatError(file + ": the package has no part " + slot.entry.part);
+        slot.sheet.reset(new Worksheet(parse_sheet(
+            slot.entry, [&](const detail::PieceSink& sink) { stream_part(*part, sink); })));
     }
     return *slot.sheet;
 }

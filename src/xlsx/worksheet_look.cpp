@@ -62,10 +62,6 @@ pugi::xml_node child_or_new(pugi::xml_node parent, const std::string& local,
     return child ? child : detail::insert_child_before(parent, local, followers);
 }
 
-constexpr const char* REL_TYPE_STYLES =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
-constexpr const char* STYLES_CONTENT_TYPE =
-    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 // What Excel writes for a workbook without formatting: one font, the two fills it requires,
 // one border, the Normal style and its cell format.
 constexpr const char* MINIMAL_STYLES =
@@ -198,7 +194,7 @@ std::uint32_t Workbook::add_number_format(const std::string& format_code) {
                         : book.free_part_name(folder, "styles", ".xml");
         book.parts.push_back({part_name, MINIMAL_STYLES});
         book.parts_changed();
-        book.content_types->set_override(part_name, STYLES_CONTENT_TYPE);
+        book.content_types->set_override(part_name, CT_STYLES);
         book.workbook_rels->add(REL_TYPE_STYLES,
                                 relative_target(book.workbook_part_name, part_name));
     }
@@ -281,22 +277,26 @@ void Workbook::set_active_sheet(std::string_view name) {
         if (!slot.entry.is_worksheet) continue;
         const bool active = slot.entry.name == name;
         if (!active) {
+            // A part not parsed yet and not mentioning the attribute has no tab selected.
             const PackagePart* part = book.find_part(slot.entry.part);
-            if (part == nullptr || part->bytes.find("tabSelected") == std::string::npos) continue;
+            if (part == nullptr ||
+                (!part->unread && part->bytes.find("tabSelected") == std::string::npos))
+                continue;
         }
         WorksheetImpl& sheet = *book.parsed(slot).impl_;
         pugi::xml_node root = sheet.doc.document_element();
         if (active) first_sheet_view(root);
         pugi::xml_node views = detail::child_named(root, "sheetViews");
         if (!views) continue;
+        bool changed = active;
         for (pugi::xml_node view : views.children()) {
             if (!detail::has_local_name(view, "sheetView")) continue;
-            view.remove_attribute("tabSelected");
+            changed = view.remove_attribute("tabSelected") || changed;
             if (active && view == detail::child_named(views, "sheetView")) {
                 view.prepend_attribute("tabSelected").set_value(1);
             }
         }
-        sheet.edited = true;
+        if (changed) sheet.edited = true;
     }
 }
 

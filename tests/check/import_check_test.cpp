@@ -17,6 +17,7 @@
 #include "support/package_checks.h"
 #include "support/package_edit.h"
 #include "support/temp_dir.h"
+#include "xlsx/package/content_types.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/workbook.h"
 
@@ -337,6 +338,18 @@ TEST_F(ImportCheck, FindsEachFaultOfThePackageAsAWhole) {
                                                             "\" ContentType=\"" + type + "\"/>");
         };
     };
+    // The Override of the member table's part, with `type` in place of its own (none: removed).
+    const auto member_table_type = [&](std::string type) {
+        return [=](const fs::path& xlsx) {
+            const std::string part = table_part(xlsx, "tblStructuralCurveMember");
+            const std::string override_element =
+                "<Override PartName=\"/" + part + "\" ContentType=\"" + xlsx::CT_TABLE + "\"/>";
+            testsupport::edit_entry_text(xlsx, types, override_element,
+                                         type.empty() ? ""
+                                                      : "<Override PartName=\"/" + part +
+                                                            "\" ContentType=\"" + type + "\"/>");
+        };
+    };
     const std::vector<Broken> cases = {
         {"content types missing",
          {without(types)},
@@ -349,7 +362,7 @@ TEST_F(ImportCheck, FindsEachFaultOfThePackageAsAWhole) {
         {"content types of another kind",
          {replaced_by(types, "<Relationships/>")},
          {"content-types "},
-         "no content-types part"},
+         "its content types cannot be read: [Content_Types].xml: not a content-types part"},
         {"styles missing", {without("xl/styles.xml")}, {"styles "}, "xl/styles.xml is missing"},
         {"styles garbage",
          {replaced_by("xl/styles.xml", "<styleSheet><fonts>")},
@@ -367,6 +380,15 @@ TEST_F(ImportCheck, FindsEachFaultOfThePackageAsAWhole) {
          {member_sheet_type("")},
          {"content-type "},
          "the content type 'application/xml'"},
+        {"table part of a wrong type",
+         {member_table_type("application/xml")},
+         {"content-type "},
+         "the table part of sheet 'StructuralCurveMember', xl/tables/"},
+        {"table part override missing",
+         {member_table_type("")},
+         {"content-type "},
+         "has the content type 'application/xml' in [Content_Types].xml, not "
+         "'application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml'"},
         {"shared strings override missing",
          {in_part(types,
                   "<Override PartName=\"/xl/sharedStrings.xml\" "

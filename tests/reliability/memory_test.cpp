@@ -33,6 +33,8 @@ struct Generated {
     std::uint64_t count = 0;
     std::string tail;
     std::uint64_t at = 0;
+    bool scattered_breaks = false;  ///< line breaks strewn over the fill
+    std::uint64_t random = 1;
     zip_error_t error{};  ///< never set: making the bytes cannot fail
 
     std::uint64_t size() const { return head.size() + count + tail.size(); }
@@ -48,6 +50,14 @@ struct Generated {
             } else if (at < head.size() + count) {
                 n = std::min<std::uint64_t>(left, head.size() + count - at);
                 std::memset(data + put, fill, n);
+                if (scattered_breaks) {
+                    // About one line break in 128 bytes, never at the same distance: no longer
+                    // repeats for deflate to find, so the part stays within the ratio cap.
+                    for (std::uint64_t i = 0; i < n; ++i) {
+                        random = random * 6364136223846793005u + 1442695040888963407u;
+                        if ((random >> 57) == 0) data[put + i] = '\n';
+                    }
+                }
             } else {
                 const std::uint64_t from = at - head.size() - count;
                 n = std::min<std::uint64_t>(left, tail.size() - from);
@@ -65,6 +75,7 @@ zip_int64_t generated_source(void* state, void* data, zip_uint64_t length, zip_s
     switch (cmd) {
         case ZIP_SOURCE_OPEN:
             part->at = 0;
+            part->random = 1;
             return 0;
         case ZIP_SOURCE_READ:
             return part->read(static_cast<char*>(data), length);
@@ -96,8 +107,14 @@ void put_generated(const fs::path& xlsx, const std::string& entry, Generated par
     zip_t* archive = zip_open(path_text(xlsx).c_str(), 0, &error);
     if (archive == nullptr) throw std::runtime_error("cannot open " + path_text(xlsx));
     zip_source_t* source = zip_source_function(archive, generated_source, &part);
-    if (source == nullptr ||
-        zip_file_add(archive, entry.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0 ||
+    const zip_int64_t index = source == nullptr ? -1
+                                                : zip_file_add(archive, entry.c_str(), source,
+                                                               ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    // Strewn line breaks deflate slowly at the usual level, and about as well at the fastest.
+    if (index < 0 ||
+        (part.scattered_breaks &&
+         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) !=
+             0) ||
         zip_close(archive) != 0) {
         zip_discard(archive);
         throw std::runtime_error("cannot write " + entry + " into " + path_text(xlsx));
@@ -106,12 +123,13 @@ void put_generated(const fs::path& xlsx, const std::string& entry, Generated par
 
 // `entry` of the good package at `xlsx` with `count` copies of `fill` put in after `after`.
 void inflate_within(const fs::path& xlsx, const std::string& entry, const std::string& after,
-                    char fill, std::uint64_t count) {
+                    char fill, std::uint64_t count, bool scattered_breaks = false) {
     const std::string text = checks::entry_text(xlsx, entry);
     const std::size_t at = text.find(after);
     if (at == std::string::npos) throw std::runtime_error(entry + " does not hold " + after);
-    put_generated(xlsx, entry,
-                  {text.substr(0, at + after.size()), fill, count, text.substr(at + after.size())});
+    Generated part{text.substr(0, at + after.size()), fill, count, text.substr(at + after.size())};
+    part.scattered_breaks = scattered_breaks;
+    put_generated(xlsx, entry, std::move(part));
 }
 
 struct MemoryCase {
@@ -245,6 +263,19 @@ TEST(MemoryLimit, ATextManyCellsShowIsHeldOnce) {
          at = row.find(R"( t="s"><v>)", at + 1))
         ++references;
     EXPECT_EQ(references, static_cast<std::size_t>(CELLS));
+}
+
+TEST(MemoryLimit, ASheetsBytesOutsideItsCellsAreNotHeld) {
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    // 1.2 GiB of white space between the rows of the member sheet, within the caps (it deflates
+    // about 50 to 1): more than the limit if the part were held whole while its rows are read.
+    const testsupport::TempDir dir;
+    expect_run_within_limit(dir, "white space", [](const fs::path& saf) {
+        inflate_within(saf, "xl/worksheets/sheet4.xml", "<sheetData>", ' ', GIB + GIB / 5, true);
+    });
+    const fs::path out = dir.file("white space combined.xlsx");
+    EXPECT_LT(checks::entry_text(out, "xl/worksheets/sheet4.xml").size(), std::size_t{1} << 20);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // or by part name (Override).
 #pragma once
 
+#include <map>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ inline constexpr const char* CT_WORKSHEET =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 inline constexpr const char* CT_TABLE =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+inline constexpr const char* CT_STYLES =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 inline constexpr const char* CT_SHARED_STRINGS =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 inline constexpr const char* CT_RELATIONSHIPS =
@@ -23,6 +26,15 @@ public:
     /// Parses the part; throws FormatError, its message opening with `context` (file and part),
     /// when it is malformed or no content-types part.
     explicit ContentTypes(std::string_view xml, const std::string& context = CONTENT_TYPES_PART);
+    // The index refers to nodes of the document, which stays where it was made.
+    ContentTypes(const ContentTypes&) = delete;
+    ContentTypes& operator=(const ContentTypes&) = delete;
+
+    /// The type of one part (name without leading '/'): its Override, else the Default of its
+    /// extension, names and extensions compared without regard to case; empty when the package
+    /// gives it none. Looked up in an index: a package of thousands of parts is not scanned once
+    /// per part.
+    std::string type_of(std::string_view part) const;
 
     /// Declares the type of one part (name without leading '/'), replacing an earlier Override.
     void set_override(std::string_view part, const std::string& type);
@@ -37,8 +49,13 @@ public:
 
 private:
     pugi::xml_node find_override(std::string_view part) const;
+    void index();
 
     pugi::xml_document doc_;
+    /// The first Override of each part name and the first Default of each extension, by the key
+    /// under which they compare without regard to case.
+    std::map<std::u32string, pugi::xml_node> overrides_;
+    std::map<std::u32string, pugi::xml_node> defaults_;
     bool changed_ = false;
 };
 

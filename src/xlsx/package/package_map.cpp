@@ -23,23 +23,19 @@ class PackageReader {
 public:
     explicit PackageReader(const ZipReader& zip)
         : zip_(zip), file_(corvenna::path_text(zip.path())) {
-        for (const std::string& name : zip.entry_names()) {
-            by_name_.emplace(name, &name);
-            by_case_key_.emplace(detail::case_key(name), &name);
-        }
+        const auto& names = zip.entry_names();
+        for (std::size_t i = 0; i < names.size(); ++i) index_.add(names[i], i);
     }
 
     [[noreturn]] void fail(const std::string& problem) const {
         throw FormatError(file_ + ": " + problem);
     }
 
-    // The name under which the package holds `part` (find_part_named's rule: the exact name, else
-    // the first equal without regard to case); empty when it holds none. Looked up in an index:
-    // a workbook of thousands of sheets is not scanned once per sheet.
+    // The name under which the package holds `part` (find_part_named's rule); empty when it
+    // holds none.
     std::string find_part(const std::string& part) const {
-        if (const auto exact = by_name_.find(part); exact != by_name_.end()) return *exact->second;
-        const auto same = by_case_key_.find(detail::case_key(part));
-        return same != by_case_key_.end() ? *same->second : std::string();
+        const std::size_t found = index_.find(part);
+        return found == PartIndex::NONE ? std::string() : zip_.entry_names()[found];
     }
 
     pugi::xml_document parse(const std::string& part) const {
@@ -64,8 +60,7 @@ public:
 private:
     const ZipReader& zip_;
     std::string file_;
-    std::unordered_map<std::string, const std::string*> by_name_;
-    std::map<std::u32string, const std::string*> by_case_key_;  ///< the first entry of each key
+    PartIndex index_;  ///< of the package's entries
 };
 
 }  // namespace
@@ -100,6 +95,16 @@ PackageMap read_package_map(const ZipReader& zip) {
             "the package names no workbook part (no officeDocument relationship in "
             "_rels/.rels); it is not an Excel workbook");
     }
+    map.content_types_part = reader.find_part(CONTENT_TYPES_PART);
+    if (!map.content_types_part.empty()) {
+        try {
+            map.content_types = std::make_shared<ContentTypes>(zip.read(map.content_types_part),
+                                                               map.content_types_part);
+        } catch (const std::runtime_error& error) {
+            map.content_types_failure = error.what();
+        }
+    }
+
     const std::string declared_part = map.workbook_part;
     map.workbook_part = reader.find_part(declared_part);
     if (map.workbook_part.empty()) reader.fail("the package has no workbook part " + declared_part);

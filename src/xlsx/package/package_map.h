@@ -2,10 +2,12 @@
 // found through the package relationships as ECMA-376 defines them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "xlsx/package/content_types.h"
 #include "xlsx/zip/zip_reader.h"
 
 namespace xlsx {
@@ -22,9 +24,16 @@ struct PackageMap {
     std::string workbook_part;        ///< e.g. "xl/workbook.xml"
     std::string shared_strings_part;  ///< empty when the workbook has none
     std::vector<SheetEntry> sheets;   ///< workbook order
+    /// The content types, read once; nothing when the package has none or they cannot be read.
+    std::shared_ptr<ContentTypes> content_types;
+    std::string
+        content_types_part;  ///< the name they are stored under; empty: the package has none
+    /// Why they cannot be read (the FormatError's text, which names the part but not the file).
+    std::string content_types_failure;
 };
 
-/// Reads "_rels/.rels", the workbook part and its relationships. Throws FormatError when the
+/// Reads "_rels/.rels", the workbook part and its relationships, and the content types (a
+/// package without them is still mapped: its readers decide). Throws FormatError when the
 /// package is no workbook (no office document, missing part, broken XML, a sheet without part),
 /// leads two sheets to one part, or names the workbook part or a sheet's part as its shared
 /// strings or calculation chain.

@@ -4,6 +4,23 @@
 
 namespace xlsx {
 
+void PartIndex::clear() {
+    by_name_.clear();
+    by_case_key_.clear();
+}
+
+void PartIndex::add(const std::string& name, std::size_t position) {
+    by_name_.emplace(name, position);
+    by_case_key_.emplace(detail::case_key(name), position);
+}
+
+std::size_t PartIndex::find(std::string_view name) const {
+    if (const auto exact = by_name_.find(std::string(name)); exact != by_name_.end())
+        return exact->second;
+    const auto same = by_case_key_.find(detail::case_key(name));
+    return same != by_case_key_.end() ? same->second : NONE;
+}
+
 std::string resolve_target(std::string_view source_part, std::string_view target) {
     std::string joined;
     if (target.starts_with('/')) {

@@ -2,8 +2,11 @@
 // them: names without a leading '/', targets relative to the folder of their source part.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "xlsx/xml/xml_dom.h"
 
@@ -36,5 +39,25 @@ auto find_part_named(Parts& parts, std::string_view name, NameOf name_of)
     }
     return nullptr;
 }
+
+/// find_part_named's rule over a list of part names, looked up in an index: a package of
+/// thousands of parts is not searched part by part for each lookup.
+class PartIndex {
+public:
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+    /// Forgets every name.
+    void clear();
+    /// The part at `position` of the caller's list is named `name`; parts are added in the
+    /// list's order.
+    void add(const std::string& name, std::size_t position);
+    /// The position of the part named exactly `name` or, when there is none, of the first added
+    /// whose name equals it without regard to case; NONE when none.
+    std::size_t find(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, std::size_t> by_name_;
+    std::map<std::u32string, std::size_t> by_case_key_;  ///< the first part of each key
+};
 
 }  // namespace xlsx

@@ -13,6 +13,8 @@ inline constexpr const char* REL_TYPE_WORKSHEET =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 inline constexpr const char* REL_TYPE_TABLE =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
+inline constexpr const char* REL_TYPE_STYLES =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 inline constexpr const char* REL_TYPE_SHARED_STRINGS =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 

@@ -20,7 +20,7 @@ constexpr std::size_t SMALLEST_ITEM = 5;
 
 // Collects the text of each <si>: every <t> inside it, either directly or in rich-text runs
 // <r><t>, except the phonetic guide <rPh><t> that East Asian writers add for reading aids. With
-// `keep_runs`, an item that holds more than its one <t> also keeps its content as XML.
+// `keep_runs`, an item that holds more than its one <t> also keeps its content.
 struct SstState {
     std::vector<SharedStringItem> items;
     std::size_t xml_size = 0;
@@ -28,63 +28,29 @@ struct SstState {
     bool in_item = false;
     bool in_text = false;  ///< inside a <t> whose text is the item's
     int phonetic_depth = 0;
-    int item_depth = 0;       ///< elements open inside the <si>
-    int item_children = 0;    ///< its child elements so far
-    bool rich = false;        ///< a child other than the first <t>
-    bool unkeepable = false;  ///< an attribute the content cannot carry on its own
-    bool tag_open = false;    ///< the last start tag of the content still lacks its '>'
+    int item_depth = 0;  ///< elements open inside the <si>
+    detail::TextContent content;
     detail::ExpatParser* expat = nullptr;
-
-    void close_tag() {
-        if (tag_open) items.back().runs += '>';
-        tag_open = false;
-    }
 };
 
 void on_text(void* data, const char* text, int length) {
     auto* state = static_cast<SstState*>(data);
     const std::string_view chunk(text, static_cast<std::size_t>(length));
-    SharedStringItem& item = state->items.back();
-    if (state->in_text) item.text.append(chunk);
-    if (state->keep_runs) {
-        state->close_tag();
-        append_xml_escaped(item.runs, chunk);
-    }
+    if (state->in_text) state->items.back().text.append(chunk);
+    if (state->keep_runs) state->content.text(chunk);
 }
 
 void on_start(void* data, const char* name, const char** attributes) {
     auto* state = static_cast<SstState*>(data);
     const std::string_view local = local_name(name);
-    if (state->in_item && state->keep_runs) {
-        // The content is written under the main namespace of the part that takes it, without
-        // the prefixes or declarations of the part it came from.
-        std::string& runs = state->items.back().runs;
-        state->close_tag();
-        runs += '<';
-        runs += local;
-        for (const char** a = attributes; *a != nullptr; a += 2) {
-            const std::string_view attribute = a[0];
-            if (attribute == "xmlns" || attribute.starts_with("xmlns:")) continue;
-            if (attribute.find(':') != std::string_view::npos && !attribute.starts_with("xml:"))
-                state->unkeepable = true;
-            runs += ' ';
-            runs += attribute;
-            runs += "=\"";
-            append_xml_escaped(runs, a[1]);
-            runs += '"';
-        }
-        state->tag_open = true;
-        if (state->item_depth == 0 && (local != "t" || ++state->item_children > 1))
-            state->rich = true;
-        ++state->item_depth;
-    } else if (state->in_item) {
+    if (state->in_item) {
+        if (state->keep_runs) state->content.start(name, attributes);
         ++state->item_depth;
     }
     if (local == "si" && !state->in_item) {
         state->items.emplace_back();
         state->in_item = true;
-        state->item_depth = state->item_children = 0;
-        state->rich = state->unkeepable = state->tag_open = false;
+        state->item_depth = 0;
         if (state->keep_runs) state->expat->on_text(on_text);
     } else if (local == "rPh") {
         ++state->phonetic_depth;
@@ -108,17 +74,7 @@ void on_end(void* data, const char* name) {
     const std::string_view local = local_name(name);
     if (state->in_item && state->item_depth > 0) {
         --state->item_depth;
-        if (state->keep_runs) {
-            std::string& runs = state->items.back().runs;
-            if (state->tag_open) {
-                runs += "/>";
-                state->tag_open = false;
-            } else {
-                runs += "</";
-                runs += local;
-                runs += '>';
-            }
-        }
+        if (state->keep_runs) state->content.end(name);
         if (local == "t") {
             state->in_text = false;
             if (!state->keep_runs) state->expat->on_text(nullptr);
@@ -127,10 +83,10 @@ void on_end(void* data, const char* name) {
         }
     } else if (local == "si" && state->in_item) {
         state->in_item = false;
-        // A plain item is its text alone; content that would not read the same on its own goes
-        // back as its text too.
-        if (!state->rich || state->unkeepable) state->items.back().runs.clear();
-        if (state->keep_runs) state->expat->on_text(nullptr);
+        if (state->keep_runs) {
+            state->items.back().runs = state->content.take();
+            state->expat->on_text(nullptr);
+        }
     }
 }
 
@@ -174,6 +130,58 @@ std::vector<SharedStringItem> read_shared_string_items(std::string_view xml,
                                                        const std::string& part_name) {
     return read_items(xml, part_name, true);
 }
+
+namespace detail {
+
+void TextContent::start(const char* name, const char* const* attributes) {
+    close_start_tag();
+    const std::string_view local = local_name(name);
+    xml_ += '<';
+    xml_ += local;
+    for (const char* const* a = attributes; *a != nullptr; a += 2) {
+        const std::string_view attribute = a[0];
+        if (attribute == "xmlns" || attribute.starts_with("xmlns:")) continue;
+        if (attribute.find(':') != std::string_view::npos && !attribute.starts_with("xml:"))
+            unkeepable_ = true;
+        xml_ += ' ';
+        xml_ += attribute;
+        xml_ += "=\"";
+        append_xml_escaped(xml_, a[1]);
+        xml_ += '"';
+    }
+    tag_open_ = true;
+    if (depth_++ == 0 && (local != "t" || ++children_ > 1)) runs_ = true;
+}
+
+void TextContent::end(const char* name) {
+    --depth_;
+    if (tag_open_) {
+        xml_ += "/>";
+        tag_open_ = false;
+        return;
+    }
+    xml_ += "</";
+    xml_ += local_name(name);
+    xml_ += '>';
+}
+
+void TextContent::text(std::string_view chunk) {
+    close_start_tag();
+    append_xml_escaped(xml_, chunk);
+}
+
+std::string TextContent::take() {
+    std::string content = runs_ && !unkeepable_ ? std::move(xml_) : std::string();
+    *this = TextContent();
+    return content;
+}
+
+void TextContent::close_start_tag() {
+    if (tag_open_) xml_ += '>';
+    tag_open_ = false;
+}
+
+}  // namespace detail
 
 std::string shared_strings_opening(std::size_t item_count) {
     const std::string count = std::to_string(item_count);

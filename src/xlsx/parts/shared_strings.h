@@ -29,6 +29,37 @@ struct SharedStringItem {
 std::vector<SharedStringItem> read_shared_string_items(std::string_view xml,
                                                        const std::string& part_name);
 
+namespace detail {
+
+/// Records the content of a text with runs as SharedStringItem::runs holds it, from a parser's
+/// events below the element that holds it: an item's `<si>` or an inline string's `<is>` (the
+/// same content, CT_Rst). Elements are recorded under their local names, namespace declarations
+/// left out, as the part that takes the content writes it under the main namespace.
+class TextContent {
+public:
+    /// An element opens inside the text's element (`<r>`, `<t>`, `<rPr>`, ...).
+    void start(const char* name, const char* const* attributes);
+    /// The element opened last inside closes.
+    void end(const char* name);
+    /// Character data inside.
+    void text(std::string_view chunk);
+    /// The content recorded, when it holds more than its one `<t>` and no attribute of another
+    /// namespace (which the content could not carry on its own); empty otherwise. Starts anew.
+    std::string take();
+
+private:
+    void close_start_tag();
+
+    std::string xml_;
+    int depth_ = 0;
+    int children_ = 0;         ///< child elements of the text's element so far
+    bool runs_ = false;        ///< a child other than the first `<t>`
+    bool unkeepable_ = false;  ///< an attribute of another namespace
+    bool tag_open_ = false;    ///< the last start tag still lacks its '>'
+};
+
+}  // namespace detail
+
 /// The start of a part of `item_count` items: the XML declaration and
 /// `<sst xmlns="…" count="{item_count}" uniqueCount="{item_count}">`.
 std::string shared_strings_opening(std::size_t item_count);

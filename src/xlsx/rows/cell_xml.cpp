@@ -71,6 +71,20 @@ void close_cell(std::string& out, std::string_view value_xml, std::string_view t
     out += "</c>";
 }
 
+// `<c r="{ref}"{attributes}{opening}{value}{closing}{tail}</c>`: a cell whose value is markup as
+// it stands.
+void append_wrapped_value_cell(std::string& out, std::uint32_t row, std::uint32_t column,
+                               std::string_view attributes, std::string_view opening,
+                               std::string_view value, std::string_view closing,
+                               std::string_view tail) {
+    open_cell(out, row, column, attributes);
+    out += opening;
+    out += value;
+    out += closing;
+    out += tail;
+    out += "</c>";
+}
+
 // A cell without value: none at all without attributes or tail.
 void append_valueless_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                            std::string_view attributes, std::string_view tail) {
@@ -139,34 +153,25 @@ void append_value_cell(std::string& out, std::uint32_t row, std::uint32_t column
 void append_shared_string_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                                std::size_t index, std::string_view attributes,
                                std::string_view tail) {
-    open_cell(out, row, column, attributes);
-    out += " t=\"s\"><v>";
-    append_integer(out, static_cast<std::int64_t>(index));
-    out += "</v>";
-    out += tail;
-    out += "</c>";
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    append_wrapped_value_cell(out, row, column, attributes, " t=\"s\"><v>",
+                              std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                              "</v>", tail);
 }
 
 void append_inline_content_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                                 std::string_view content, std::string_view attributes,
                                 std::string_view tail) {
-    open_cell(out, row, column, attributes);
-    out += " t=\"inlineStr\"><is>";
-    out += content;
-    out += "</is>";
-    out += tail;
-    out += "</c>";
+    append_wrapped_value_cell(out, row, column, attributes, " t=\"inlineStr\"><is>", content,
+                              "</is>", tail);
 }
 
 void append_number_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                              std::string_view text, std::string_view attributes,
                              std::string_view tail) {
-    open_cell(out, row, column, attributes);
-    out += "><v>";
-    append_xml_escaped(out, text);
-    out += "</v>";
-    out += tail;
-    out += "</c>";
+    // A number's text is digits, signs, '.' and exponents: nothing to escape.
+    append_wrapped_value_cell(out, row, column, attributes, "><v>", text, "</v>", tail);
 }
 
 void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t column,
@@ -185,7 +190,7 @@ void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t c
 void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                          std::string_view attributes, std::string_view formula_xml,
                          const corvenna::CellValue& cached, bool cached_error,
-                         std::string_view tail) {
+                         std::string_view tail, std::string_view number_text) {
     open_cell(out, row, column, attributes);
     const auto* real = std::get_if<double>(&cached);
     const bool has_cached =
@@ -203,6 +208,8 @@ void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t colu
         out += "<v>";
         if (const auto* text = std::get_if<std::string>(&cached)) {
             append_xml_escaped(out, *text);
+        } else if (!number_text.empty() && !std::holds_alternative<bool>(cached)) {
+            out += number_text;
         } else if (const auto* integer = std::get_if<std::int64_t>(&cached)) {
             append_integer(out, *integer);
         } else if (real != nullptr) {

@@ -59,11 +59,11 @@ void append_typed_text_cell(std::string& out, std::uint32_t row, std::uint32_t c
 
 /// Appends a formula cell: `formula_xml` is its `<f>` element as read; the cached result follows
 /// in `<v>` (typed "str" for a text, "b" for a boolean, "e" when `cached_error`; none when empty
-/// or not finite).
+/// or not finite), a number as `number_text` where one is given (its text as read).
 void append_formula_cell(std::string& out, std::uint32_t row, std::uint32_t column,
                          std::string_view attributes, std::string_view formula_xml,
                          const corvenna::CellValue& cached, bool cached_error,
-                         std::string_view tail = {});
+                         std::string_view tail = {}, std::string_view number_text = {});
 
 /// What follows the reference of a text cell holding `text`, made once for a text that `cells`
 /// cells hold: ` t="s"><v>{index}</v></c>` with the index `numbering` gives it, or without a

@@ -90,9 +90,6 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
     const std::string_view local_name = xlsx::local_name(qualified);
     const SheetPlace parent = place();
     SheetPlace place = SheetPlace::other;
-    // Whether the child of the root opened last is the tableParts; set for every child of the
-    // root, so that it holds for that child's children.
-    if (places_.size() == 1) in_table_parts_ = local_name == "tableParts";
     if (places_.empty()) {
         if (local_name != "worksheet") fail("not a worksheet part");
         place = SheetPlace::outside;
@@ -111,8 +108,13 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
         switch (parent) {
             case SheetPlace::outside:
                 place = SheetPlace::outside;
-                if (in_table_parts_ && places_.size() == 2 && local_name == "tablePart")
+                // Whether the child of the root opened last is the tableParts: set for every
+                // child of the root but sheetData, within whose rows no tablePart is met.
+                if (places_.size() == 1) {
+                    in_table_parts_ = local_name == "tableParts";
+                } else if (in_table_parts_ && places_.size() == 2 && local_name == "tablePart") {
                     note_table_part(attributes);
+                }
                 break;
             case SheetPlace::sheet_data:
             case SheetPlace::row:

@@ -86,6 +86,7 @@ bool SheetData::set_value(std::uint32_t row, std::uint32_t column, corvenna::Cel
         extra.formula_text.clear();
         extra.cached = {};
         extra.cached_error = false;
+        extra.cached_text.clear();
         if (extra.tail_xml.empty()) it->extra = NO_EXTRA;
     }
     it->kind = kind_of(value);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct CellExtra {
     std::string formula_text;    ///< its text, without '='
     corvenna::CellValue cached;  ///< the cached result written back in `<v>`
     bool cached_error = false;
+    /// A cached number's text as read, where it would not be written back the same.
+    std::string cached_text;
     std::string tail_xml;  ///< elements after the value (`<extLst>`), as read
 
     bool has_formula() const noexcept { return !formula_xml.empty(); }
@@ -67,11 +70,18 @@ bool holds_value(const corvenna::CellValue& value);
 
 /// What SheetData::load found in a worksheet part besides its rows.
 struct SheetDataSpan {
-    std::size_t content_begin = 0;  ///< where the sheetData element's content starts in the part
-    std::size_t content_end = 0;    ///< and where it ends (equal for `<sheetData/>`)
+    /// The part without the sheetData element's content: the bytes before it and after it.
+    std::string outside;
+    std::size_t rows_at = 0;                  ///< where in `outside` the content stood
     bool refers_to_shared_strings = false;    ///< some cell referred to the shared strings
+    bool holds_inline_strings = false;        ///< some cell was an inline string
     std::vector<std::string> table_part_ids;  ///< as SheetCursor::table_part_ids
 };
+
+/// Takes the pieces of a part in order.
+using PieceSink = std::function<void(std::string_view piece)>;
+/// Hands a part over to `sink` in pieces of any size, as they are inflated.
+using PartPieces = std::function<void(const PieceSink& sink)>;
 
 /// How a save writes text cells: as references to the items that `numbering` gives them, or
 /// inline without a numbering. `numbered` remembers, for the whole save, the index each TextItem
@@ -83,12 +93,16 @@ struct TextCellForm {
 
 class SheetData {
 public:
-    /// Reads the rows of the worksheet part `xml` in one pass, its elements placed and its cells
+    /// Reads the rows of a worksheet part in one pass as its pieces come, keeping only the rows
+    /// and what lies outside them (SheetDataSpan), its elements placed and its cells
     /// decoded as SheetCursor does for every sheet reader. The first `shared_count` items of
     /// `texts` are the shared strings that cells of type "s" refer to; an inline string with runs
     /// becomes an item of its own, added. `texts` must outlive the rows. Throws FormatError
     /// naming `context` (and the row or cell), also for a part that SheetCursor refuses as a
     /// whole.
+    SheetDataSpan load(const PartPieces& pieces, TextItems& texts, std::size_t shared_count,
+                       const std::string& context);
+    /// The same, for a part held whole.
     SheetDataSpan load(std::string_view xml, TextItems& texts, std::size_t shared_count,
                        const std::string& context);
 

@@ -5,14 +5,15 @@
 #include <memory>
 #include <new>
 
+#include "common/text.h"
 #include "xlsx/errors.h"
+#include "xlsx/parts/shared_strings.h"
 #include "xlsx/rows/cell_ref.h"
 #include "xlsx/rows/cell_xml.h"
 #include "xlsx/rows/cells_in_order.h"
 #include "xlsx/rows/sheet_cursor.h"
 #include "xlsx/rows/sheet_data.h"
 #include "xlsx/xml/expat_parser.h"
-#include "xlsx/xml/local_name.h"
 #include "xlsx/xml/xml_dom.h"
 #include "xlsx/xml/xml_escape.h"
 
@@ -67,7 +68,7 @@ corvenna::CellValue cell_value(const SheetCursor& cursor, const CellSource& src,
     if (!inline_text && !src.has_value) return {};
     if (src.type == CellType::shared_string) {
         // Some writers leave an empty `<v/>` in a cell that holds nothing.
-        if (src.value_text.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+        if (corvenna::trim_if(src.value_text, corvenna::is_xml_blank).empty()) return {};
         shared_index = cursor.shared_index(src.value_text, shared_count);
         kind = ValueKind::text;
         return {};
@@ -118,7 +119,7 @@ public:
     /// refer to.
     SheetDataSpan span;
 
-    void parse(std::string_view xml) {
+    void parse(const PartPieces& pieces) {
         expat_.set_user_data(this);
         expat_.on_elements(&SheetDataParser::on_start, &SheetDataParser::on_end);
         expat_.on_text(&SheetDataParser::on_text);
@@ -127,13 +128,16 @@ public:
         // Fed as the row reader feeds it: in bites that end right after a '>'.
         std::uint64_t fed = 0;
         PieceFeeder feeder([&](std::string_view bite, bool last) {
+            const std::uint64_t at = fed;
             fed += bite.size();
             // Without a position (a part that ends before its root element) the fault lies at
             // the end.
             if (!expat_.parse(bite, last))
                 cursor_.fail_xml(expat_.byte_index(fed), expat_.error_text());
+            keep_outside_rows(bite, at);
         });
-        feeder.feed(xml, true);
+        pieces([&](std::string_view piece) { feeder.feed(piece, false); });
+        feeder.feed({}, true);
         cursor_.end_document();
         span.table_part_ids = cursor_.table_part_ids();
     }
@@ -180,7 +184,7 @@ private:
     void start(const char* name, const char** attributes) {
         const SheetPlace parent = cursor_.place();
         const SheetPlace place = cursor_.open_element(name, attributes, expat_);
-        if (in_inline_) keep_inline_start(name, attributes);
+        if (in_inline_) inline_content_.start(name, attributes);
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_open_start_tag(*raw_, name, attributes);
@@ -191,8 +195,9 @@ private:
             case SheetPlace::outside:
                 return;
             case SheetPlace::sheet_data:
-                span.content_begin =
+                span.rows_at =
                     static_cast<std::size_t>(expat_.byte_index(0) + expat_.event_bytes());
+                content_begun_ = true;
                 return;
             case SheetPlace::row:
                 return start_row(attributes);
@@ -207,10 +212,9 @@ private:
                 src_.has_inline = true;
                 src_.inline_text.clear();  // and so does a repeated <is>
                 src_.inline_runs.clear();
+                inline_content_.take();
                 in_inline_ = true;
                 inline_depth_ = cursor_.depth();
-                inline_children_ = 0;
-                inline_rich_ = inline_unkeepable_ = false;
                 return;
             case SheetPlace::formula:
                 src_.has_formula = true;
@@ -240,7 +244,12 @@ private:
         const SheetPlace place = cursor_.place();
         const std::size_t depth = cursor_.depth();
         cursor_.close_element();
-        if (in_inline_) keep_inline_end(name, depth);
+        if (in_inline_ && depth == inline_depth_) {
+            in_inline_ = false;
+            src_.inline_runs = inline_content_.take();
+        } else if (in_inline_) {
+            inline_content_.end(name);
+        }
         if (raw_ != nullptr) {
             if (raw_tag_open_) {
                 *raw_ += "/>";
@@ -260,9 +269,8 @@ private:
         switch (place) {
             case SheetPlace::sheet_data:
                 // An empty element's end tag is its start tag, which takes no bytes of its own.
-                span.content_end = expat_.event_bytes() == 0
-                                       ? span.content_begin
-                                       : static_cast<std::size_t>(expat_.byte_index(0));
+                content_end_ = expat_.event_bytes() == 0 ? span.rows_at : expat_.byte_index(0);
+                content_ended_ = true;
                 break;
             case SheetPlace::row:
                 end_row();
@@ -280,10 +288,7 @@ private:
     }
 
     void text(std::string_view chunk) {
-        if (in_inline_) {
-            close_inline_tag();
-            append_xml_escaped(src_.inline_runs, chunk);
-        }
+        if (in_inline_) inline_content_.text(chunk);
         if (raw_ != nullptr) {
             close_raw_start_tag();
             append_xml_escaped(*raw_, chunk);
@@ -294,46 +299,19 @@ private:
         }
     }
 
-    // The content of an inline string, kept where it holds runs: under local names, as the rows
-    // are written without prefixes, and as a shared-string item takes it.
-    void keep_inline_start(const char* name, const char** attributes) {
-        std::string& runs = src_.inline_runs;
-        close_inline_tag();
-        const std::string_view local = local_name(name);
-        runs += '<';
-        runs += local;
-        for (const char** a = attributes; *a != nullptr; a += 2) {
-            const std::string_view attribute = a[0];
-            if (attribute == "xmlns" || attribute.starts_with("xmlns:")) continue;
-            if (attribute.find(':') != std::string_view::npos && !attribute.starts_with("xml:"))
-                inline_unkeepable_ = true;
-            append_raw_attribute(runs, a[0], a[1]);
+    // Keeps the bytes of a bite that lie outside sheetData's content, the bite starting at byte
+    // `at` of the part: all of it before the content begins, what follows once it has ended.
+    // Every tag of a bite has been reported when it is parsed, so where the content begins and
+    // ends is known for every byte of it.
+    void keep_outside_rows(std::string_view bite, std::uint64_t at) {
+        const std::uint64_t end = at + bite.size();
+        const std::uint64_t head_end = content_begun_ ? span.rows_at : end;
+        if (at < head_end)
+            span.outside.append(bite.substr(0, static_cast<std::size_t>(head_end - at)));
+        if (content_ended_ && content_end_ < end) {
+            const std::uint64_t from = std::max(at, content_end_);
+            span.outside.append(bite.substr(static_cast<std::size_t>(from - at)));
         }
-        inline_tag_open_ = true;
-        if (cursor_.depth() == inline_depth_ + 1 && (local != "t" || ++inline_children_ > 1))
-            inline_rich_ = true;
-    }
-
-    void keep_inline_end(const char* name, std::size_t depth) {
-        if (depth == inline_depth_) {
-            in_inline_ = false;
-            inline_tag_open_ = false;
-            if (!inline_rich_ || inline_unkeepable_) src_.inline_runs.clear();
-            return;
-        }
-        if (inline_tag_open_) {
-            src_.inline_runs += "/>";
-            inline_tag_open_ = false;
-        } else {
-            src_.inline_runs += "</";
-            src_.inline_runs += local_name(name);
-            src_.inline_runs += '>';
-        }
-    }
-
-    void close_inline_tag() {
-        if (inline_tag_open_) src_.inline_runs += '>';
-        inline_tag_open_ = false;
     }
 
     void start_row(const char** attributes) {
@@ -390,6 +368,8 @@ private:
         src_.type = cursor_.type_of(type);
         span.refers_to_shared_strings =
             span.refers_to_shared_strings || src_.type == CellType::shared_string;
+        span.holds_inline_strings =
+            span.holds_inline_strings || src_.type == CellType::inline_string;
     }
 
     void finish_cell() {
@@ -402,8 +382,10 @@ private:
             cell_.text = static_cast<std::uint32_t>(texts_.size());
             texts_.push_back({std::move(cell_.value), std::move(src_.inline_runs)});
             cell_.value = {};
-        } else if (cell_.kind == ValueKind::number && !src_.has_formula &&
-                   !written_as_read(cell_.value, trimmed_value())) {
+        }
+        const bool number_text_kept =
+            cell_.kind == ValueKind::number && !written_as_read(cell_.value, trimmed_value());
+        if (number_text_kept && !src_.has_formula) {
             cell_.text = static_cast<std::uint32_t>(number_texts.size());
             number_texts.emplace_back(trimmed_value());
         }
@@ -418,6 +400,7 @@ private:
                                            : nullptr;
                 extra.cached = item != nullptr ? item->text : std::move(cell_.value);
                 extra.cached_error = cell_.kind == ValueKind::error;
+                if (number_text_kept) extra.cached_text = trimmed_value();
                 // A formula cell's value is its formula, as a spreadsheet user writes it.
                 cell_.value = "=" + extra.formula_text;
                 cell_.kind = ValueKind::text;
@@ -431,11 +414,7 @@ private:
 
     // The number text of the cell, without the blanks around it, as the cursor reads it.
     std::string_view trimmed_value() const {
-        const std::string& text = src_.value_text;
-        const std::size_t first = text.find_first_not_of(" \t\r\n");
-        const std::size_t last = text.find_last_not_of(" \t\r\n");
-        return first == std::string::npos ? std::string_view()
-                                          : std::string_view(text).substr(first, last + 1 - first);
+        return corvenna::trim_if(src_.value_text, corvenna::is_xml_blank);
     }
 
     static inline const std::vector<std::string> NO_SHARED_STRINGS;
@@ -454,27 +433,33 @@ private:
     bool raw_tag_open_ = false;            // the last raw start tag still lacks its '>'
     std::string* formula_text_ = nullptr;  // the formula's own text, besides its raw XML
     std::string discarded_;
-    bool in_inline_ = false;  // inside an `<is>`, whose content is kept
+    bool content_begun_ = false;  // where sheetData's content begins is span.rows_at
+    bool content_ended_ = false;
+    std::uint64_t content_end_ = 0;
+    // An inline string's content, kept where it holds runs.
+    bool in_inline_ = false;
     std::size_t inline_depth_ = 0;
-    std::size_t inline_children_ = 0;
-    bool inline_rich_ = false;
-    bool inline_unkeepable_ = false;
-    bool inline_tag_open_ = false;
+    TextContent inline_content_;
 };
 
 }  // namespace
 
-SheetDataSpan SheetData::load(std::string_view xml, TextItems& texts, std::size_t shared_count,
+SheetDataSpan SheetData::load(const PartPieces& pieces, TextItems& texts, std::size_t shared_count,
                               const std::string& context) {
     SheetDataParser parser(texts, shared_count, context);
-    parser.parse(xml);
+    parser.parse(pieces);
     rows_ = std::move(parser.rows);
     extras_ = std::move(parser.extras);
     number_texts_ = std::move(parser.number_texts);
     texts_ = &texts;
     repaired_ = parser.repaired;
     extent_.reset();
-    return parser.span;
+    return std::move(parser.span);
+}
+
+SheetDataSpan SheetData::load(std::string_view xml, TextItems& texts, std::size_t shared_count,
+                              const std::string& context) {
+    return load([&](const PieceSink& feed) { feed(xml); }, texts, shared_count, context);
 }
 
 }  // namespace xlsx::detail

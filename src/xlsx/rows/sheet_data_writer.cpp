@@ -55,7 +55,8 @@ void SheetData::write_rows(std::size_t first, std::size_t last, std::string& out
             const std::string_view tail = extra ? std::string_view(extra->tail_xml) : "";
             if (extra != nullptr && extra->has_formula()) {
                 append_formula_cell(out, row.number, cell.column, cell.attributes,
-                                    extra->formula_xml, extra->cached, extra->cached_error, tail);
+                                    extra->formula_xml, extra->cached, extra->cached_error, tail,
+                                    extra->cached_text);
             } else if (cell.kind == ValueKind::error || cell.kind == ValueKind::date) {
                 append_typed_text_cell(out, row.number, cell.column,
                                        cell.kind == ValueKind::error ? "e" : "d",

@@ -15,6 +15,8 @@ static_assert(std::is_same_v<ExpatParser::EndHandler, XML_EndElementHandler>);
 static_assert(std::is_same_v<ExpatParser::TextHandler, XML_CharacterDataHandler>);
 static_assert(std::is_same_v<ExpatParser::DeclarationHandler, XML_XmlDeclHandler>);
 static_assert(std::is_same_v<ExpatParser::DocumentTypeHandler, XML_StartDoctypeDeclHandler>);
+static_assert(std::is_same_v<decltype(&XML_SetCharacterDataHandler),
+                             void (*)(XML_Parser, ExpatParser::TextHandler)>);
 
 std::size_t piece_end_after_tag(std::string_view xml) noexcept {
     const std::size_t tag_end = xml.rfind('>');
@@ -23,7 +25,8 @@ std::size_t piece_end_after_tag(std::string_view xml) noexcept {
 
 ExpatParser::ExpatParser(Names names)
     : parser_(names == Names::namespaces ? XML_ParserCreateNS(nullptr, '\x01')
-                                         : XML_ParserCreate(nullptr)) {
+                                         : XML_ParserCreate(nullptr)),
+      set_text_handler_(&XML_SetCharacterDataHandler) {
     if (parser_ == nullptr) throw std::bad_alloc();
 }
 
@@ -34,8 +37,6 @@ void ExpatParser::set_user_data(void* user) noexcept { XML_SetUserData(parser_, 
 void ExpatParser::on_elements(StartHandler start, EndHandler end) noexcept {
     XML_SetElementHandler(parser_, start, end);
 }
-
-void ExpatParser::on_text(TextHandler text) noexcept { XML_SetCharacterDataHandler(parser_, text); }
 
 void ExpatParser::on_declaration(DeclarationHandler declaration) noexcept {
     XML_SetXmlDeclHandler(parser_, declaration);

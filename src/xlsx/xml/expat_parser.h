@@ -58,8 +58,9 @@ public:
     /// The handlers of start and end tags (an empty element calls both).
     void on_elements(StartHandler start, EndHandler end) noexcept;
     /// The handler of character data; nullptr: expat skips character data unreported, which a
-    /// reader that wants only some texts sets as it enters and leaves them.
-    void on_text(TextHandler text) noexcept;
+    /// reader that wants only some texts sets as it enters and leaves them. Inline, straight into
+    /// expat: the row readers set it twice for every cell.
+    void on_text(TextHandler text) noexcept { set_text_handler_(parser_, text); }
     void on_declaration(DeclarationHandler declaration) noexcept;
     void on_document_type(DocumentTypeHandler document_type) noexcept;
 
@@ -100,6 +101,8 @@ private:
     void park(std::exception_ptr failure) noexcept;
 
     XML_ParserStruct* parser_;
+    /// expat's XML_SetCharacterDataHandler.
+    void (*set_text_handler_)(XML_ParserStruct* parser, TextHandler text);
     std::exception_ptr failure_;
 };
 

@@ -192,6 +192,8 @@ TEST(SheetData, CellsTheRunDidNotChangeGoBackAsRead) {
         {R"(<c r="A1" t="inlineStr"><is><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><phoneticPr fontId="1"/></is></c>)",
          nullptr},
         {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve"> plain </t></is></c>)", nullptr},
+        {R"(<c r="A1"><f>B1*2</f><v>24691357802469135780</v></c>)", nullptr},
+        {R"(<c r="A1"><f>B1</f><v>2.50</v></c>)", nullptr},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.cell);
@@ -254,4 +256,47 @@ TEST(SheetData, AnItemManyCellsShowIsHandedToTheNumberingOnce) {
         out,
         R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
         R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>2</v></c><c r="C2" t="s"><v>0</v></c></row>)");
+}
+
+TEST(SheetData, APartInPiecesKeepsOnlyWhatLiesOutsideItsRows) {
+    const std::string head =
+        R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="urn:m"><dimension ref="A1"/>)"
+        R"(<sheetData>)";
+    const std::string rows =
+        "\n  " + std::string(300, ' ') +
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>1.50</v></c></row>)" + "\n\t\n" +
+        R"(<row r="2" ht="9"/>)";
+    const std::string tail = R"(</sheetData><pageMargins left="0.7"/></worksheet>)";
+    const std::string part = head + rows + tail;
+    const struct {
+        const char* what;
+        std::string part;
+        std::string outside;
+        std::size_t rows_at;
+    } CASES[] = {
+        {"rows", part, head + tail, head.size()},
+        {"no rows", head + tail, head + tail, head.size()},
+        {"an empty sheetData", R"(<worksheet xmlns="urn:m"><sheetData/><x/></worksheet>)",
+         R"(<worksheet xmlns="urn:m"><sheetData/><x/></worksheet>)", 37},
+    };
+    for (const auto& c : CASES) {
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{5}, std::size_t{64}, c.part.size()}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            SheetData data;
+            const xlsx::detail::SheetDataSpan span = data.load(
+                [&](const xlsx::detail::PieceSink& feed) {
+                    for (std::size_t at = 0; at < c.part.size(); at += piece)
+                        feed(std::string_view(c.part).substr(at, piece));
+                },
+                texts(), 3, "book.xlsx: sheet 'S'");
+            EXPECT_EQ(span.outside, c.outside);
+            EXPECT_EQ(span.rows_at, c.rows_at);
+            EXPECT_EQ(
+                written(data),
+                c.part == part
+                    ? R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1"><v>1.50</v></c></row><row r="2" ht="9"/>)"
+                    : "");
+        }
+    }
 }
