@@ -86,7 +86,7 @@ void SheetCursor::document_type(std::uint64_t offset) const {
 }
 
 SheetPlace SheetCursor::open_element(const char* qualified, const char* const* attributes,
-                                     std::uint64_t offset) {
+                                     const ExpatParser& parser) {
     const std::string_view local_name = xlsx::local_name(qualified);
     const SheetPlace parent = place();
     SheetPlace place = SheetPlace::other;
@@ -148,7 +148,7 @@ SheetPlace SheetCursor::open_element(const char* qualified, const char* const* a
         }
     }
     places_.push_back(place);
-    check_names(qualified, attributes, offset);
+    check_names(qualified, attributes, parser);
     return place;
 }
 
@@ -166,14 +166,15 @@ void SheetCursor::note_table_part(const char* const* attributes) {
 }
 
 void SheetCursor::check_names(const char* qualified, const char* const* attributes,
-                              std::uint64_t offset) {
+                              const ExpatParser& parser) {
+    const auto offset = [&] { return parser.byte_index(0); };
     // Most names have no colon (those of rows, cells and values among them): one search each.
     bool prefixed = false;
     const auto check = [&](const char* name) {
         const char* colon = find_colon(name);
         if (colon == nullptr) return false;
         if (no_qualified_name(name, colon))
-            fail_xml(offset, "the name " + quoted(name) + " is not a qualified name");
+            fail_xml(offset(), "the name " + quoted(name) + " is not a qualified name");
         return true;
     };
     if (check(qualified)) prefixed = true;
@@ -184,7 +185,7 @@ void SheetCursor::check_names(const char* qualified, const char* const* attribut
         if (!name.starts_with(DECLARATION)) {
             prefixed = true;
         } else {
-            if (*attribute[1] == '\0') fail_xml(offset, "must not undeclare prefix");
+            if (*attribute[1] == '\0') fail_xml(offset(), "must not undeclare prefix");
             prefixes_.emplace_back(std::string(name.substr(DECLARATION.size())), places_.size());
         }
     }
@@ -200,7 +201,7 @@ void SheetCursor::check_names(const char* qualified, const char* const* attribut
     bool all_bound = bound(qualified);
     for (const char* const* attribute = attributes; *attribute != nullptr; attribute += 2)
         all_bound = all_bound && bound(attribute[0]);
-    if (!all_bound) fail_xml(offset, "unbound prefix");
+    if (!all_bound) fail_xml(offset(), "unbound prefix");
 }
 
 void SheetCursor::close_element() noexcept {

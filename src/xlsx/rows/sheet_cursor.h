@@ -30,6 +30,7 @@
 
 #include "common/cell_value.h"
 #include "xlsx/rows/cell_kinds.h"
+#include "xlsx/xml/expat_parser.h"
 
 namespace xlsx::detail {
 
@@ -74,13 +75,14 @@ public:
     [[noreturn]] void document_type(std::uint64_t offset) const;
 
     /// An element opens, named `qualified` (with its prefix, if any) with expat's `attributes`,
-    /// its start tag at byte `offset`: its place. Fails for a root that is no worksheet and for a
-    /// second sheetData; and, as a reader that knows namespaces does, for a name with a colon
-    /// that is no qualified name, for an element or attribute whose prefix is bound to no
-    /// namespace, or a declaration that unbinds one. Elements are placed by their local names.
-    /// The reader opens rows and cells itself.
+    /// its start tag where `parser` stands (asked only for a failure: expat counts the offset
+    /// for each call, and this runs for every element of a sheet): its place. Fails for a root that
+    /// is no worksheet and for a second sheetData; and, as a reader that knows namespaces does, for
+    /// a name with a colon that is no qualified name, for an element or attribute whose prefix is
+    /// bound to no namespace, or a declaration that unbinds one. Elements are placed by their local
+    /// names. The reader opens rows and cells itself.
     SheetPlace open_element(const char* qualified, const char* const* attributes,
-                            std::uint64_t offset);
+                            const ExpatParser& parser);
     /// The element opened last closes.
     void close_element() noexcept;
     /// The place of the element opened last and not closed (outside before the root).
@@ -147,7 +149,8 @@ private:
 
     std::string place_;
     const std::vector<std::string>& shared_strings_;
-    void check_names(const char* qualified, const char* const* attributes, std::uint64_t offset);
+    void check_names(const char* qualified, const char* const* attributes,
+                     const ExpatParser& parser);
     void note_table_part(const char* const* attributes);
 
     std::vector<SheetPlace> places_;  ///< of the open elements, the root first

@@ -183,7 +183,7 @@ private:
 
     void start(const char* name, const char** attributes) {
         const SheetPlace parent = cursor_.place();
-        const SheetPlace place = cursor_.open_element(name, attributes, expat_.byte_index(0));
+        const SheetPlace place = cursor_.open_element(name, attributes, expat_);
         if (in_inline_) inline_content_.start(name, attributes);
         if (raw_ != nullptr) {
             close_raw_start_tag();

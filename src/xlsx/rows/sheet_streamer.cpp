@@ -127,7 +127,7 @@ void SheetStreamer::collect_text(bool on) {
 }
 
 void SheetStreamer::start(const char* name, const char** attributes) {
-    switch (cursor_.open_element(name, attributes, expat_.byte_index(0))) {
+    switch (cursor_.open_element(name, attributes, expat_)) {
         case SheetPlace::row:
             return start_row(attributes);
         case SheetPlace::cell:
