@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <new>
 #include <type_traits>
 
@@ -54,9 +55,33 @@ void ExpatParser::park(std::exception_ptr failure) noexcept {
 void ExpatParser::stop() noexcept { XML_StopParser(parser_, XML_FALSE); }
 
 bool ExpatParser::parse(std::string_view bite, bool last) {
+    // After a call, expat stands at the start of what it keeps for the next: an unfinished token
+    // (text it reports in pieces, up to the bite's end). Given at most TOKEN_BYTES_MAX bytes at a
+    // time, and then only as many as take a token it holds to the cap, expat holds every longer
+    // token unfinished with the cap's bytes after some call: the refusal is the same wherever the
+    // part's pieces end. Only a bite that holds such a token is cut here.
+    do {
+        std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bite.size(), TOKEN_BYTES_MAX - held_));
+        if (!parse_call(bite.substr(0, size), last && size == bite.size())) return false;
+        bite.remove_prefix(size);
+    } while (!bite.empty());
+    return true;
+}
+
+bool ExpatParser::parse_call(std::string_view bite, bool last) {
+    if (token_too_long_) return false;
     const XML_Status status = XML_Parse(parser_, bite.data(), static_cast<int>(bite.size()), last);
     if (failure_) std::rethrow_exception(failure_);
-    return status == XML_STATUS_OK;
+    fed_ += bite.size();
+    if (status != XML_STATUS_OK) return false;
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    held_ = last || at < 0 ? 0 : fed_ - static_cast<std::uint64_t>(at);
+    if (held_ >= TOKEN_BYTES_MAX) {
+        token_too_long_ = true;
+        return false;
+    }
+    return true;
 }
 
 std::uint64_t ExpatParser::byte_index(std::uint64_t unknown) const noexcept {
@@ -76,7 +101,13 @@ bool ExpatParser::aborted() const noexcept {
     return XML_GetErrorCode(parser_) == XML_ERROR_ABORTED;
 }
 
-std::string ExpatParser::error_text() const { return XML_ErrorString(XML_GetErrorCode(parser_)); }
+std::string ExpatParser::error_text() const {
+    if (token_too_long_) {
+        return "an XML token (name, attribute value, comment or the like) longer than " +
+               std::to_string(TOKEN_BYTES_MAX >> 20) + " MiB";
+    }
+    return XML_ErrorString(XML_GetErrorCode(parser_));
+}
 
 void PieceFeeder::feed(std::string_view piece, bool last) {
     // A whole part given at once goes on as pieces would, so that a long token in it goes on in

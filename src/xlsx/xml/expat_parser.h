@@ -24,6 +24,13 @@ namespace xlsx::detail {
 std::size_t piece_end_after_tag(std::string_view xml) noexcept;
 inline constexpr std::size_t PIECE_STRETCH_MAX = 1 << 20;
 
+/// The most bytes expat may hold of one unfinished token (a tag with its names and attribute
+/// values, a comment, a processing instruction): expat keeps a token whole until its end, so a
+/// part of a 1.5 GiB comment would take as much memory. Far above any real part (a cell's text is
+/// at most 32,767 characters, and text comes in pieces anyway; the longest attributes are range
+/// lists of some KB).
+inline constexpr std::uint64_t TOKEN_BYTES_MAX = std::uint64_t{16} << 20;
+
 /// One expat parser, created on construction and freed on destruction. A reader sets its
 /// handlers here, plain C functions that expat calls with the reader as user data (no wrapper
 /// between expat and a handler: the row readers call them for every cell); each handler runs its
@@ -80,8 +87,10 @@ public:
     /// error "aborted" (XML_ERROR_ABORTED).
     void stop() noexcept;
 
-    /// Parses one bite of the part (at most INT_MAX bytes); `last` ends the document. Rethrows a
-    /// failure that a handler parked; returns false when expat refuses the XML.
+    /// Parses one bite of the part; `last` ends the document. Rethrows a failure that a handler
+    /// parked; returns false when expat refuses the XML, and when the part holds a token longer
+    /// than TOKEN_BYTES_MAX, however its bites are cut (then error_text() says so, byte_index()
+    /// is where the token starts, and later bites are refused).
     bool parse(std::string_view bite, bool last);
 
     /// Where expat stands in the part, in bytes from its start: the fault, after parse() returned
@@ -99,11 +108,15 @@ public:
 
 private:
     void park(std::exception_ptr failure) noexcept;
+    bool parse_call(std::string_view bite, bool last);
 
     XML_ParserStruct* parser_;
     /// expat's XML_SetCharacterDataHandler.
     void (*set_text_handler_)(XML_ParserStruct* parser, TextHandler text);
     std::exception_ptr failure_;
+    std::uint64_t fed_ = 0;   ///< bytes given to expat so far
+    std::uint64_t held_ = 0;  ///< bytes of an unfinished token that expat holds
+    bool token_too_long_ = false;
 };
 
 /// Hands a part, given in pieces of any size, on in bites that end right after a '>'

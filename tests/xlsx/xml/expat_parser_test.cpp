@@ -234,4 +234,110 @@ TEST(ExpatParser, RefusalsTellWhereAndWhat) {
     EXPECT_TRUE(expat.aborted());
 }
 
+namespace tokens {
+
+using xlsx::detail::TOKEN_BYTES_MAX;
+
+struct Outcome {
+    bool parsed;
+    std::uint64_t byte;
+    std::string text;
+};
+
+// Parses `part` in pieces of `piece_bytes` (0: given whole), through a feeder or (`direct`)
+// straight into the parser.
+Outcome parse_part(const std::string& part, std::size_t piece_bytes, bool direct) {
+    ExpatParser expat;
+    bool parsed = true;
+    PieceFeeder feeder([&](std::string_view bite, bool last) {
+        if (parsed) parsed = expat.parse(bite, last);
+    });
+    const auto give = [&](std::string_view piece, bool last) {
+        if (!direct) return feeder.feed(piece, last);
+        if (parsed) parsed = expat.parse(piece, last);
+    };
+    if (piece_bytes == 0) piece_bytes = part.size();
+    for (std::size_t at = 0; at < part.size(); at += piece_bytes)
+        give(std::string_view(part).substr(at, piece_bytes), at + piece_bytes >= part.size());
+    return {parsed, parsed ? 0 : expat.byte_index(0), parsed ? "" : expat.error_text()};
+}
+
+// A token of `bytes` bytes (a tag with its name and attributes, a comment, a processing
+// instruction) after "<a>"; `gt` puts a '>' into its inside every 1000 bytes, where the feeder
+// cuts its bites.
+std::string token(const std::string& kind, std::size_t bytes, bool gt) {
+    const auto filler = [&](std::size_t n, char c) {
+        std::string s(n, c);
+        if (gt)
+            for (std::size_t i = 500; i < n; i += 1000) s[i] = '>';
+        return s;
+    };
+    if (kind == "name") return "<b" + std::string(bytes - 4, 'n') + "/>";
+    if (kind == "attribute value") return "<b v='" + filler(bytes - 9, 'v') + "'/>";
+    if (kind == "comment") return "<!--" + filler(bytes - 7, 'c') + "-->";
+    return "<?pi " + filler(bytes - 7, 'p') + "?>";  // a processing instruction
+}
+
+}  // namespace tokens
+
+// expat holds a token whole until its end: one longer than TOKEN_BYTES_MAX is refused, naming
+// where it starts, and one of the cap's length is read, however the part is cut into pieces.
+TEST(ExpatParser, ATokenLongerThanTheCapIsRefusedWhereverThePiecesEnd) {
+    using namespace tokens;
+    const struct {
+        const char* kind;
+        bool gt;
+    } kinds[] = {{"name", false},    {"attribute value", false}, {"attribute value", true},
+                 {"comment", false}, {"comment", true},          {"processing instruction", false}};
+    const struct {
+        const char* how;
+        std::size_t piece_bytes;
+        bool direct;
+    } feedings[] = {{"whole", 0, false},
+                    {"in 64 KB pieces", 64 * 1024, false},
+                    {"in odd pieces", 3'000'001, false},
+                    {"in one bite, without the feeder", 0, true},
+                    {"in odd bites, without the feeder", 3'000'001, true}};
+    for (const auto& kind : kinds) {
+        for (const std::uint64_t bytes : {TOKEN_BYTES_MAX, TOKEN_BYTES_MAX + 1}) {
+            const std::string part = "<a>" + token(kind.kind, bytes, kind.gt) + "</a>";
+            for (const auto& feeding : feedings) {
+                // A token with '>' inside goes to expat in the feeder's bites after each '>',
+                // which expat scans again from the token's start: slow at this length.
+                if (kind.gt && !feeding.direct) continue;
+                SCOPED_TRACE(std::string(kind.kind) + (kind.gt ? " with '>'" : "") + ", " +
+                             std::to_string(bytes) + " bytes, " + feeding.how);
+                const Outcome outcome = parse_part(part, feeding.piece_bytes, feeding.direct);
+                if (bytes == TOKEN_BYTES_MAX) {
+                    EXPECT_TRUE(outcome.parsed) << outcome.text;
+                } else {
+                    EXPECT_FALSE(outcome.parsed);
+                    EXPECT_EQ(outcome.byte, 3u);
+                    EXPECT_EQ(outcome.text,
+                              "an XML token (name, attribute value, comment or the like) longer "
+                              "than 16 MiB");
+                }
+            }
+        }
+    }
+}
+
+// Text and CDATA come from expat in pieces, so they are read at any length; so is a part of
+// many tokens each under the cap.
+TEST(ExpatParser, TextOfAnyLengthIsNotCapped) {
+    using namespace tokens;
+    const std::string long_text(TOKEN_BYTES_MAX + TOKEN_BYTES_MAX / 2, 't');
+    const std::string under = token("comment", TOKEN_BYTES_MAX / 2, false);
+    const std::string parts[] = {"<a>" + long_text + "</a>", "<a><![CDATA[" + long_text + "]]></a>",
+                                 "<a>" + under + under + under + "</a>"};
+    for (const std::string& part : parts) {
+        for (const std::size_t piece_bytes : {std::size_t{0}, std::size_t{64 * 1024}}) {
+            SCOPED_TRACE(part.substr(0, 12) + ", pieces of " + std::to_string(piece_bytes));
+            const Outcome outcome = parse_part(part, piece_bytes, false);
+            EXPECT_TRUE(outcome.parsed) << outcome.text << " at " << outcome.byte;
+        }
+        EXPECT_TRUE(parse_part(part, 0, true).parsed);
+    }
+}
+
 }  // namespace
