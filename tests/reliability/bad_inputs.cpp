@@ -783,6 +783,28 @@ std::vector<BadInput> build_catalogue() {
          replaced(forces, SHARED_STRINGS, ">M1<", ">M1" + std::string(BOMB_BYTES, 'a') + "<"),
          clear_failure,
          {SHARED_STRINGS, "decompression bomb"}});
+    // A token that expat holds whole until its end (a comment, a name, an attribute value) is
+    // refused beyond 16 MiB wherever it stands, while text of any length is read in pieces. 17 MiB
+    // deflate below the ratio's cap's reach (32 MiB).
+    constexpr std::size_t TOKEN_BYTES = std::size_t{17} << 20;
+    cases.push_back({"a 17 MiB comment in a SAF sheet",
+                     S,
+                     replaced(saf, SAF_MEMBER_SHEET, "<sheetData>",
+                              "<sheetData><!--" + std::string(TOKEN_BYTES, ' ') + "-->"),
+                     clear_failure,
+                     {SAF_MEMBER_SHEET, "longer than 16 MiB"}});
+    cases.push_back({"a 17 MiB attribute value in the forces sheet",
+                     F,
+                     replaced(forces, SECTIONS_SHEET, "<sheetData>",
+                              "<sheetData><x v=\"" + std::string(TOKEN_BYTES, 'v') + "\"/>"),
+                     clear_failure,
+                     {SECTIONS_SHEET, "longer than 16 MiB"}});
+    cases.push_back(
+        {"a 17 MiB element name in the forces shared strings",
+         F,
+         replaced(forces, SHARED_STRINGS, "<si>", "<" + std::string(TOKEN_BYTES, 'n') + "/><si>"),
+         clear_failure,
+         {SHARED_STRINGS, "longer than 16 MiB"}});
     // The combination sheet, which a run deletes with what it alone leads to, holding an image
     // whose target is a part that the package needs or that something else reaches: the part
     // stays, and the output opens.
@@ -1007,8 +1029,8 @@ std::vector<BadInput> build_sweep_catalogue() {
                      filled_in(saf, SAF_MEMBER_SHEET, "<sheetData>", ' ', 3 * GIB),
                      Outcome::clear_failure,
                      {SAF_MEMBER_SHEET, "decompression bomb"}});
-    // Within the caps (83 to 1, under 100 to 1) and 20 MB on disk: the sheet's 1.5 GiB are held
-    // whole while it is parsed.
+    // Within the caps (83 to 1, under 100 to 1) and 20 MB on disk: a comment that expat would
+    // hold whole, refused once it passes 16 MiB.
     cases.push_back({"1.5 GiB of sparse letters in a comment of a SAF sheet",
                      S,
                      [=](const fs::path& path) {
@@ -1022,9 +1044,8 @@ std::vector<BadInput> build_sweep_catalogue() {
                                     {sheet.substr(0, at) + "<!--", ' ', 3 * GIB / 2,
                                      "-->" + sheet.substr(at), pattern});
                      },
-                     Outcome::succeeds,
-                     {},
-                     GOOD_FORCE_ROWS});
+                     Outcome::clear_failure,
+                     {SAF_MEMBER_SHEET, "longer than 16 MiB"}});
     cases.push_back({"a 3 GiB shared string in the forces workbook",
                      F,
                      filled_in(forces, SHARED_STRINGS, "<t>", 'a', 3 * GIB),
@@ -1041,22 +1062,20 @@ std::vector<BadInput> build_sweep_catalogue() {
                      Outcome::not_a_workbook,
                      {}});
     // Names and values of tens of megabytes that deflate no better than letters do: no cap on the
-    // ratio stops them, so the parser meets them whole.
+    // ratio stops them, the cap on one token does; text as long is read in pieces.
     constexpr std::size_t LONG_TEXT = 60 * MIB;
     cases.push_back({"a 60 MiB element name in the forces sheet",
                      F,
                      replaced(forces, SECTIONS_SHEET, "<sheetData>",
                               "<sheetData><" + random_letters(LONG_TEXT) + "/>"),
-                     Outcome::succeeds,
-                     {},
-                     GOOD_FORCE_ROWS});
+                     Outcome::clear_failure,
+                     {SECTIONS_SHEET, "longer than 16 MiB"}});
     cases.push_back({"a 60 MiB attribute value in the forces sheet",
                      F,
                      replaced(forces, SECTIONS_SHEET, "<sheetData>",
                               "<sheetData><x v=\"" + random_letters(LONG_TEXT) + "\"/>"),
-                     Outcome::succeeds,
-                     {},
-                     GOOD_FORCE_ROWS});
+                     Outcome::clear_failure,
+                     {SECTIONS_SHEET, "longer than 16 MiB"}});
     cases.push_back(
         {"a 60 MiB text in a forces cell",
          F,
