@@ -62,6 +62,16 @@ TEST(MemoryLimit, GigabyteInputsEndInAClearFailureWithinTheLimit) {
              badinput::fill_within(path, "xl/sharedStrings.xml", "<t>", 'a', GIB + GIB / 2);
          },
          {"xl/sharedStrings.xml", "decompression bomb"}},
+        // Within the caps on parts: the cap on one token stops it.
+        {"1.5 GiB of sparse letters in a comment of a SAF sheet",
+         true,
+         [](const fs::path& path) {
+             for (const badinput::BadInput& input : badinput::sweep_catalogue())
+                 if (input.name == "1.5 GiB of sparse letters in a comment of a SAF sheet")
+                     return input.write(path);
+             FAIL() << "no such sweep case";
+         },
+         {"xl/worksheets/sheet4.xml", "longer than 16 MiB"}},
     };
     const testsupport::TempDir dir;
     for (const MemoryCase& c : cases) {
