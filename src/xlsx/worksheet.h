@@ -16,10 +16,11 @@ namespace xlsx {
 
 struct WorksheetImpl;
 
-/// A header cell of row 1: its 1-based column and its value.
+/// A header cell of row 1: its 1-based column and its value, the sheet's own (no copy of a
+/// text), valid until the sheet's cells change.
 struct HeaderCell {
     std::uint32_t column = 0;
-    corvenna::CellValue value;
+    const corvenna::CellValue& value;
 };
 
 /// One worksheet: a sparse grid of cells addressed by 1-based row and column.
