@@ -1,6 +1,8 @@
 #include "check/finding_list.h"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 
 #include "common/format.h"
 #include "common/text.h"
@@ -42,9 +44,9 @@ std::vector<Finding> FindingList::take(const std::vector<std::string>& sheet_ord
         all.insert(all.end(), std::make_move_iterator(findings.begin()),
                    std::make_move_iterator(findings.end()));
     };
+    const std::set<std::string_view> ordered(sheet_order.begin(), sheet_order.end());
     for (auto& [name, sheet] : sheets_) {
-        if (std::find(sheet_order.begin(), sheet_order.end(), name) == sheet_order.end())
-            append(sheet);
+        if (!ordered.contains(name)) append(sheet);
     }
     for (const std::string& name : sheet_order) {
         if (const auto found = sheets_.find(name); found != sheets_.end()) append(found->second);

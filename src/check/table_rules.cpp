@@ -1,6 +1,7 @@
 #include "check/table_rules.h"
 
 #include <algorithm>
+#include <map>
 #include <pugixml.hpp>
 
 #include "xlsx/errors.h"
@@ -134,29 +135,38 @@ void check_table(const TableFacts& table, const HeaderTexts& header_row, SheetFi
 }
 
 void check_table_identities(const std::vector<const TableFacts*>& tables, FindingList& findings) {
+    // The first table of each name (either of its two, without regard to case) and of each id:
+    // a later one is checked against them by lookup, so that thousands of tables cost no more
+    // than their number.
+    std::map<std::u32string, std::size_t> first_of_name;
+    std::map<std::string, std::size_t> first_of_id;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const TableFacts& table = *tables[i];
-        for (std::size_t k = 0; k < i; ++k) {
-            const TableFacts& earlier = *tables[k];
-            const bool same_name =
-                xlsx::detail::equals_ignoring_case(table.name, earlier.name) ||
-                xlsx::detail::equals_ignoring_case(table.name, earlier.display_name) ||
-                xlsx::detail::equals_ignoring_case(table.display_name, earlier.name) ||
-                xlsx::detail::equals_ignoring_case(table.display_name, earlier.display_name);
-            if (same_name) {
-                findings.sheet(table.sheet).add(Fault::table_identity, 0, 0, [&] {
-                    return table_label(table) + " has the name of table " +
-                           in_quotes(earlier.name) + " on sheet " + in_quotes(earlier.sheet) +
-                           " (names must differ without regard to case)";
-                });
-            }
-            if (table.id == earlier.id) {
-                findings.sheet(table.sheet).add(Fault::table_identity, 0, 0, [&] {
-                    return table_label(table) + " has the id " + table.id + " of table " +
-                           in_quotes(earlier.name) + " on sheet " + in_quotes(earlier.sheet);
-                });
-            }
+        const std::u32string name = xlsx::detail::case_key(table.name);
+        const std::u32string display_name = xlsx::detail::case_key(table.display_name);
+        std::size_t earlier = i;
+        for (const std::u32string* key : {&name, &display_name}) {
+            if (const auto found = first_of_name.find(*key); found != first_of_name.end())
+                earlier = std::min(earlier, found->second);
         }
+        if (earlier < i) {
+            findings.sheet(table.sheet).add(Fault::table_identity, 0, 0, [&] {
+                return table_label(table) + " has the name of table " +
+                       in_quotes(tables[earlier]->name) + " on sheet " +
+                       in_quotes(tables[earlier]->sheet) +
+                       " (names must differ without regard to case)";
+            });
+        }
+        if (const auto same_id = first_of_id.find(table.id); same_id != first_of_id.end()) {
+            const TableFacts& first = *tables[same_id->second];
+            findings.sheet(table.sheet).add(Fault::table_identity, 0, 0, [&] {
+                return table_label(table) + " has the id " + table.id + " of table " +
+                       in_quotes(first.name) + " on sheet " + in_quotes(first.sheet);
+            });
+        }
+        first_of_name.emplace(name, i);
+        first_of_name.emplace(display_name, i);
+        first_of_id.emplace(table.id, i);
     }
 }
 

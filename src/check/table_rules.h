@@ -56,7 +56,8 @@ std::vector<TableFacts> sheet_tables(const TableCandidates& candidates,
 /// The rules within one table; `header_row` holds the cells of the table's first row.
 void check_table(const TableFacts& table, const HeaderTexts& header_row, SheetFindings& findings);
 
-/// Table names (name and display name, without regard to case) and ids used twice.
+/// Table names (name and display name, without regard to case) and ids used twice: one finding
+/// for each table that takes the name, or the id, of a table before it, naming the first such.
 void check_table_identities(const std::vector<const TableFacts*>& tables, FindingList& findings);
 
 /// Whether the rows 2 to `last_row` of an object sheet lie inside a table whose header row is

@@ -15,6 +15,9 @@ namespace io {
 /// rename once it is complete, in the spirit of QSaveFile:
 /// - a target that is a symbolic link is written through: the file it leads to is replaced, and
 ///   the link stays;
+/// - a target that has other hard links is replaced under its own name only: the other names
+///   keep the older file, whole (as with QSaveFile; writing into the shared file would not be
+///   one step, and a kill or a full disk would leave half a file under every name);
 /// - the replaced file's mode, and its owner where the process may set it, are kept;
 /// - SIGINT, SIGTERM and SIGHUP remove the temporary file (file_system.h), and temporary files of
 ///   this naming beside the target whose process no longer runs (one killed by SIGKILL) are

@@ -109,8 +109,8 @@ xlsx::Workbook preflight_checks(const std::filesystem::path& saf_path,
 
     // Every worksheet that the run writes back is read here, so that a malformed part is
     // reported by the checks and never fails the run later on. A result sheet of an earlier run
-    // is only ever deleted, so it is not read.
-    // The sheets' parts are read from the file here, so a damaged one is the SAF file's fault.
+    // is only ever deleted, so it is not read. The sheets' parts are inflated here, so a damaged
+    // one is the SAF file's fault.
     read_input(saf_path, SAF_ROLE, [&] {
         saf.read_worksheets(saf.sheet_name_ignoring_case(saf::RESULT_SHEET_NAME).value_or(""));
     });

@@ -44,26 +44,22 @@ Workbook Workbook::load(const std::filesystem::path& path) {
     Workbook workbook;
     WorkbookImpl& book = *workbook.impl_;
     book.file = corvenna::path_text(path);
-    book.source = path;
-    PackageMap map;
-    {
-        ZipReader zip(path);
-        map = read_package_map(zip);
-        // Worksheet parts, the largest of a package, are read as their sheets are parsed.
-        std::set<std::u32string> worksheets;
-        for (const SheetEntry& entry : map.sheets) {
-            if (entry.is_worksheet) worksheets.insert(detail::case_key(entry.part));
-        }
-        for (const std::string& name : zip.entry_names()) {
-            if (name.ends_with('/')) continue;  // folder entries are no parts
-            if (worksheets.count(detail::case_key(name)) > 0) {
-                book.parts.push_back({name, {}, true});
-            } else {
-                book.parts.push_back({name, zip.read(name)});
-            }
-        }
-        book.parts_changed();
+    // The file is read into memory and closed at once; its parts are inflated only when first
+    // asked for, so that one that nothing reads (an image, a part of another program) costs its
+    // compressed bytes, and a save copies it as they are; worksheet parts, the largest of a
+    // package, are streamed from the inflater as their sheets are parsed. One that cannot be
+    // copied so (encrypted, another method) is read now, so that its failure is the load's.
+    book.package = std::make_unique<const ZipReader>(ZipReader::held_in_memory(path));
+    const ZipReader& zip = *book.package;
+    PackageMap map = read_package_map(zip);
+    for (const std::string& name : zip.entry_names()) {
+        if (name.ends_with('/')) continue;  // folder entries are no parts
+        if (zip.copies_compressed(name))
+            book.parts.emplace_back(name, zip);
+        else
+            book.parts.emplace_back(name, zip.read(name));
     }
+    book.parts_changed();
     if (!map.content_types) {
         throw FormatError(book.file + ": " +
                           (map.content_types_part.empty()
@@ -95,9 +91,17 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         book.remove_part(map.shared_strings_part);
     }
     for (SheetEntry& entry : map.sheets) book.sheets.push_back({std::move(entry), nullptr});
+    book.sheets_changed();
     // Sheet edits follow the relationships of every part they reach; a relationships part that
     // cannot be read is reported at the load, not by the edit that would meet it.
     book.reachable_parts();
+    // The styles part is read now too, as add_number_format() edits it: a damaged copy of it
+    // fails the load rather than that edit.
+    for (const Relationship& rel : book.workbook_rels->list()) {
+        if (rel.external || !is_relationship_kind(rel, "styles")) continue;
+        if (const PackagePart* part = book.find_part(resolve_target(map.workbook_part, rel.target)))
+            part->bytes();
+    }
     book.refuse_unnamed_or_repeated_sheets();
     book.refuse_shared_table_parts();
 
@@ -107,9 +111,10 @@ Workbook Workbook::load(const std::filesystem::path& path) {
         if (rel.external || !is_relationship_kind(rel, "extended-properties")) continue;
         const PackagePart* part = book.find_part(resolve_target("", rel.target));
         if (part == nullptr) continue;
+        const std::string& bytes = part->bytes();  // a part that cannot be read fails the load
         try {
             book.app_properties =
-                std::make_unique<AppProperties>(part->bytes, book.file + ": " + part->name);
+                std::make_unique<AppProperties>(bytes, book.file + ": " + part->name);
             book.app_properties_part = part->name;
         } catch (const FormatError&) {
             book.app_properties.reset();
@@ -126,7 +131,7 @@ void Workbook::read_worksheets(std::string_view unread) {
 
 std::vector<std::string> Workbook::read_sheet_names(const std::filesystem::path& path) {
     ZipReader zip(path);
-    const PackageMap map = read_package_map(zip);
+    PackageMap map = read_package_map(zip);
     std::vector<std::string> names;
     names.reserve(map.sheets.size());
     for (const SheetEntry& entry : map.sheets) names.push_back(entry.name);
@@ -193,18 +198,19 @@ void Workbook::delete_sheet(std::string_view name) {
     // The parts only this sheet leads to (tables, drawings, comments, ...), found before the
     // sheet's own state is dropped.
     std::vector<std::string> owned{found->entry.part};
+    std::set<std::string> listed{found->entry.part};
     for (std::size_t i = 0; i < owned.size(); ++i) {
         for (const Relationship& rel : book.relationships_of(owned[i])) {
             if (rel.external) continue;
-            const std::string target = resolve_target(owned[i], rel.target);
-            if (std::find(owned.begin(), owned.end(), target) == owned.end())
-                owned.push_back(target);
+            std::string target = resolve_target(owned[i], rel.target);
+            if (listed.insert(target).second) owned.push_back(std::move(target));
         }
     }
     book.workbook->remove_sheet(found->entry.rel_id);
     book.workbook_rels->remove(found->entry.rel_id);
     if (book.app_properties) book.app_properties->remove_sheet(found->entry.name);
     book.sheets.erase(found);
+    book.sheets_changed();
     // Formulas elsewhere may have referred to the sheet; Excel rebuilds the chain on load.
     book.drop_calc_chain();
 
@@ -214,10 +220,14 @@ void Workbook::delete_sheet(std::string_view name) {
     // names compare without regard to case.
     std::set<std::u32string> kept;
     for (const std::string& part : book.reachable_parts()) kept.insert(detail::case_key(part));
-    for (const std::string& part : owned) {
-        if (kept.count(detail::case_key(part)) == 0 && !book.is_package_level_part(part))
-            book.remove_part(part);
+    const std::set<std::u32string> package_level = book.package_level_parts();
+    std::vector<std::string> gone;
+    for (std::string& part : owned) {
+        if (kept.count(detail::case_key(part)) == 0 &&
+            !WorkbookImpl::is_package_level_part(part, package_level))
+            gone.push_back(std::move(part));
     }
+    book.remove_parts(gone);
 }
 
 Worksheet& Workbook::create_sheet(const std::string& name) {
@@ -246,6 +256,7 @@ Worksheet& Workbook::create_sheet(const std::string& name) {
     impl->edited = true;
     book.sheets.push_back(
         {std::move(entry), std::unique_ptr<Worksheet>(new Worksheet(std::move(impl)))});
+    book.sheets_changed();
     return *book.sheets.back().sheet;
 }
 

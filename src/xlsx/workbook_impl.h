@@ -21,17 +21,47 @@
 #include "xlsx/parts/workbook_part.h"
 #include "xlsx/rows/sheet_data.h"
 #include "xlsx/workbook.h"
+#include "xlsx/zip/zip_reader.h"
 #include "xlsx/zip/zip_writer.h"
 
 namespace xlsx {
 
-/// One entry of the package: its name and its bytes as read (empty for a part generated later).
+/// One entry of the package: its name and its bytes, read from the loaded package when first
+/// asked for (a part that nothing reads is never inflated), or produced by the program (empty for
+/// a part generated at save time). A part that goes back as the package holds it, read or not,
+/// is copied by a save as its compressed bytes.
 struct PackagePart {
+    /// A part produced by the program.
+    PackagePart(std::string part_name, std::string content)
+        : name(std::move(part_name)), bytes_(std::move(content)) {}
+    /// A part of `package` as stored there, read on first use; `package` outlives the part.
+    PackagePart(std::string part_name, const ZipReader& package)
+        : name(std::move(part_name)), stored_in_(&package) {}
+
     std::string name;
-    std::string bytes;
-    /// A worksheet part whose bytes still lie in the loaded file: read as the sheet is parsed,
-    /// streamed from the inflater, never held whole.
-    bool unread = false;
+
+    /// The part's bytes, read now if they were not yet; throws what ZipReader::read throws.
+    const std::string& bytes() const {
+        if (!held()) {
+            bytes_ = stored_in_->read(name);
+            read_ = true;
+        }
+        return bytes_;
+    }
+    void set_bytes(std::string content) {
+        bytes_ = std::move(content);
+        stored_in_ = nullptr;
+    }
+    /// True when the bytes are in memory: read, or produced by the program.
+    bool held() const noexcept { return stored_in_ == nullptr || read_; }
+    /// The package that holds the part as it stands, to copy it from; null once the part was
+    /// given other bytes, and for a part the program produced.
+    const ZipReader* stored_in() const noexcept { return stored_in_; }
+
+private:
+    mutable std::string bytes_;
+    const ZipReader* stored_in_ = nullptr;
+    mutable bool read_ = false;
 };
 
 /// Rows of worksheets written so far in a save, reported as they go.
@@ -110,9 +140,11 @@ struct TableIdentity {
 };
 
 struct WorkbookImpl {
-    std::string file;                ///< the loaded file's path, for messages
-    std::filesystem::path source;    ///< the loaded file, which unread parts are read from
-    std::vector<PackagePart> parts;  ///< archive order; generated parts at the end
+    std::string file;  ///< the loaded file's path, for messages
+    /// The loaded file, held in memory (the file itself is closed after the load): the parts
+    /// not read yet are read, streamed or copied by a save from here.
+    std::unique_ptr<const ZipReader> package;
+    std::vector<PackagePart> parts;               ///< archive order; generated parts at the end
     std::shared_ptr<ContentTypes> content_types;  ///< the package map's
     std::string workbook_part_name;
     std::unique_ptr<WorkbookPart> workbook;
@@ -128,22 +160,36 @@ struct WorkbookImpl {
     PartIndex part_index_;                          ///< find_part's index of `parts`
     bool part_index_stale_ = true;
     std::size_t indexed_parts_ = 0;
+    // slot_of_part's index of `sheets`, by part name.
+    std::unordered_map<std::string, std::size_t> slot_by_part_;
+    bool slot_index_stale_ = true;
+    /// relationships_of's parsed relationships parts of parts other than the workbook and the
+    /// sheets, by relationships part (the entry of one that is added or removed is dropped).
+    std::unordered_map<std::string, std::vector<Relationship>> relationships_read_;
 
     /// The part named `name`, or else the first whose name equals it without regard to case
     /// (find_part_named's rule), looked up in an index: a package of many parts is searched once
     /// per lookup, not part by part.
     PackagePart* find_part(std::string_view name);
+    /// The slot of the sheet whose part is `part`, or null, looked up in an index of `sheets`.
+    SheetSlot* slot_of_part(const std::string& part);
+    /// Marks the index of `sheets` stale; every change of `sheets` calls it.
+    void sheets_changed() noexcept { slot_index_stale_ = true; }
     /// Marks the index of `parts` stale; every change of `parts` calls it.
     void parts_changed() noexcept { part_index_stale_ = true; }
     /// The bytes of a part; throws FormatError naming it when the package lacks it.
     const std::string& part_bytes(std::string_view name);
     /// Registers a part whose bytes an object produces at save time.
     void add_generated_part(const std::string& name);
-    /// True for a part that the package needs as a whole and that no sheet owns: the content
-    /// types, any relationships part, the workbook part and what the package's root or the
-    /// workbook lead to (styles, shared strings, theme, document properties, the sheets).
-    bool is_package_level_part(std::string_view name);
-    /// Drops a part, its content-type entry and its relationships part.
+    /// The parts that the package needs as a whole and that no sheet owns, as case keys
+    /// (detail::case_key): the content types, the workbook part, the shared strings and what the
+    /// package's root or the workbook lead to (styles, theme, document properties, the sheets).
+    std::set<std::u32string> package_level_parts();
+    /// True for any relationships part and for a part of `package_level` (package_level_parts()).
+    static bool is_package_level_part(std::string_view name,
+                                      const std::set<std::u32string>& package_level);
+    /// Drops parts, their content-type entries and their relationships parts.
+    void remove_parts(const std::vector<std::string>& names);
     void remove_part(std::string_view name);
     /// "{folder}{stem}{n}{extension}" for the lowest n ≥ 1 that names no part yet and that no
     /// relationship leads to (one whose part is missing would lead to the new part).
@@ -155,8 +201,8 @@ struct WorkbookImpl {
     std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry, std::string_view xml);
     std::unique_ptr<WorksheetImpl> parse_sheet(const SheetEntry& entry,
                                                const detail::PartPieces& pieces);
-    /// Hands a part's bytes to `sink`: those held, or an unread part's from the loaded file, in
-    /// pieces as they are inflated. Throws what the ZIP reader throws.
+    /// Hands a part's bytes to `sink`: those held, or an unread part's from the loaded package,
+    /// in pieces as they are inflated (and not kept). Throws what the ZIP reader throws.
     void stream_part(const PackagePart& part, const detail::PieceSink& sink) const;
     /// The worksheet of a slot, parsed now if it was not yet.
     Worksheet& parsed(SheetSlot& slot);

@@ -28,58 +28,65 @@ PackagePart* WorkbookImpl::find_part(std::string_view name) {
 const std::string& WorkbookImpl::part_bytes(std::string_view name) {
     PackagePart* part = find_part(name);
     if (part == nullptr) throw FormatError(file + ": the package has no part " + std::string(name));
-    if (part->unread) {
-        stream_part(*part, [&](std::string_view piece) { part->bytes.append(piece); });
-        part->unread = false;
-    }
-    return part->bytes;
+    return part->bytes();
 }
 
 void WorkbookImpl::stream_part(const PackagePart& part, const detail::PieceSink& sink) const {
-    if (!part.unread) {
-        sink(part.bytes);
+    if (part.held()) {
+        sink(part.bytes());
         return;
     }
-    const ZipReader zip(source);
-    zip.stream(part.name, [&](std::string_view piece) { sink(piece); });
+    // Inflated from the package held in memory as the sink takes it, never held whole.
+    package->stream(part.name, [&](std::string_view piece) { sink(piece); });
 }
 
 void WorkbookImpl::add_generated_part(const std::string& name) {
     parts.push_back({name, {}});
+    relationships_read_.erase(name);
     parts_changed();
 }
 
-bool WorkbookImpl::is_package_level_part(std::string_view name) {
-    const auto same = [&](std::string_view other) {
-        return detail::equals_ignoring_case(other, name);
-    };
-    const std::string_view extension = ".rels";
-    if (name.size() >= extension.size() &&
-        detail::equals_ignoring_case(name.substr(name.size() - extension.size()), extension)) {
-        return true;
+std::set<std::u32string> WorkbookImpl::package_level_parts() {
+    std::set<std::u32string> parts;
+    for (const std::string_view name :
+         {std::string_view(CONTENT_TYPES_PART), std::string_view(workbook_part_name),
+          std::string_view(shared_strings_part)}) {
+        if (!name.empty()) parts.insert(detail::case_key(name));
     }
-    if (same(CONTENT_TYPES_PART) || same(workbook_part_name) || same(shared_strings_part))
-        return true;
     for (const std::string& source : {std::string(), workbook_part_name}) {
         for (const Relationship& rel : relationships_of(source)) {
-            if (!rel.external && same(resolve_target(source, rel.target))) return true;
+            if (!rel.external) parts.insert(detail::case_key(resolve_target(source, rel.target)));
         }
     }
-    return false;
+    return parts;
 }
 
-void WorkbookImpl::remove_part(std::string_view name) {
-    const std::string rels = rels_part_of(name);
-    for (const std::string& gone : {std::string(name), rels}) {
-        if (const PackagePart* part = find_part(gone)) {
-            const std::string stored = part->name;
-            parts.erase(std::find_if(parts.begin(), parts.end(),
-                                     [&](const PackagePart& p) { return p.name == stored; }));
-            parts_changed();
-        }
-        content_types->remove_override(gone);
-    }
+bool WorkbookImpl::is_package_level_part(std::string_view name,
+                                         const std::set<std::u32string>& package_level) {
+    const std::string_view extension = ".rels";
+    return (name.size() >= extension.size() &&
+            detail::equals_ignoring_case(name.substr(name.size() - extension.size()), extension)) ||
+           package_level.contains(detail::case_key(name));
 }
+
+void WorkbookImpl::remove_parts(const std::vector<std::string>& names) {
+    // Found first and dropped together: one pass over the parts and the content types however
+    // many go (a sheet may lead to tens of thousands of parts).
+    std::set<std::string> stored;
+    std::set<std::u32string> overrides;
+    for (const std::string& name : names) {
+        for (const std::string& gone : {name, rels_part_of(name)}) {
+            if (const PackagePart* part = find_part(gone)) stored.insert(part->name);
+            overrides.insert(detail::case_key(gone));
+            relationships_read_.erase(gone);
+        }
+    }
+    std::erase_if(parts, [&](const PackagePart& part) { return stored.contains(part.name); });
+    parts_changed();
+    content_types->remove_overrides(overrides);
+}
+
+void WorkbookImpl::remove_part(std::string_view name) { remove_parts({std::string(name)}); }
 
 std::string WorkbookImpl::free_part_name(const std::string& folder, const std::string& stem,
                                          const std::string& extension) {
@@ -96,18 +103,33 @@ std::string WorkbookImpl::free_part_name(const std::string& folder, const std::s
     }
 }
 
+SheetSlot* WorkbookImpl::slot_of_part(const std::string& part) {
+    if (slot_index_stale_) {
+        slot_by_part_.clear();
+        for (std::size_t i = 0; i < sheets.size(); ++i)
+            slot_by_part_.emplace(sheets[i].entry.part, i);
+        slot_index_stale_ = false;
+    }
+    const auto found = slot_by_part_.find(part);
+    return found != slot_by_part_.end() ? &sheets[found->second] : nullptr;
+}
+
 std::vector<Relationship> WorkbookImpl::relationships_of(const std::string& part) {
     if (part == workbook_part_name) return workbook_rels->list();
-    for (const SheetSlot& slot : sheets) {
-        if (slot.sheet && slot.entry.part == part) {
-            const WorksheetImpl& sheet = *slot.sheet->impl_;
-            return sheet.rels ? sheet.rels->list() : std::vector<Relationship>();
-        }
+    if (const SheetSlot* slot = slot_of_part(part); slot != nullptr && slot->sheet) {
+        const WorksheetImpl& sheet = *slot->sheet->impl_;
+        return sheet.rels ? sheet.rels->list() : std::vector<Relationship>();
     }
+    // Parts other than the workbook and the sheets are never edited: their relationships are
+    // parsed once, however often the package is walked.
     const std::string rels_part = rels_part_of(part);
+    if (const auto read = relationships_read_.find(rels_part); read != relationships_read_.end())
+        return read->second;
     const PackagePart* rels = find_part(rels_part);
-    return rels == nullptr ? std::vector<Relationship>()
-                           : Relationships(rels->bytes, file + ": " + rels_part).list();
+    std::vector<Relationship> list =
+        rels == nullptr ? std::vector<Relationship>()
+                        : Relationships(rels->bytes(), file + ": " + rels_part).list();
+    return relationships_read_.emplace(rels_part, std::move(list)).first->second;
 }
 
 std::vector<const PackagePart*> WorkbookImpl::table_parts_of(const std::string& sheet_part) {
@@ -131,7 +153,7 @@ std::vector<TableIdentity> WorkbookImpl::table_identities() {
         // A sheet not parsed yet: read only the identities of its table parts.
         for (const PackagePart* part : table_parts_of(slot.entry.part)) {
             pugi::xml_document doc;
-            detail::parse_xml(doc, part->bytes, file + ": " + part->name);
+            detail::parse_xml(doc, part->bytes(), file + ": " + part->name);
             const pugi::xml_node root = doc.document_element();
             identities.push_back({root.attribute("name").value(), root.attribute("id").as_uint()});
         }

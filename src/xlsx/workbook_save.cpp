@@ -85,15 +85,15 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     WorkbookImpl& book = *impl_;
     SharedStringNumbering* const numbering = options.shared_strings;
     const auto text_form_gone = [&](const PackagePart& part) {
-        return mentions_shared_strings(part.bytes) ||
-               (numbering != nullptr && mentions_inline_strings(part.bytes));
+        return mentions_shared_strings(part.bytes()) ||
+               (numbering != nullptr && mentions_inline_strings(part.bytes()));
     };
     // Sheets whose text cells must take another form are read now if they were not yet, and
     // written from their cells like the edited ones.
     // So are sheets whose parts were never read: what they hold is known once they are.
     for (SheetSlot& slot : book.sheets) {
         const PackagePart* part = book.find_part(slot.entry.part);
-        if (slot.entry.is_worksheet && part != nullptr && (part->unread || text_form_gone(*part)))
+        if (slot.entry.is_worksheet && part != nullptr && (!part->held() || text_form_gone(*part)))
             book.parsed(slot);
     }
     book.register_shared_strings(numbering != nullptr);
@@ -161,22 +161,18 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
     };
     const Compression compression = options.compression;
     ZipWriter writer(path, options.make_folders);
+    // A part that goes back as the loaded package holds it goes across as its compressed bytes:
+    // one that nothing read is never inflated, and none is deflated again.
+    const auto add_as_read = [&](const PackagePart& part) {
+        if (part.stored_in() != nullptr)
+            writer.add_copy(part.name, *part.stored_in(), part.name);
+        else
+            writer.add_view(part.name, part.bytes(), compression);
+    };
     const auto add_worksheets = [&] {
         for (const WorksheetPart& worksheet : worksheets) {
-            if (worksheet.sheet == nullptr && worksheet.part->unread) {
-                // Read again from the loaded file as the writer comes to it, and let go after.
-                writer.add_stream(
-                    worksheet.part->name,
-                    [&book, part = worksheet.part](std::string& buffer) {
-                        book.stream_part(*part,
-                                         [&](std::string_view piece) { buffer.append(piece); });
-                        return false;
-                    },
-                    compression);
-                continue;
-            }
             if (worksheet.sheet == nullptr) {
-                writer.add_view(worksheet.part->name, worksheet.part->bytes, compression);
+                add_as_read(*worksheet.part);
                 continue;
             }
             writer.add_stream(
@@ -199,7 +195,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
         } else if (auto bytes = rewritten.find(&part); bytes != rewritten.end()) {
             writer.add(part.name, std::move(bytes->second), compression);
         } else {
-            writer.add_view(part.name, part.bytes, compression);
+            add_as_read(part);
         }
     }
     if (numbering != nullptr) {

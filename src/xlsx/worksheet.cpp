@@ -69,7 +69,7 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
 
     const std::string rels_part = rels_part_of(entry.part);
     if (PackagePart* rels = find_part(rels_part)) {
-        sheet->rels = std::make_unique<Relationships>(rels->bytes, file + ": " + rels_part);
+        sheet->rels = std::make_unique<Relationships>(rels->bytes(), file + ": " + rels_part);
     }
     const std::vector<SheetTablePart> tables = sheet_table_parts(
         span.table_part_ids, sheet->rels ? sheet->rels->list() : std::vector<Relationship>(),

@@ -200,7 +200,7 @@ std::uint32_t Workbook::add_number_format(const std::string& format_code) {
     }
     PackagePart& part = *book.find_part(part_name);
     pugi::xml_document doc;
-    detail::parse_xml(doc, part.bytes, book.file + ": " + part_name);
+    detail::parse_xml(doc, part.bytes(), book.file + ": " + part_name);
     pugi::xml_node root = doc.document_element();
     pugi::xml_node cell_formats = detail::child_named(root, "cellXfs");
     if (!detail::has_local_name(root, "styleSheet") || !cell_formats ||
@@ -256,7 +256,7 @@ std::uint32_t Workbook::add_number_format(const std::string& format_code) {
     }
     format.append_attribute("applyNumberFormat").set_value(1);
     detail::set_attribute(cell_formats, "count", std::to_string(index + 1));
-    part.bytes = detail::serialize_xml(doc);
+    part.set_bytes(detail::serialize_xml(doc));
     return index;
 }
 
@@ -280,7 +280,7 @@ void Workbook::set_active_sheet(std::string_view name) {
             // A part not parsed yet and not mentioning the attribute has no tab selected.
             const PackagePart* part = book.find_part(slot.entry.part);
             if (part == nullptr ||
-                (!part->unread && part->bytes.find("tabSelected") == std::string::npos))
+                (part->held() && part->bytes().find("tabSelected") == std::string::npos))
                 continue;
         }
         WorksheetImpl& sheet = *book.parsed(slot).impl_;

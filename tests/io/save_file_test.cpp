@@ -266,4 +266,26 @@ TEST_F(SaveFileTest, TheReplacedFileKeepsItsModeAndALinkStaysALink) {
                   (std::vector<std::string>{"link to link.xlsx", "link.xlsx", "real"}));
     }
 }
+
+// A target with other hard links is replaced by one rename, as QSaveFile does: the target's name
+// then leads to the new file, and the other names keep the older file, whole. Writing into the
+// shared file instead would leave every name with half a workbook after a kill or a full disk.
+TEST_F(SaveFileTest, TheOtherNamesOfAHardLinkedTargetKeepTheOlderFile) {
+    const fs::path target = dir.file("Tower combined.xlsx");
+    const fs::path other = dir.file("copy for the report.xlsx");
+    testsupport::write_bytes(target, "the older file");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_hard_link(target, other);
+    ASSERT_EQ(fs::hard_link_count(target), 2u);
+
+    io::SaveFile file(target);
+    write(file, "the new file");
+    file.commit();
+    EXPECT_EQ(testsupport::read_bytes(target), "the new file");
+    EXPECT_EQ(testsupport::read_bytes(other), "the older file");
+    EXPECT_EQ(fs::hard_link_count(target), 1u);
+    EXPECT_EQ(fs::hard_link_count(other), 1u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
 #endif

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #endif
 
+#include <map>
 #include <stdexcept>
 #include <tuple>
 
 #include "common/format.h"
+#include "filled_part.h"
 #include "support/fixtures.h"
 #include "support/package_checks.h"
 #include "support/package_edit.h"
@@ -337,9 +339,13 @@ void set_field(std::string& bytes, std::size_t at, int size, std::uint32_t value
 
 // The good workbook, stored, with `copies` more directory entries ("xl/media/copyN.bin") that
 // all lead to the local entry of `entry`: an overlap bomb, whose entries share their bytes.
-Writer with_overlapping_entries(Writer good, std::string entry, int copies) {
+// `good` as libzip writes it, or repacked by our own assembler (stored, every field known).
+Writer with_overlapping_entries(Writer good, std::string entry, int copies, bool repack = true) {
     return Writer([=](const fs::path& path) {
-        repacked(good, [](auto&) {})(path);
+        if (repack)
+            repacked(good, [](auto&) {})(path);
+        else
+            good(path);
         std::string zip = testsupport::read_bytes(path);
         const std::size_t end = zip.size() - 22;  // no archive comment
         const std::size_t directory = field(zip, end + 16, 4);
@@ -745,12 +751,26 @@ std::vector<BadInput> build_catalogue() {
     // beyond 32 MiB, are refused before they are read whole (40 MiB deflate to about 40 KB).
     constexpr std::size_t BOMB_BYTES = std::size_t{40} << 20;
     cases.push_back(
-        {"SAF part the run only copies inflating 40 MiB",
+        {"SAF document properties inflating 40 MiB",
          S,
          edited(saf, "docProps/app.xml",
                 filled(BOMB_BYTES, ' ', "<?xml version=\"1.0\"?><Properties>", "</Properties>")),
          clear_failure,
          {"docProps/app.xml", "decompression bomb"}});
+    // A part that nothing reads is never inflated, so it is no bomb to the run: it goes into the
+    // output as its compressed bytes.
+    cases.push_back({"SAF part nothing reads inflating 40 MiB",
+                     S,
+                     [=](const fs::path& path) {
+                         saf(path);
+                         testsupport::edit_package(
+                             path, {{"customXml/item1.xml",
+                                     filled(BOMB_BYTES, ' ', "<?xml version=\"1.0\"?><items>",
+                                            "</items>")({})}});
+                     },
+                     succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
     cases.push_back({"40 MiB of blanks inside a SAF sheet",
                      S,
                      replaced(saf, SAF_MEMBER_SHEET, "<sheetData>",
@@ -809,7 +829,272 @@ std::vector<BadInput> build_catalogue() {
     return cases;
 }
 
+// `bytes` letters a to z, each as likely, that deflate to no less than about 60 % of their size:
+// a long name or value that no cap on the ratio refuses.
+std::string random_letters(std::size_t bytes) {
+    std::string letters(bytes, 'a');
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (char& letter : letters) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        letter = static_cast<char>('a' + (state >> 33) % 26);
+    }
+    return letters;
+}
+
+// The value of an attribute `name="..."` of `xml`'s first element that has it; 0 when none.
+std::size_t attribute_number(const std::string& xml, const std::string& name) {
+    const std::size_t at = xml.find(" " + name + "=\"");
+    return at == std::string::npos ? 0 : std::stoul(xml.substr(at + name.size() + 3));
+}
+
+// The good SAF with one shared string of `bytes` letters that `cells` cells of the material
+// sheet, which the run does not edit, refer to (in rows below its own).
+Writer with_shared_string_in_cells(std::size_t bytes, std::size_t cells) {
+    return [=](const fs::path& path) {
+        write_good_saf(path);
+        std::string strings = checks::entry_text(path, SHARED_STRINGS);
+        const std::size_t index = attribute_number(strings, "uniqueCount");
+        strings = replace_first(strings, "uniqueCount=\"" + std::to_string(index) + "\"",
+                                "uniqueCount=\"" + std::to_string(index + 1) + "\"");
+        strings = replace_first(strings, "</sst>",
+                                "<si><t>" + std::string(bytes, 'x') + "</t></si></sst>");
+        std::string rows;
+        for (std::size_t row = 100; row < 100 + cells; ++row) {
+            rows += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) +
+                    "\" t=\"s\"><v>" + std::to_string(index) + "</v></c></row>";
+        }
+        const std::string sheet = replace_first(checks::entry_text(path, SAF_MATERIAL_SHEET),
+                                                "</sheetData>", rows + "</sheetData>");
+        testsupport::edit_package(path, {{SHARED_STRINGS, strings}, {SAF_MATERIAL_SHEET, sheet}});
+    };
+}
+
+// The good SAF whose sheet `sheet_part` leads, through its relationships, to the first of
+// `length` parts, each leading to the next by relationships of its own.
+void write_relationship_chain(const fs::path& path, const std::string& sheet_part,
+                              std::size_t length) {
+    {
+        write_good_saf(path);
+        const auto link = [](const std::string& id, const std::string& target) {
+            return "<Relationship Id=\"" + id +
+                   "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships/customXml\" Target=\"" +
+                   target + "\"/>";
+        };
+        const std::string rels_head =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        std::map<std::string, std::string> parts;
+        const std::string folder = sheet_part.substr(0, sheet_part.rfind('/') + 1);
+        const std::string sheet_rels =
+            folder + "_rels/" + sheet_part.substr(folder.size()) + ".rels";
+        parts[sheet_rels] = replace_first(checks::entry_text(path, sheet_rels), "</Relationships>",
+                                          link("rId90", "../chain/part1.xml") + "</Relationships>");
+        for (std::size_t n = 1; n <= length; ++n) {
+            const std::string name = "part" + std::to_string(n) + ".xml";
+            parts["xl/chain/" + name] =
+                "<?xml version=\"1.0\"?><part n=\"" + std::to_string(n) + "\"/>";
+            if (n < length) {
+                parts["xl/chain/_rels/" + name + ".rels"] =
+                    rels_head + link("rId1", "part" + std::to_string(n + 1) + ".xml") +
+                    "</Relationships>";
+            }
+        }
+        testsupport::edit_package(path, parts);
+    }
+}
+
 }  // namespace
+
+void write_saf_with_part_chain(const fs::path& path, bool from_deleted_sheet, std::size_t length) {
+    write_relationship_chain(path, from_deleted_sheet ? SAF_COMBINATION_SHEET : SAF_MATERIAL_SHEET,
+                             length);
+}
+
+void write_saf_with_many_sheets(const fs::path& path, std::size_t count) {
+    {
+        write_good_saf(path);
+        std::string workbook = checks::entry_text(path, WORKBOOK);
+        std::string rels = checks::entry_text(path, WORKBOOK_RELS);
+        std::string types = checks::entry_text(path, "[Content_Types].xml");
+        std::string sheets, links, overrides;
+        std::map<std::string, std::string> parts;
+        for (std::size_t n = 1; n <= count; ++n) {
+            const std::string number = std::to_string(n);
+            const std::string sheet = "extra" + number + ".xml";
+            const std::string table = "extratable" + number + ".xml";
+            sheets += "<sheet name=\"Extra" + number + "\" sheetId=\"" + std::to_string(1000 + n) +
+                      "\" r:id=\"rIdExtra" + number + "\"/>";
+            links += "<Relationship Id=\"rIdExtra" + number +
+                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/worksheet\" Target=\"worksheets/" +
+                     sheet + "\"/>";
+            overrides += "<Override PartName=\"/xl/worksheets/" + sheet +
+                         "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                         "spreadsheetml.worksheet+xml\"/><Override PartName=\"/xl/tables/" +
+                         table +
+                         "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                         "spreadsheetml.table+xml\"/>";
+            parts["xl/worksheets/" + sheet] =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
+                "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                "<dimension ref=\"A1:B2\"/><sheetData><row r=\"1\"><c r=\"A1\" "
+                "t=\"inlineStr\"><is><t>Name</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>"
+                "Value</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>x" +
+                number + "</t></is></c><c r=\"B2\"><v>" + number +
+                "</v></c></row></sheetData><tableParts count=\"1\"><tablePart r:id=\"rId1\"/>"
+                "</tableParts></worksheet>";
+            parts["xl/worksheets/_rels/" + sheet + ".rels"] =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/table\" Target=\"../tables/" +
+                table + "\"/></Relationships>";
+            parts["xl/tables/" + table] =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<table "
+                "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"" +
+                std::to_string(1000 + n) + "\" name=\"Extra" + number + "\" displayName=\"Extra" +
+                number +
+                "\" ref=\"A1:B2\"><autoFilter ref=\"A1:B2\"/><tableColumns count=\"2\">"
+                "<tableColumn id=\"1\" name=\"Name\"/><tableColumn id=\"2\" name=\"Value\"/>"
+                "</tableColumns></table>";
+        }
+        parts[WORKBOOK] = replace_first(workbook, "</sheets>", sheets + "</sheets>");
+        parts[WORKBOOK_RELS] = replace_first(rels, "</Relationships>", links + "</Relationships>");
+        parts["[Content_Types].xml"] = replace_first(types, "</Types>", overrides + "</Types>");
+        testsupport::edit_package(path, parts);
+    }
+}
+
+namespace {
+
+std::vector<BadInput> build_sweep_catalogue() {
+    const Writer saf = write_good_saf;
+    const Writer forces = write_good_forces;
+    const Role S = Role::saf;
+    const Role F = Role::forces;
+    constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+    constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
+    const auto filled_in = [](Writer good, std::string entry, std::string after, char fill,
+                              std::uint64_t count) {
+        return Writer([=](const fs::path& path) {
+            good(path);
+            fill_within(path, entry, after, fill, count);
+        });
+    };
+    std::vector<BadInput> cases;
+    for (const std::size_t mebibytes : {1, 4}) {
+        cases.push_back(
+            {"one " + std::to_string(mebibytes) + " MiB shared string in 2,000 SAF cells",
+             S,
+             with_shared_string_in_cells(mebibytes * MIB, 2000),
+             Outcome::succeeds,
+             {},
+             GOOD_FORCE_ROWS});
+    }
+    cases.push_back({"a 3 GiB SAF part that nothing reads",
+                     S,
+                     [=](const fs::path& path) {
+                         saf(path);
+                         put_filled(path, "customXml/item1.xml", {"", '\0', 3 * GIB, ""});
+                     },
+                     Outcome::succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
+    cases.push_back({"3 GiB of blanks inside a SAF sheet",
+                     S,
+                     filled_in(saf, SAF_MEMBER_SHEET, "<sheetData>", ' ', 3 * GIB),
+                     Outcome::clear_failure,
+                     {SAF_MEMBER_SHEET, "decompression bomb"}});
+    // Within the caps (83 to 1, under 100 to 1) and 20 MB on disk: the sheet's 1.5 GiB are held
+    // whole while it is parsed.
+    cases.push_back({"1.5 GiB of sparse letters in a comment of a SAF sheet",
+                     S,
+                     [=](const fs::path& path) {
+                         saf(path);
+                         std::string pattern(MIB, ' ');
+                         const std::string letters = random_letters(MIB);
+                         for (std::size_t i = 0; i < MIB; i += 200) pattern[i] = letters[i];
+                         const std::string sheet = checks::entry_text(path, SAF_MEMBER_SHEET);
+                         const std::size_t at = sheet.find("<sheetData>") + 11;
+                         put_filled(path, SAF_MEMBER_SHEET,
+                                    {sheet.substr(0, at) + "<!--", ' ', 3 * GIB / 2,
+                                     "-->" + sheet.substr(at), pattern});
+                     },
+                     Outcome::succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
+    cases.push_back({"a 3 GiB shared string in the forces workbook",
+                     F,
+                     filled_in(forces, SHARED_STRINGS, "<t>", 'a', 3 * GIB),
+                     Outcome::clear_failure,
+                     {SHARED_STRINGS, "decompression bomb"}});
+    cases.push_back({"thirty SAF entries sharing one 256 MiB local entry",
+                     S,
+                     with_overlapping_entries(
+                         [=](const fs::path& path) {
+                             saf(path);
+                             put_filled(path, "xl/media/big.bin", {"", '\0', 256 * MIB, ""});
+                         },
+                         "xl/media/big.bin", 30, false),
+                     Outcome::not_a_workbook,
+                     {}});
+    // Names and values of tens of megabytes that deflate no better than letters do: no cap on the
+    // ratio stops them, so the parser meets them whole.
+    constexpr std::size_t LONG_TEXT = 60 * MIB;
+    cases.push_back({"a 60 MiB element name in the forces sheet",
+                     F,
+                     replaced(forces, SECTIONS_SHEET, "<sheetData>",
+                              "<sheetData><" + random_letters(LONG_TEXT) + "/>"),
+                     Outcome::succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
+    cases.push_back({"a 60 MiB attribute value in the forces sheet",
+                     F,
+                     replaced(forces, SECTIONS_SHEET, "<sheetData>",
+                              "<sheetData><x v=\"" + random_letters(LONG_TEXT) + "\"/>"),
+                     Outcome::succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
+    cases.push_back(
+        {"a 60 MiB text in a forces cell",
+         F,
+         replaced(forces, SHARED_STRINGS, ">M1<", ">M1" + random_letters(LONG_TEXT) + "<"),
+         Outcome::succeeds,
+         {},
+         0});
+    cases.push_back({"a chain of 60,000 parts from the combination sheet",
+                     S,
+                     [](const fs::path& path) { write_saf_with_part_chain(path, true, 60000); },
+                     Outcome::succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
+    cases.push_back({"a chain of 60,000 parts from the material sheet",
+                     S,
+                     [](const fs::path& path) { write_saf_with_part_chain(path, false, 60000); },
+                     Outcome::succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
+    for (const std::size_t sheets : {4000, 20000}) {
+        cases.push_back(
+            {corvenna::with_thousands(static_cast<std::int64_t>(sheets)) +
+                 " more sheets with a table each",
+             S,
+             [sheets](const fs::path& path) { write_saf_with_many_sheets(path, sheets); },
+             Outcome::succeeds,
+             {},
+             GOOD_FORCE_ROWS});
+    }
+    return cases;
+}
+
+}  // namespace
+
+const std::vector<BadInput>& sweep_catalogue() {
+    static const std::vector<BadInput> cases = build_sweep_catalogue();
+    return cases;
+}
 
 void write_good_saf(const fs::path& path) {
     fixtures::write_workbook(path, fixtures::saf_workbook(saf_model()));

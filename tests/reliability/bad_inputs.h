@@ -40,6 +40,17 @@ inline constexpr std::int64_t GOOD_FORCE_ROWS = 30;
 /// Every bad input, SAF and forces cases mixed.
 const std::vector<BadInput>& catalogue();
 
+/// The hostile inputs at full size (up to 50 MB on disk, some inflating to gigabytes): too large
+/// and slow for the tests, they are what scripts/hostile-sweep.sh measures a run on.
+const std::vector<BadInput>& sweep_catalogue();
+
+/// The good SAF whose combination sheet (which a run deletes) or material sheet (which it keeps)
+/// leads, through its relationships, to the first of `length` parts, each leading to the next.
+void write_saf_with_part_chain(const std::filesystem::path& path, bool from_deleted_sheet,
+                               std::size_t length);
+/// The good SAF with `count` more worksheets ("Extra1", ...), each with a table of its own.
+void write_saf_with_many_sheets(const std::filesystem::path& path, std::size_t count);
+
 /// The good inputs the bad ones are made from: a small SAF model and its member forces.
 void write_good_saf(const std::filesystem::path& path);
 void write_good_forces(const std::filesystem::path& path);

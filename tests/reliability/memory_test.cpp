@@ -12,124 +12,30 @@
 
 #include "bad_inputs.h"
 #include "common/format.h"
+#include "filled_part.h"
 #include "support/package_checks.h"
 #include "support/package_edit.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "under_sanitizer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using badinput::UNDER_ASAN;
 using corvenna::path_text;
 
 // Far under the machine's memory, and above what a run on a good pair needs.
 constexpr const char* ADDRESS_SPACE_KB = "1048576";  // 1 GiB
 constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
 
-// The bytes of a part made as libzip reads them: `head`, `count` copies of `fill`, `tail`.
-struct Generated {
-    std::string head;
-    char fill = ' ';
-    std::uint64_t count = 0;
-    std::string tail;
-    std::uint64_t at = 0;
-    bool scattered_breaks = false;  ///< line breaks strewn over the fill
-    std::uint64_t random = 1;
-    zip_error_t error{};  ///< never set: making the bytes cannot fail
-
-    std::uint64_t size() const { return head.size() + count + tail.size(); }
-
-    zip_int64_t read(char* data, std::uint64_t capacity) {
-        std::uint64_t put = 0;
-        while (put < capacity && at < size()) {
-            const std::uint64_t left = capacity - put;
-            std::uint64_t n = 0;
-            if (at < head.size()) {
-                n = std::min<std::uint64_t>(left, head.size() - at);
-                std::memcpy(data + put, head.data() + at, n);
-            } else if (at < head.size() + count) {
-                n = std::min<std::uint64_t>(left, head.size() + count - at);
-                std::memset(data + put, fill, n);
-                if (scattered_breaks) {
-                    // About one line break in 128 bytes, never at the same distance: no longer
-                    // repeats for deflate to find, so the part stays within the ratio cap.
-                    for (std::uint64_t i = 0; i < n; ++i) {
-                        random = random * 6364136223846793005u + 1442695040888963407u;
-                        if ((random >> 57) == 0) data[put + i] = '\n';
-                    }
-                }
-            } else {
-                const std::uint64_t from = at - head.size() - count;
-                n = std::min<std::uint64_t>(left, tail.size() - from);
-                std::memcpy(data + put, tail.data() + from, n);
-            }
-            put += n;
-            at += n;
-        }
-        return static_cast<zip_int64_t>(put);
-    }
-};
-
-zip_int64_t generated_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    auto* part = static_cast<Generated*>(state);
-    switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            part->at = 0;
-            part->random = 1;
-            return 0;
-        case ZIP_SOURCE_READ:
-            return part->read(static_cast<char*>(data), length);
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* stat = static_cast<zip_stat_t*>(data);
-            zip_stat_init(stat);
-            stat->size = part->size();
-            stat->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&part->error, data, length);
-        case ZIP_SOURCE_FREE:
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default:
-            return -1;
-    }
-}
-
-// Replaces (or adds) `entry` of the package at `xlsx` by `part`, deflated as it is made.
-void put_generated(const fs::path& xlsx, const std::string& entry, Generated part) {
-    int error = 0;
-    zip_t* archive = zip_open(path_text(xlsx).c_str(), 0, &error);
-    if (archive == nullptr) throw std::runtime_error("cannot open " + path_text(xlsx));
-    zip_source_t* source = zip_source_function(archive, generated_source, &part);
-    const zip_int64_t index = source == nullptr ? -1
-                                                : zip_file_add(archive, entry.c_str(), source,
-                                                               ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    // Strewn line breaks deflate slowly at the usual level, and about as well at the fastest.
-    if (index < 0 ||
-        (part.scattered_breaks &&
-         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) !=
-             0) ||
-        zip_close(archive) != 0) {
-        zip_discard(archive);
-        throw std::runtime_error("cannot write " + entry + " into " + path_text(xlsx));
-    }
-}
-
-// `entry` of the good package at `xlsx` with `count` copies of `fill` put in after `after`.
-void inflate_within(const fs::path& xlsx, const std::string& entry, const std::string& after,
-                    char fill, std::uint64_t count, bool scattered_breaks = false) {
-    const std::string text = checks::entry_text(xlsx, entry);
-    const std::size_t at = text.find(after);
-    if (at == std::string::npos) throw std::runtime_error(entry + " does not hold " + after);
-    Generated part{text.substr(0, at + after.size()), fill, count, text.substr(at + after.size())};
-    part.scattered_breaks = scattered_breaks;
-    put_generated(xlsx, entry, std::move(part));
+// Runs corvenna-cli with `args` under the address-space limit.
+testsupport::ProcessResult run_limited(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {
+        "-c", std::string("ulimit -v ") + ADDRESS_SPACE_KB + " && exec \"$0\" \"$@\"",
+        CORVENNA_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    return testsupport::run_program("/bin/sh", all);
 }
 
 struct MemoryCase {
@@ -139,18 +45,6 @@ struct MemoryCase {
     std::vector<std::string> message;  ///< besides the file's path
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UNDER_ASAN = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UNDER_ASAN = true;
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
-
 TEST(MemoryLimit, GigabyteInputsEndInAClearFailureWithinTheLimit) {
     if (UNDER_ASAN)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
@@ -158,19 +52,14 @@ TEST(MemoryLimit, GigabyteInputsEndInAClearFailureWithinTheLimit) {
         {"1.5 GiB of blanks inside a SAF sheet",
          true,
          [](const fs::path& path) {
-             inflate_within(path, "xl/worksheets/sheet4.xml", "<sheetData>", ' ', GIB + GIB / 2);
+             badinput::fill_within(path, "xl/worksheets/sheet4.xml", "<sheetData>", ' ',
+                                   GIB + GIB / 2);
          },
          {"xl/worksheets/sheet4.xml", "decompression bomb"}},
-        {"a 1.5 GiB entry the run only copies",
-         true,
-         [](const fs::path& path) {
-             put_generated(path, "xl/media/image1.bin", {"", '\0', GIB + GIB / 2, ""});
-         },
-         {"xl/media/image1.bin", "decompression bomb"}},
         {"a 1.5 GiB shared string in the forces workbook",
          false,
          [](const fs::path& path) {
-             inflate_within(path, "xl/sharedStrings.xml", "<t>", 'a', GIB + GIB / 2);
+             badinput::fill_within(path, "xl/sharedStrings.xml", "<t>", 'a', GIB + GIB / 2);
          },
          {"xl/sharedStrings.xml", "decompression bomb"}},
     };
@@ -185,10 +74,8 @@ TEST(MemoryLimit, GigabyteInputsEndInAClearFailureWithinTheLimit) {
         badinput::write_good_forces(forces);
         c.make(c.saf ? saf : forces);
         EXPECT_LT(fs::file_size(c.saf ? saf : forces), std::uintmax_t{32} << 20);
-        const testsupport::ProcessResult run = testsupport::run_program(
-            "/bin/sh",
-            {"-c", std::string("ulimit -v ") + ADDRESS_SPACE_KB + " && exec \"$0\" \"$@\"",
-             CORVENNA_CLI, path_text(saf), path_text(forces), path_text(out)});
+        const testsupport::ProcessResult run =
+            run_limited({path_text(saf), path_text(forces), path_text(out)});
         EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
         const std::string said = run.out + run.err;
         EXPECT_NE(said.find(path_text(c.saf ? saf : forces)), std::string::npos) << said;
@@ -203,11 +90,44 @@ TEST(MemoryLimit, GigabyteInputsEndInAClearFailureWithinTheLimit) {
     const fs::path forces = dir.file("good Forces.xlsx");
     badinput::write_good_saf(saf);
     badinput::write_good_forces(forces);
-    const testsupport::ProcessResult good = testsupport::run_program(
-        "/bin/sh", {"-c", std::string("ulimit -v ") + ADDRESS_SPACE_KB + " && exec \"$0\" \"$@\"",
-                    CORVENNA_CLI, path_text(saf), path_text(forces),
-                    path_text(dir.file("good combined.xlsx"))});
+    const testsupport::ProcessResult good =
+        run_limited({path_text(saf), path_text(forces), path_text(dir.file("good combined.xlsx"))});
     EXPECT_EQ(good.exit_code, 0) << good.out << good.err;
+}
+
+// An entry that nothing reads, 3 GiB inflated in a SAF file of 3 MB, is no bomb to the run: it
+// goes into the output as its compressed bytes, never inflated (which the limit would not allow),
+// and the output passes the check, which reads it no more than the run.
+TEST(MemoryLimit, AnEntryOnlyCopiedIsNeverInflated) {
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    const testsupport::TempDir dir;
+    const fs::path saf = dir.file("Tower SAF.xlsx");
+    const fs::path forces = dir.file("Tower Forces.xlsx");
+    const fs::path out = dir.file("combined.xlsx");
+    badinput::write_good_saf(saf);
+    badinput::write_good_forces(forces);
+    const badinput::FilledPart part{"", '\0', 3 * GIB, ""};
+    const std::uint32_t crc = badinput::put_filled(saf, "customXml/item1.xml", part);
+    const std::uintmax_t compressed = fs::file_size(saf);
+    EXPECT_LT(fs::file_size(saf), std::uintmax_t{4} << 20);
+
+    const testsupport::ProcessResult run =
+        run_limited({path_text(saf), path_text(forces), path_text(out)});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    int error = 0;
+    zip_t* archive = zip_open(path_text(out).c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat(archive, "customXml/item1.xml", 0, &stat), 0);
+    EXPECT_EQ(stat.size, part.size());
+    EXPECT_LT(stat.comp_size, compressed);
+    EXPECT_EQ(stat.crc, crc);
+    EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+    zip_discard(archive);
+
+    const testsupport::ProcessResult check = run_limited({"check", path_text(out)});
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
 }
 
 // The run, under the address-space limit, on a pair whose SAF file was changed by `make`: it
@@ -268,11 +188,22 @@ TEST(MemoryLimit, ATextManyCellsShowIsHeldOnce) {
 TEST(MemoryLimit, ASheetsBytesOutsideItsCellsAreNotHeld) {
     if (UNDER_ASAN)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-    // 1.2 GiB of white space between the rows of the member sheet, within the caps (it deflates
+    // 1.25 GiB of white space between the rows of the member sheet, within the caps (it deflates
     // about 50 to 1): more than the limit if the part were held whole while its rows are read.
     const testsupport::TempDir dir;
     expect_run_within_limit(dir, "white space", [](const fs::path& saf) {
-        inflate_within(saf, "xl/worksheets/sheet4.xml", "<sheetData>", ' ', GIB + GIB / 5, true);
+        // About one line break in 128 bytes, never at the same distance within a mebibyte: no
+        // repeats near enough for deflate to find, so the part stays within the ratio cap.
+        std::string breaks(std::size_t{1} << 20, ' ');
+        std::uint64_t random = 1;
+        for (char& c : breaks) {
+            random = random * 6364136223846793005u + 1442695040888963407u;
+            if ((random >> 57) == 0) c = '\n';
+        }
+        const std::string sheet = checks::entry_text(saf, "xl/worksheets/sheet4.xml");
+        const std::size_t at = sheet.find("<sheetData>") + std::string_view("<sheetData>").size();
+        badinput::put_filled(saf, "xl/worksheets/sheet4.xml",
+                             {sheet.substr(0, at), ' ', GIB + GIB / 4, sheet.substr(at), breaks});
     });
     const fs::path out = dir.file("white space combined.xlsx");
     EXPECT_LT(checks::entry_text(out, "xl/worksheets/sheet4.xml").size(), std::size_t{1} << 20);

@@ -1,7 +1,11 @@
 // Loading and saving another writer's workbook without edits: every value, style reference,
 // table and sheet setting survives, parts we did not edit byte for byte.
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <stdexcept>
+
+#include "common/format.h"
 #include "shared_strings/shared_string_save.h"
 #include "support/fixtures.h"
 #include "support/package_checks.h"
@@ -47,6 +51,51 @@ std::vector<std::string> cell_styles(const std::string& xml) {
 }
 
 bool is_worksheet(const std::string& name) { return name.starts_with("xl/worksheets/sheet"); }
+
+// An entry as the package stores it: its data still compressed, and its directory facts.
+struct StoredEntry {
+    std::string data;
+    zip_uint16_t method = 0;
+    zip_uint32_t crc = 0;
+    zip_uint64_t size = 0;
+    bool operator==(const StoredEntry&) const = default;
+};
+
+StoredEntry stored_entry(const std::filesystem::path& xlsx, const std::string& name) {
+    int error = 0;
+    zip_t* archive = zip_open(corvenna::path_text(xlsx).c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) throw std::runtime_error("cannot open " + corvenna::path_text(xlsx));
+    StoredEntry entry;
+    zip_stat_t stat;
+    zip_file_t* file = nullptr;
+    if (zip_stat(archive, name.c_str(), 0, &stat) == 0 &&
+        (file = zip_fopen(archive, name.c_str(), ZIP_FL_COMPRESSED)) != nullptr) {
+        entry = {std::string(stat.comp_size, '\0'), stat.comp_method, stat.crc, stat.size};
+        const zip_int64_t n = zip_fread(file, entry.data.data(), stat.comp_size);
+        if (n != static_cast<zip_int64_t>(stat.comp_size)) entry.data.clear();
+        zip_fclose(file);
+    }
+    zip_discard(archive);
+    if (file == nullptr) throw std::runtime_error("no entry " + name);
+    return entry;
+}
+
+// Adds an entry holding `bytes`, stored or deflated by zlib at level 9 (which the program's own
+// deflater never matches byte for byte).
+void add_entry(const std::filesystem::path& xlsx, const std::string& name, const std::string& bytes,
+               zip_int32_t method) {
+    int error = 0;
+    zip_t* archive = zip_open(corvenna::path_text(xlsx).c_str(), 0, &error);
+    if (archive == nullptr) throw std::runtime_error("cannot open " + corvenna::path_text(xlsx));
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index =
+        source == nullptr ? -1 : zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0 || zip_set_file_compression(archive, index, method, 9) != 0 ||
+        zip_close(archive) != 0) {
+        zip_discard(archive);
+        throw std::runtime_error("cannot add " + name);
+    }
+}
 
 TEST(RoundTrip, AnotherWritersWorkbookComesBackPartByPart) {
     TempDir dir;
@@ -104,6 +153,50 @@ TEST(RoundTrip, SheetsWithoutSharedStringsGoBackByteForByte) {
     for (const std::string& name : entries) {
         SCOPED_TRACE(name);
         EXPECT_EQ(checks::entry_text(out, name), checks::entry_text(in, name));
+    }
+}
+
+// Parts that nothing reads (an image, another program's part, the theme) and parts read but not
+// changed (the relationships and the table of the edited sheet) go across as the bytes the input
+// stores, never inflated or deflated again: method, checksum and sizes too. A save over the
+// loaded file itself still finds them, as the workbook holds the package in memory.
+TEST(RoundTrip, PartsThatGoBackAsReadKeepTheirCompressedBytes) {
+    TempDir dir;
+    const auto in = dir.file("saf ünread.xlsx");
+    fixtures::write_workbook(in, rich_workbook(false));
+    std::string image(200000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7919 % 251);
+    add_entry(in, "xl/media/image1.png", image, ZIP_CM_STORE);
+    testsupport::edit_entry_text(in, "[Content_Types].xml", "<Default ",
+                                 "<Default Extension=\"png\" ContentType=\"image/png\"/><Default ");
+    std::string custom = "<?xml version=\"1.0\"?><items>";
+    for (int i = 0; i < 20000; ++i) custom += "<item n=\"" + std::to_string(i) + "\"/>";
+    add_entry(in, "customXml/item1.xml", custom + "</items>", ZIP_CM_DEFLATE);
+    const std::vector<std::string> unread = {"xl/media/image1.png",
+                                             "customXml/item1.xml",
+                                             "xl/theme/theme1.xml",
+                                             "docProps/core.xml",
+                                             "xl/worksheets/_rels/sheet4.xml.rels",
+                                             "xl/tables/table4.xml"};
+    std::vector<StoredEntry> before;
+    for (const std::string& name : unread) before.push_back(stored_entry(in, name));
+
+    for (const bool over_itself : {false, true}) {
+        SCOPED_TRACE(over_itself ? "saved over the loaded file" : "saved to another file");
+        const auto out = over_itself ? in : dir.file("saf out.xlsx");
+        auto book = xlsx::Workbook::load(in);
+        book.sheet("StructuralCurveMember").set_value(2, 1, std::string("edited"));
+        book.save(out);
+        for (std::size_t i = 0; i < unread.size(); ++i) {
+            SCOPED_TRACE(unread[i]);
+            const StoredEntry after = stored_entry(out, unread[i]);
+            EXPECT_EQ(after.method, before[i].method);
+            EXPECT_EQ(after.crc, before[i].crc);
+            EXPECT_EQ(after.size, before[i].size);
+            EXPECT_TRUE(after.data == before[i].data) << "the compressed bytes differ";
+        }
+        EXPECT_EQ(checks::entry_text(out, "xl/media/image1.png"), image);
+        EXPECT_TRUE(checks::package_consistent(out));
     }
 }
 

@@ -74,6 +74,23 @@ void ContentTypes::remove_override(std::string_view part) {
     }
 }
 
+void ContentTypes::remove_overrides(const std::set<std::u32string>& parts) {
+    pugi::xml_node root = doc_.document_element();
+    bool removed = false;
+    for (pugi::xml_node node = root.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (detail::has_local_name(node, "Override") &&
+            parts.contains(detail::case_key(override_part(node)))) {
+            root.remove_child(node);
+            removed = true;
+        }
+        node = next;
+    }
+    if (!removed) return;
+    changed_ = true;
+    index();
+}
+
 void ContentTypes::ensure_default(std::string_view extension, const std::string& type) {
     if (defaults_.contains(detail::case_key(extension))) return;
     pugi::xml_node root = doc_.document_element();

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <pugixml.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,8 @@ public:
     void set_override(std::string_view part, const std::string& type);
     /// Removes the Override of a part, if any.
     void remove_override(std::string_view part);
+    /// Removes, in one pass, the Overrides of every part whose detail::case_key is in `parts`.
+    void remove_overrides(const std::set<std::u32string>& parts);
     /// Adds a Default for an extension ("rels") unless one is there.
     void ensure_default(std::string_view extension, const std::string& type);
 

@@ -93,7 +93,9 @@ std::vector<std::string> read_part_rows(const SheetPartXml& xml, const std::stri
 }  // namespace detail
 
 WorkbookRows::WorkbookRows(const std::filesystem::path& path)
-    : zip_(path), map_(read_package_map(zip_)), file_(corvenna::path_text(path)) {}
+    : zip_(path), map_(read_package_map(zip_)), file_(corvenna::path_text(path)) {
+    for (const SheetEntry& entry : map_.sheets) sheet_by_name_.insert_or_assign(entry.name, &entry);
+}
 
 WorkbookRows::~WorkbookRows() = default;
 
@@ -122,10 +124,8 @@ std::vector<std::string> WorkbookRows::read_tuned(std::string_view sheet_name,
                                                   const RowCallback& on_row,
                                                   const SizeHint& on_size,
                                                   const detail::SegmentTuning& tuning) const {
-    const SheetEntry* sheet = nullptr;
-    for (const SheetEntry& entry : map_.sheets) {
-        if (entry.name == sheet_name) sheet = &entry;
-    }
+    const auto found = sheet_by_name_.find(sheet_name);
+    const SheetEntry* sheet = found != sheet_by_name_.end() ? found->second : nullptr;
     if (sheet == nullptr) {
         throw FormatError(file_ + ": the workbook has no sheet named '" + std::string(sheet_name) +
                           "'");

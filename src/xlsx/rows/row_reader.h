@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xlsx/package/package_map.h"
@@ -78,6 +79,9 @@ private:
 
     ZipReader zip_;
     PackageMap map_;
+    /// The sheets of `map_` by name, so that reading each of thousands of sheets finds its own
+    /// without a scan.
+    std::unordered_map<std::string_view, const SheetEntry*> sheet_by_name_;
     std::string file_;
     mutable bool shared_read_ = false;
     mutable std::vector<std::string> shared_;

@@ -79,6 +79,12 @@ bool ExpatParser::aborted() const noexcept {
 std::string ExpatParser::error_text() const { return XML_ErrorString(XML_GetErrorCode(parser_)); }
 
 void PieceFeeder::feed(std::string_view piece, bool last) {
+    // A whole part given at once goes on as pieces would, so that a long token in it goes on in
+    // stretches that double too rather than in bites.
+    while (last && piece.size() > PIECE_STRETCH_MAX) {
+        feed(piece.substr(0, PIECE_STRETCH_MAX), false);
+        piece.remove_prefix(PIECE_STRETCH_MAX);
+    }
     if (!held_.empty()) {
         const std::size_t tag_end = last ? piece.size() : piece.find('>');
         if (tag_end == std::string_view::npos) return hold(piece);

@@ -86,11 +86,37 @@ zip_t* open_archive(zip_source_t* source, zip_error_t& error, const std::filesys
 // ZipReader
 
 struct ZipReader::Handle {
+    std::string bytes;  ///< the package, when the reader holds it in memory
     zip_t* archive = nullptr;
     ~Handle() {
         if (archive != nullptr) zip_discard(archive);
     }
 };
+
+namespace {
+
+// The whole content of a file, read through the file-system seam's opening (so that a folder or
+// FIFO is refused before it is opened); the file is closed again before this returns.
+std::string read_whole_file(const std::filesystem::path& path) {
+    std::FILE* file = io::open_for_reading(path);  // throws IoError
+    std::string bytes;
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+    if (!size_error) bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) {
+        const std::string text = std::system_category().message(error);
+        throw io::IoError("Cannot read " + corvenna::path_text(path) + ": " + text, text);
+    }
+    return bytes;
+}
+
+}  // namespace
 
 ZipReader::ZipReader(const std::filesystem::path& path)
     : handle_(std::make_unique<Handle>()), path_(path) {
@@ -113,22 +139,43 @@ ZipReader::ZipReader(const std::filesystem::path& path)
 }
 
 ZipReader::ZipReader(std::string_view bytes, const std::filesystem::path& name)
-    : handle_(std::make_unique<Handle>()), path_(name) {
+    : ZipReader(std::make_unique<Handle>(), name) {
+    open_in_memory(bytes);
+}
+
+ZipReader ZipReader::held_in_memory(const std::filesystem::path& path) {
+    auto handle = std::make_unique<Handle>();
+    handle->bytes = read_whole_file(path);
+    ZipReader reader(std::move(handle), path);
+    reader.open_in_memory(reader.handle_->bytes);
+    return reader;
+}
+
+ZipReader::ZipReader(std::unique_ptr<Handle> handle, const std::filesystem::path& name)
+    : handle_(std::move(handle)), path_(name) {}
+
+void ZipReader::open_in_memory(std::string_view bytes) {
     zip_error_t error;
+    // libzip takes no bytes at all for an archive without entries; an empty file is no package.
+    if (bytes.empty()) {
+        zip_error_init_with_code(&error, ZIP_ER_NOZIP);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw NotZipError(corvenna::path_text(path_) + " is not a ZIP package: " + text);
+    }
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (source == nullptr) {  // only when memory runs out
         zip_error_fini(&error);
         throw std::bad_alloc();
     }
-    handle_->archive = open_archive(source, error, name);
+    handle_->archive = open_archive(source, error, path_);
     read_entry_names(bytes.size());
 }
 
 void ZipReader::read_entry_names(std::uint64_t archive_bytes) {
     const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
     names_.reserve(static_cast<std::size_t>(count));
-    std::unordered_set<std::string_view> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name =
             zip_get_name(handle_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
@@ -137,11 +184,11 @@ void ZipReader::read_entry_names(std::uint64_t archive_bytes) {
                               ": unreadable entry name: " + archive_message(handle_->archive));
         }
         // Readers would see different parts under one name; no writer produces such a package.
-        if (!seen.insert(name).second) {
+        if (named_.contains(name)) {
             throw FormatError(corvenna::path_text(path_) + ": the package holds the entry " + name +
                               " twice");
         }
-        names_.emplace_back(name);
+        named_.insert(names_.emplace_back(name));
     }
     // Entries that share their bytes (an overlap bomb: many directory entries that lead to one
     // large local entry) claim, together, more bytes than the file holds; so do entries whose
@@ -174,12 +221,7 @@ ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
-bool ZipReader::contains(std::string_view name) const noexcept {
-    for (const auto& n : names_) {
-        if (n == name) return true;
-    }
-    return false;
-}
+bool ZipReader::contains(std::string_view name) const noexcept { return named_.contains(name); }
 
 std::uint64_t ZipReader::declared_size(std::string_view name) const noexcept {
     if (!handle_ || handle_->archive == nullptr) return 0;
@@ -191,6 +233,22 @@ std::uint64_t ZipReader::declared_size(std::string_view name) const noexcept {
     }
     return stat.size;
 }
+
+bool ZipReader::copies_compressed(std::string_view name) const noexcept {
+    if (!handle_ || handle_->archive == nullptr) return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if (zip_stat(handle_->archive, std::string(name).c_str(), ZIP_FL_ENC_RAW, &stat) != 0 ||
+        (stat.valid & needed) != needed || stat.encryption_method != ZIP_EM_NONE) {
+        return false;
+    }
+    return (stat.comp_method == ZIP_CM_STORE && stat.size == stat.comp_size) ||
+           (stat.comp_method == ZIP_CM_DEFLATE && stat.comp_size > 0);
+}
+
+zip_t* ZipReader::archive() const noexcept { return handle_ ? handle_->archive : nullptr; }
 
 void ZipReader::stream(std::string_view name, const std::function<void(std::string_view)>& sink,
                        std::size_t chunk_size) const {

@@ -14,6 +14,7 @@
 #include "io/file_system.h"
 #include "io/save_file.h"
 #include "xlsx/errors.h"
+#include "xlsx/zip/zip_reader.h"
 
 namespace xlsx {
 
@@ -25,6 +26,9 @@ namespace {
 struct StreamSource {
     ZipWriter::ChunkProducer next;
     std::unique_ptr<BlockDeflater> deflater;  ///< set for a deflated entry; it pulls `next`
+    bool deflated = false;
+    std::uint64_t size = 0;  ///< of a deflated entry, once finished
+    std::uint32_t crc = 0;
     std::string buffer;
     std::size_t offset = 0;
     bool finished = false;
@@ -34,7 +38,17 @@ struct StreamSource {
     StreamSource() { zip_error_init(&error); }
     ~StreamSource() { zip_error_fini(&error); }
 
-    bool pull() { return deflater ? deflater->next(buffer) : next(buffer); }
+    bool pull() {
+        if (!deflater) return next(buffer);
+        if (deflater->next(buffer)) return true;
+        // A finished entry keeps only its size and checksum: the deflater's buffers would stay
+        // until the archive is closed, for every one of many thousands of entries.
+        size = deflater->size();
+        crc = deflater->crc();
+        deflater.reset();
+        next = nullptr;
+        return false;
+    }
 };
 
 zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -75,14 +89,14 @@ zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_so
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
-            if (src->deflater) {
+            if (src->deflated) {
                 // Before the entry is written only the method is known; libzip asks again after.
                 st->valid |= ZIP_STAT_COMP_METHOD;
                 st->comp_method = ZIP_CM_DEFLATE;
                 if (src->finished) {
                     st->valid |= ZIP_STAT_SIZE | ZIP_STAT_CRC;
-                    st->size = src->deflater->size();
-                    st->crc = src->deflater->crc();
+                    st->size = src->size;
+                    st->crc = src->crc;
                 }
             }
             return sizeof(zip_stat_t);
@@ -104,6 +118,18 @@ zip_int64_t stream_callback(void* userdata, void* data, zip_uint64_t len, zip_so
 FormatError add_failure(const std::string& name, const std::filesystem::path& file, zip_t* za) {
     return FormatError("Cannot add " + name + " to " + corvenna::path_text(file) + ": " +
                        zip_error_strerror(zip_get_error(za)));
+}
+
+// Adds an entry whose data `source` gives (freed here when libzip does not take it); its index.
+zip_int64_t add_entry(zip_t* za, const std::string& name, zip_source_t* source,
+                      const std::filesystem::path& file) {
+    if (source == nullptr) throw add_failure(name, file, za);
+    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw add_failure(name, file, za);
+    }
+    return index;
 }
 
 // A deflated entry reaches libzip deflated already; libzip is told only the method, so that it
@@ -250,17 +276,42 @@ void ZipWriter::add_view(const std::string& name, std::string_view bytes, Compre
 void ZipWriter::add_stream(const std::string& name, ChunkProducer next, Compression compression) {
     auto& src = handle_->streams.emplace_back(std::make_unique<StreamSource>());
     src->next = std::move(next);
-    if (compression == Compression::deflate)
+    if (compression == Compression::deflate) {
         src->deflater = std::make_unique<BlockDeflater>(std::ref(src->next));
-    zip_source_t* source = zip_source_function(handle_->archive, stream_callback, src.get());
-    if (source == nullptr) throw add_failure(name, target_, handle_->archive);
-    const zip_int64_t index =
-        zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        throw add_failure(name, target_, handle_->archive);
+        src->deflated = true;
     }
+    const zip_int64_t index =
+        add_entry(handle_->archive, name,
+                  zip_source_function(handle_->archive, stream_callback, src.get()), target_);
     set_compression(handle_->archive, index, compression);
+}
+
+void ZipWriter::add_copy(const std::string& name, const ZipReader& from, std::string_view entry) {
+    zip_t* source_archive = from.archive();
+    const zip_int64_t index =
+        source_archive == nullptr
+            ? -1
+            : zip_name_locate(source_archive, std::string(entry).c_str(), ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (index < 0 ||
+        zip_stat_index(source_archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &stat) !=
+            0 ||
+        (stat.valid & ZIP_STAT_COMP_METHOD) == 0) {
+        throw FormatError("Cannot add " + name + " to " + corvenna::path_text(target_) + ": " +
+                          corvenna::path_text(from.path()) + " has no readable entry " +
+                          std::string(entry));
+    }
+    // The whole entry from its start: libzip hands its data over as stored, and the new entry
+    // takes the method, checksum and sizes of the old one.
+    const zip_int64_t added = add_entry(handle_->archive, name,
+                                        zip_source_zip(handle_->archive, source_archive,
+                                                       static_cast<zip_uint64_t>(index), 0, 0, -1),
+                                        target_);
+    // The same method as the data: libzip then copies it as it is (with its default it would
+    // deflate a stored entry).
+    if (zip_set_file_compression(handle_->archive, added, stat.comp_method, 0) != 0)
+        throw add_failure(name, target_, handle_->archive);
 }
 
 void ZipWriter::commit(const std::function<void(const std::filesystem::path&)>& check_written) {

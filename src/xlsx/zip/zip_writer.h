@@ -12,6 +12,8 @@
 
 namespace xlsx {
 
+class ZipReader;
+
 /// Compression of an entry written by ZipWriter; each level means the same for every entry.
 enum class Compression {
     store,    ///< no compression
@@ -34,6 +36,11 @@ public:
 
     /// Adds an entry holding bytes that the caller keeps until commit() (a part as read).
     void add_view(const std::string& name, std::string_view bytes, Compression compression);
+
+    /// Adds entry `entry` of `from` under `name` as its compressed bytes, never inflated: its
+    /// method, checksum and sizes as `from` stores them (which must hold it, see
+    /// ZipReader::copies_compressed, and stay open until commit()).
+    void add_copy(const std::string& name, const ZipReader& from, std::string_view entry);
 
     /// Produces an entry's bytes on demand during commit(). Producers are called on the thread
     /// that commits, one entry after the other in the order added: an entry's producer has

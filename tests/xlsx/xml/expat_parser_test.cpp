@@ -83,13 +83,14 @@ TEST(PieceFeeder, LongPiecesGoInBitesAndLongTextIsNotHeldWhole) {
     EXPECT_EQ(handed, 3 + xlsx::detail::PIECE_STRETCH_MAX + 1);
 }
 
-// A tag of megabytes (a long name or attribute value) goes on in stretches that double, so that
-// expat, which scans an unfinished token again whenever more of it comes, scans it a few times
-// and not once per bite: in 64 KB bites a 100 MB name took minutes.
+// A tag of megabytes (a long name or attribute value, a comment) goes on in stretches that
+// double, so that expat, which scans an unfinished token again whenever more of it comes, scans
+// it a few times and not once per bite: in 64 KB bites a 100 MB name took minutes. So it does in
+// pieces of any size, and in a part given whole.
 TEST(PieceFeeder, ALongTagGoesOnInStretchesThatDouble) {
     const std::size_t name_bytes = 16 * xlsx::detail::PIECE_STRETCH_MAX;
     const std::string part = "<a><b" + std::string(name_bytes, 'n') + "/><c/></a>";
-    for (const std::size_t piece_bytes : {std::size_t{4096}, std::size_t{1} << 18}) {
+    for (const std::size_t piece_bytes : {std::size_t{4096}, std::size_t{1} << 18, part.size()}) {
         SCOPED_TRACE(piece_bytes);
         std::vector<std::size_t> sizes;
         std::string handed;
