@@ -105,13 +105,15 @@ std::vector<SharedStringItem> read_items(std::string_view xml, const std::string
         static_cast<SstState*>(data)->expat->stop();
     });
 
-    detail::PieceFeeder feeder([&](std::string_view bite, bool last) {
-        if (expat.parse(bite, last)) return;
-        throw FormatError(
-            "The shared strings part " + part_name + " is not well-formed XML (line " +
-            std::to_string(expat.line()) + ", column " + std::to_string(expat.column()) +
-            "): " + (expat.aborted() ? "a document type declaration" : expat.error_text()));
-    });
+    detail::PieceFeeder feeder(
+        [&](std::string_view bite, bool last) {
+            if (expat.parse(bite, last)) return;
+            throw FormatError(
+                "The shared strings part " + part_name + " is not well-formed XML (line " +
+                std::to_string(expat.line()) + ", column " + std::to_string(expat.column()) +
+                "): " + (expat.aborted() ? "a document type declaration" : expat.error_text()));
+        },
+        &expat);
     feeder.feed(xml, true);
     return std::move(state.items);
 }

@@ -127,15 +127,17 @@ public:
         expat_.on_document_type(&SheetDataParser::on_doctype);
         // Fed as the row reader feeds it: in bites that end right after a '>'.
         std::uint64_t fed = 0;
-        PieceFeeder feeder([&](std::string_view bite, bool last) {
-            const std::uint64_t at = fed;
-            fed += bite.size();
-            // Without a position (a part that ends before its root element) the fault lies at
-            // the end.
-            if (!expat_.parse(bite, last))
-                cursor_.fail_xml(expat_.byte_index(fed), expat_.error_text());
-            keep_outside_rows(bite, at);
-        });
+        PieceFeeder feeder(
+            [&](std::string_view bite, bool last) {
+                const std::uint64_t at = fed;
+                fed += bite.size();
+                // Without a position (a part that ends before its root element) the fault lies at
+                // the end.
+                if (!expat_.parse(bite, last))
+                    cursor_.fail_xml(expat_.byte_index(fed), expat_.error_text());
+                keep_outside_rows(bite, at);
+            },
+            &expat_);
         pieces([&](std::string_view piece) { feeder.feed(piece, false); });
         feeder.feed({}, true);
         cursor_.end_document();

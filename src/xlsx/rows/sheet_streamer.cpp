@@ -80,7 +80,7 @@ SheetStreamer::SheetStreamer(std::string place, const std::vector<std::string>& 
                              std::function<void(RowBatch&)> hand_on)
     : cursor_(std::move(place), shared),
       hand_on_(std::move(hand_on)),
-      feeder_([this](std::string_view bite, bool last) { parse(bite, last); }) {
+      feeder_([this](std::string_view bite, bool last) { parse(bite, last); }, &expat_) {
     expat_.set_user_data(this);
     expat_.on_elements(Handlers::on_start, Handlers::on_end);
     expat_.on_text(Handlers::on_text);

@@ -109,6 +109,10 @@ std::string ExpatParser::error_text() const {
     return XML_ErrorString(XML_GetErrorCode(parser_));
 }
 
+bool PieceFeeder::parser_holds_long_token() const noexcept {
+    return parser_ != nullptr && parser_->held_bytes() > PIECE_STRETCH_MAX;
+}
+
 void PieceFeeder::feed(std::string_view piece, bool last) {
     // A whole part given at once goes on as pieces would, so that a long token in it goes on in
     // stretches that double too rather than in bites.
@@ -116,6 +120,21 @@ void PieceFeeder::feed(std::string_view piece, bool last) {
         feed(piece.substr(0, PIECE_STRETCH_MAX), false);
         piece.remove_prefix(PIECE_STRETCH_MAX);
     }
+    // A token with '>' inside (a comment, an attribute value) goes on in bites that end after a
+    // '>' as any part does, and expat scans it again from its start at each: while expat holds
+    // more than a stretch of one, pieces wait until they are as long as what it holds, so that
+    // the token costs a few scans of its length.
+    if (!gathered_.empty() || (!last && parser_holds_long_token())) {
+        gathered_.append(piece);
+        if (!last && gathered_.size() < parser_->held_bytes()) return;
+        const std::string gathered = std::move(gathered_);
+        gathered_.clear();
+        return feed_now(gathered, last);
+    }
+    feed_now(piece, last);
+}
+
+void PieceFeeder::feed_now(std::string_view piece, bool last) {
     if (!held_.empty()) {
         const std::size_t tag_end = last ? piece.size() : piece.find('>');
         if (tag_end == std::string_view::npos) return hold(piece);
@@ -159,7 +178,9 @@ void PieceFeeder::hold(std::string_view rest) {
 
 void PieceFeeder::in_bites(std::string_view piece, bool last, std::size_t bite_bytes) {
     do {
-        const std::string_view bite = piece.substr(0, bite_bytes);
+        // The rest at once while the parser holds a long token (see feed()).
+        const std::string_view bite =
+            piece.substr(0, parser_holds_long_token() ? piece.size() : bite_bytes);
         piece.remove_prefix(bite.size());
         bite_(bite, last && piece.empty());
     } while (!piece.empty());

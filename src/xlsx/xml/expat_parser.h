@@ -101,6 +101,8 @@ public:
     /// Line and column (1-based, 0-based) where expat stands.
     std::uint64_t line() const noexcept;
     std::uint64_t column() const noexcept;
+    /// The bytes of an unfinished token that expat holds after the last bite.
+    std::uint64_t held_bytes() const noexcept { return held_; }
     /// True when the refusal was stop() or a handler's stop of the parser.
     bool aborted() const noexcept;
     /// expat's words for the refusal.
@@ -129,21 +131,28 @@ public:
     static constexpr std::size_t BITE_BYTES = 64 * 1024;
     using Bite = std::function<void(std::string_view bite, bool last)>;
 
-    explicit PieceFeeder(Bite bite) : bite_(std::move(bite)) {}
+    /// `parser`, when given, is the one the bites go to: while it holds a long token, bites wait
+    /// until they are as long as what it holds (see feed()).
+    explicit PieceFeeder(Bite bite, const ExpatParser* parser = nullptr)
+        : bite_(std::move(bite)), parser_(parser) {}
 
     /// The next piece of the part; `last` ends it.
     void feed(std::string_view piece, bool last);
 
     /// True while a piece's end waits for the '>' of the next.
-    bool holding() const noexcept { return !held_.empty(); }
+    bool holding() const noexcept { return !held_.empty() || !gathered_.empty(); }
 
 private:
+    bool parser_holds_long_token() const noexcept;
+    void feed_now(std::string_view piece, bool last);
     void hold(std::string_view rest);
     void in_bites(std::string_view piece, bool last, std::size_t bite_bytes);
 
     Bite bite_;
-    std::string held_;     ///< the end of the last piece, after its last '>'
-    bool in_tag_ = false;  ///< whether what was held since the last '>' holds a '<'
+    const ExpatParser* parser_;
+    std::string gathered_;  ///< pieces that wait while the parser holds a long token
+    std::string held_;      ///< the end of the last piece, after its last '>'
+    bool in_tag_ = false;   ///< whether what was held since the last '>' holds a '<'
     /// Bytes held before they go on; doubled for each stretch of one tag that goes on.
     std::size_t stretch_limit_ = PIECE_STRETCH_MAX;
 };

@@ -116,17 +116,19 @@ void check_well_formed(std::string_view xml, const std::string& context) {
             stop.expat.stop();
         }
     });
-    PieceFeeder feeder([&](std::string_view bite, bool last) {
-        if (expat.parse(bite, last)) return;
-        // expat fails on an encoding it does not know after it told of the declaration.
-        if (stop.other_encoding) check_declared_encoding(*stop.other_encoding, context);
-        const std::string what =
-            expat.aborted() ? "a document type declaration" : expat.error_text();
-        // Without a position (a part that ends before its root element) the fault lies at the
-        // end.
-        throw FormatError(context + ": malformed XML at byte " +
-                          std::to_string(expat.byte_index(xml.size())) + ": " + what);
-    });
+    PieceFeeder feeder(
+        [&](std::string_view bite, bool last) {
+            if (expat.parse(bite, last)) return;
+            // expat fails on an encoding it does not know after it told of the declaration.
+            if (stop.other_encoding) check_declared_encoding(*stop.other_encoding, context);
+            const std::string what =
+                expat.aborted() ? "a document type declaration" : expat.error_text();
+            // Without a position (a part that ends before its root element) the fault lies at the
+            // end.
+            throw FormatError(context + ": malformed XML at byte " +
+                              std::to_string(expat.byte_index(xml.size())) + ": " + what);
+        },
+        &expat);
     feeder.feed(xml, true);
 }
 

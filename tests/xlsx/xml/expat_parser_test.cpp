@@ -249,9 +249,11 @@ struct Outcome {
 Outcome parse_part(const std::string& part, std::size_t piece_bytes, bool direct) {
     ExpatParser expat;
     bool parsed = true;
-    PieceFeeder feeder([&](std::string_view bite, bool last) {
-        if (parsed) parsed = expat.parse(bite, last);
-    });
+    PieceFeeder feeder(
+        [&](std::string_view bite, bool last) {
+            if (parsed) parsed = expat.parse(bite, last);
+        },
+        &expat);
     const auto give = [&](std::string_view piece, bool last) {
         if (!direct) return feeder.feed(piece, last);
         if (parsed) parsed = expat.parse(piece, last);
@@ -302,9 +304,6 @@ TEST(ExpatParser, ATokenLongerThanTheCapIsRefusedWhereverThePiecesEnd) {
         for (const std::uint64_t bytes : {TOKEN_BYTES_MAX, TOKEN_BYTES_MAX + 1}) {
             const std::string part = "<a>" + token(kind.kind, bytes, kind.gt) + "</a>";
             for (const auto& feeding : feedings) {
-                // A token with '>' inside goes to expat in the feeder's bites after each '>',
-                // which expat scans again from the token's start: slow at this length.
-                if (kind.gt && !feeding.direct) continue;
                 SCOPED_TRACE(std::string(kind.kind) + (kind.gt ? " with '>'" : "") + ", " +
                              std::to_string(bytes) + " bytes, " + feeding.how);
                 const Outcome outcome = parse_part(part, feeding.piece_bytes, feeding.direct);
@@ -322,12 +321,40 @@ TEST(ExpatParser, ATokenLongerThanTheCapIsRefusedWhereverThePiecesEnd) {
     }
 }
 
+// A long token with '>' inside (a comment, an attribute value), which the feeder cannot tell
+// from text, goes on in bites that grow with what expat holds of it, not in one bite per '>' or
+// per 64 KB, each of which expat would scan again from the token's start.
+TEST(PieceFeeder, BitesGrowWhileTheParserHoldsALongToken) {
+    using namespace tokens;
+    const std::string part = "<a>" + token("comment", TOKEN_BYTES_MAX - 1, true) + "</a>";
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "in 64 KB pieces");
+        ExpatParser expat;
+        std::size_t bites = 0;
+        bool parsed = true;
+        PieceFeeder feeder(
+            [&](std::string_view bite, bool last) {
+                ++bites;
+                parsed = parsed && expat.parse(bite, last);
+            },
+            &expat);
+        const std::size_t piece_bytes = whole ? part.size() : 64 * 1024;
+        for (std::size_t at = 0; at < part.size(); at += piece_bytes)
+            feeder.feed(std::string_view(part).substr(at, piece_bytes),
+                        at + piece_bytes >= part.size());
+        EXPECT_TRUE(parsed);
+        // 16 bites of 64 KB up to the first MiB, then about one per doubling (whole: one per MiB
+        // piece the part is given in, and the rest of each at once).
+        EXPECT_LE(bites, 40u);
+    }
+}
+
 // Text and CDATA come from expat in pieces, so they are read at any length; so is a part of
 // many tokens each under the cap.
 TEST(ExpatParser, TextOfAnyLengthIsNotCapped) {
     using namespace tokens;
     const std::string long_text(TOKEN_BYTES_MAX + TOKEN_BYTES_MAX / 2, 't');
-    const std::string under = token("comment", TOKEN_BYTES_MAX / 2, false);
+    const std::string under = token("comment", TOKEN_BYTES_MAX / 2, true);
     const std::string parts[] = {"<a>" + long_text + "</a>", "<a><![CDATA[" + long_text + "]]></a>",
                                  "<a>" + under + under + under + "</a>"};
     for (const std::string& part : parts) {
