@@ -1083,6 +1083,24 @@ std::vector<BadInput> build_sweep_catalogue() {
                               "<sheetData><x v=\"" + random_letters(LONG_TEXT) + "\"/>"),
                      Outcome::clear_failure,
                      {SECTIONS_SHEET, "longer than 16 MiB"}});
+    // Under the cap on one token, with a '>' every 1000 bytes where bites end: expat, which
+    // scans an unfinished token again whenever more of it comes, gets it in bites that grow.
+    cases.push_back({"three comments just under 16 MiB with '>' inside, in a SAF sheet",
+                     S,
+                     [=](const fs::path& path) {
+                         std::string comments;
+                         for (int i = 0; i < 3; ++i) {
+                             std::string letters = random_letters(16 * MIB - 8);
+                             for (std::size_t at = 500; at < letters.size(); at += 1000)
+                                 letters[at] = '>';
+                             comments += "<!--" + letters + "-->";
+                         }
+                         replaced(saf, SAF_MEMBER_SHEET, "<sheetData>",
+                                  "<sheetData>" + comments)(path);
+                     },
+                     Outcome::succeeds,
+                     {},
+                     GOOD_FORCE_ROWS});
     cases.push_back(
         {"a 60 MiB text in a forces cell",
          F,
