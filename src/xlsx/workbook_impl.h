@@ -138,6 +138,8 @@ struct WorksheetImpl {
     /// The part with its rows replaced by the placeholder, parsed from `skeleton` on first need
     /// and kept for edits.
     pugi::xml_document& document();
+    /// True once document() parsed the outline (`skeleton` is empty then).
+    bool document_parsed() const noexcept { return doc_ != nullptr; }
     /// `skeleton` parsed, with the placeholder in sheetData; throws FormatError naming
     /// `part_context` when it is no worksheet's.
     std::unique_ptr<pugi::xml_document> parse_skeleton(const std::string& part_context) const;

@@ -276,7 +276,13 @@ void Workbook::set_active_sheet(std::string_view name) {
     for (SheetSlot& slot : book.sheets) {
         if (!slot.entry.is_worksheet) continue;
         const bool active = slot.entry.name == name;
-        if (!active) {
+        if (!active && slot.sheet) {
+            // A sheet whose outline is not parsed and does not mention the attribute has no tab
+            // selected (parsing thousands of outlines to learn that would keep them all).
+            const WorksheetImpl& read = *slot.sheet->impl_;
+            if (!read.document_parsed() && read.skeleton.find("tabSelected") == std::string::npos)
+                continue;
+        } else if (!active) {
             // A part not parsed yet and not mentioning the attribute has no tab selected.
             const PackagePart* part = book.find_part(slot.entry.part);
             if (part == nullptr ||
