@@ -188,9 +188,7 @@ const std::string& Table::name() const { return impl_->name; }
 const std::string& Table::display_name() const { return impl_->display_name; }
 const std::string& Table::ref() const { return impl_->ref; }
 
-std::uint32_t Table::totals_row_count() const {
-    return impl_->totals_rows;
-}
+std::uint32_t Table::totals_row_count() const { return impl_->totals_rows; }
 
 void Table::set_ref(const std::string& ref) { impl_->set_ref(ref); }
 

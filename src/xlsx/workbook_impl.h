@@ -108,7 +108,7 @@ struct WorksheetImpl {
     WorkbookImpl* book = nullptr;
     std::string name;
     std::string part;
-    std::string context;     ///< "{file}: sheet '{name}'" for messages
+    std::string context;  ///< "{file}: sheet '{name}'" for messages
     /// The part without its rows, until document() parses it: a sheet that is only read keeps
     /// no document (a workbook of thousands of sheets would keep one each).
     std::string skeleton;
