@@ -740,6 +740,13 @@ std::vector<BadInput> build_catalogue() {
                      with_overlapping_entries(forces, SECTIONS_SHEET, 30),
                      not_a_workbook,
                      {}});
+    // One more directory entry over the small package root relationships: an overlap of a few
+    // hundred bytes is no less caught than a bomb.
+    cases.push_back({"one SAF entry sharing the local entry of the root relationships",
+                     S,
+                     with_overlapping_entries(saf, "_rels/.rels", 1),
+                     not_a_workbook,
+                     {}});
     for (const std::string ref : {"A1:XFE4", "A1:M1048577", "M4:A1"}) {
         cases.push_back({"member table range " + ref,
                          S,
