@@ -185,7 +185,7 @@ void check_table_range(std::string_view input, const Range& range) {
     }
     xlsx::TableImpl& table = *read;
     const pugi::xml_node columns_before =
-        xlsx::detail::child_named(table.doc.document_element(), "tableColumns");
+        xlsx::detail::child_named(table.definition().document_element(), "tableColumns");
     std::vector<std::string> kept_names;
     for (pugi::xml_node column : children_named(columns_before, "tableColumn"))
         kept_names.emplace_back(column.attribute("name").value());
@@ -200,11 +200,11 @@ void check_table_range(std::string_view input, const Range& range) {
     };
     const bool names_were_unique = unique(kept_names);
     const unsigned header_rows =
-        table.doc.document_element().attribute("headerRowCount").as_uint(1);
+        table.definition().document_element().attribute("headerRowCount").as_uint(1);
 
     if (!succeeds_or_fails_clearly(INPUT_FILE, [&] { table.set_ref(range_text(range)); })) return;
     const pugi::xml_document doc =
-        written_document(xlsx::detail::serialize_xml(table.doc), "table");
+        written_document(xlsx::detail::serialize_xml(table.definition()), "table");
     const pugi::xml_node root = doc.document_element();
     expect(std::string_view(root.attribute("ref").value()) == range_text(range) &&
                table.ref == range_text(range),

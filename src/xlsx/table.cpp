@@ -37,7 +37,7 @@ std::vector<pugi::xml_node> children_named(pugi::xml_node parent, std::string_vi
 // Makes the table's definition fit `range`: ref, auto-filter, sort state and one tableColumn per
 // column (names from the header row, unique in the table; surplus columns dropped).
 void apply_range(TableImpl& table, const CellRange& range) {
-    pugi::xml_node root = table.doc.document_element();
+    pugi::xml_node root = table.definition().document_element();
     const std::string ref = range_reference(range);
     detail::set_attribute(root, "ref", ref);
     const unsigned header_rows = root.attribute("headerRowCount").as_uint(1);
@@ -137,8 +137,10 @@ void apply_range(TableImpl& table, const CellRange& range) {
 
 TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship,
                      std::string_view xml, const std::string& context)
-    : sheet(&owner), part(std::move(part_name)), rel_id(std::move(relationship)) {
+    : sheet(&owner), part(std::move(part_name)), rel_id(std::move(relationship)), source(xml) {
+    pugi::xml_document doc;
     const pugi::xml_node root = parse_table_part(doc, xml, context);
+    totals_rows = root.attribute("totalsRowCount").as_uint(0);
     id = root.attribute("id").as_uint();
     name = root.attribute("name").value();
     display_name = root.attribute("displayName").value();
@@ -153,6 +155,17 @@ TableImpl::TableImpl(WorksheetImpl& owner, std::string part_name, std::string re
     }
     if (display_name.empty()) throw FormatError(context + ": the table has no name");
     if (name.empty()) name = display_name;
+}
+
+pugi::xml_document& TableImpl::definition() {
+    if (!doc_) {
+        auto doc = std::make_unique<pugi::xml_document>();
+        parse_table_part(*doc, source, sheet->book->file + ": " + part);
+        doc_ = std::move(doc);
+        source.clear();
+        source.shrink_to_fit();
+    }
+    return *doc_;
 }
 
 void TableImpl::set_ref(const std::string& range_ref) {
@@ -175,9 +188,7 @@ const std::string& Table::name() const { return impl_->name; }
 const std::string& Table::display_name() const { return impl_->display_name; }
 const std::string& Table::ref() const { return impl_->ref; }
 
-std::uint32_t Table::totals_row_count() const {
-    return impl_->doc.document_element().attribute("totalsRowCount").as_uint(0);
-}
+std::uint32_t Table::totals_row_count() const { return impl_->totals_rows; }
 
 void Table::set_ref(const std::string& ref) { impl_->set_ref(ref); }
 
@@ -231,7 +242,7 @@ Table& Worksheet::add_table(const std::string& name, const std::string& ref,
     book.content_types->set_override(part, CT_TABLE);
 
     // tableParts is the worksheet's last child but its extension list.
-    pugi::xml_node root = sheet.doc.document_element();
+    pugi::xml_node root = sheet.document().document_element();
     pugi::xml_node table_parts = detail::child_named(root, "tableParts");
     if (!table_parts) table_parts = detail::insert_child_before(root, "tableParts", {"extLst"});
     const std::string id_name =

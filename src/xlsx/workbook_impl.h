@@ -80,13 +80,16 @@ struct TableImpl {
     WorksheetImpl* sheet = nullptr;
     std::string part;
     std::string rel_id;
-    pugi::xml_document doc;
+    /// The part's text as read, until definition() parses it: a table read only for the facts
+    /// below keeps no document (a workbook of thousands of tables would keep one each).
+    std::string source;
     bool changed = false;
     // Mirrors of the root attributes, so accessors can hand out references.
     std::uint32_t id = 0;
     std::string name;
     std::string display_name;
     std::string ref;
+    std::uint32_t totals_rows = 0;
 
     /// Parses a table part; throws FormatError naming `context`.
     TableImpl(WorksheetImpl& owner, std::string part_name, std::string relationship,
@@ -94,14 +97,21 @@ struct TableImpl {
 
     /// Table::set_ref: the range, and the definition made to fit it.
     void set_ref(const std::string& range);
+    /// The part's document, parsed from `source` on first need.
+    pugi::xml_document& definition();
+
+private:
+    std::unique_ptr<pugi::xml_document> doc_;
 };
 
 struct WorksheetImpl {
     WorkbookImpl* book = nullptr;
     std::string name;
     std::string part;
-    std::string context;     ///< "{file}: sheet '{name}'" for messages
-    pugi::xml_document doc;  ///< the part with its rows replaced by a placeholder
+    std::string context;  ///< "{file}: sheet '{name}'" for messages
+    /// The part without its rows, until document() parses it: a sheet that is only read keeps
+    /// no document (a workbook of thousands of sheets would keep one each).
+    std::string skeleton;
     /// The placeholder's name, a processing instruction's that the part itself does not hold.
     std::string rows_placeholder;
     detail::SheetData data;
@@ -125,6 +135,17 @@ struct WorksheetImpl {
     /// The part's bytes produced during the save (worksheet_writer.cpp): head, rows, stream rows,
     /// tail. Text cells are written in `form`.
     ZipWriter::ChunkProducer producer(const detail::TextCellForm& form, SaveProgress& progress);
+    /// The part with its rows replaced by the placeholder, parsed from `skeleton` on first need
+    /// and kept for edits.
+    pugi::xml_document& document();
+    /// True once document() parsed the outline (`skeleton` is empty then).
+    bool document_parsed() const noexcept { return doc_ != nullptr; }
+    /// `skeleton` parsed, with the placeholder in sheetData; throws FormatError naming
+    /// `part_context` when it is no worksheet's.
+    std::unique_ptr<pugi::xml_document> parse_skeleton(const std::string& part_context) const;
+
+private:
+    std::unique_ptr<pugi::xml_document> doc_;
 };
 
 /// A sheet of the workbook; worksheets are parsed on first use.

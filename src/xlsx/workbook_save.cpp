@@ -117,7 +117,7 @@ void Workbook::save(const std::filesystem::path& path, const SaveOptions& option
             rewrite(rels_part_of(sheet.part), sheet.rels->serialize());
         for (const auto& table : sheet.tables) {
             if (table->impl_->changed)
-                rewrite(table->impl_->part, detail::serialize_xml(table->impl_->doc));
+                rewrite(table->impl_->part, detail::serialize_xml(table->impl_->definition()));
         }
     }
 

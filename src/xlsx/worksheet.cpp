@@ -48,24 +48,16 @@ std::unique_ptr<WorksheetImpl> WorkbookImpl::parse_sheet(const SheetEntry& entry
     detail::SheetDataSpan span = sheet->data.load(pieces, texts, shared_string_count, part_context);
     sheet->holds_shared_strings = span.refers_to_shared_strings;
     sheet->holds_inline_strings = span.holds_inline_strings;
-    const std::string skeleton = std::move(span.outside);
-    detail::parse_xml(sheet->doc, skeleton, part_context);
-    const pugi::xml_node root = sheet->doc.document_element();
-    pugi::xml_node sheet_data = detail::child_named(root, "sheetData");
-    if (!sheet_data) throw FormatError(part_context + ": the worksheet has no sheetData element");
+    sheet->skeleton = std::move(span.outside);
     // Cells put in order are written back in order, as every reader expects them.
     if (sheet->data.repaired()) sheet->edited = true;
     // The placeholder of the rows takes a name the rest of the part does not hold, so that no
     // processing instruction of the part itself is ever taken for it.
     sheet->rows_placeholder = "corvenna-rows";
-    while (skeleton.find(sheet->rows_placeholder) != std::string::npos)
+    while (sheet->skeleton.find(sheet->rows_placeholder) != std::string::npos)
         sheet->rows_placeholder += '-';
-    sheet_data.append_child(pugi::node_pi).set_name(sheet->rows_placeholder.c_str());
-    // Rows are written without prefix; where the document prefixes the main namespace ("x:"),
-    // sheetData makes it the default for them.
-    if (!detail::prefix_of(sheet_data).empty() && !sheet_data.attribute("xmlns")) {
-        sheet_data.append_attribute("xmlns").set_value(detail::NS_MAIN);
-    }
+    // Parsed now to refuse a malformed part at the load; the document is made again when needed.
+    sheet->parse_skeleton(part_context);
 
     const std::string rels_part = rels_part_of(entry.part);
     if (PackagePart* rels = find_part(rels_part)) {
@@ -96,6 +88,30 @@ Worksheet& WorkbookImpl::parsed(SheetSlot& slot) {
 
 // ---------------------------------------------------------------------------------------------
 // WorksheetImpl
+
+std::unique_ptr<pugi::xml_document> WorksheetImpl::parse_skeleton(
+    const std::string& part_context) const {
+    auto doc = std::make_unique<pugi::xml_document>();
+    detail::parse_xml(*doc, skeleton, part_context);
+    pugi::xml_node sheet_data = detail::child_named(doc->document_element(), "sheetData");
+    if (!sheet_data) throw FormatError(part_context + ": the worksheet has no sheetData element");
+    sheet_data.append_child(pugi::node_pi).set_name(rows_placeholder.c_str());
+    // Rows are written without prefix; where the document prefixes the main namespace ("x:"),
+    // sheetData makes it the default for them.
+    if (!detail::prefix_of(sheet_data).empty() && !sheet_data.attribute("xmlns")) {
+        sheet_data.append_attribute("xmlns").set_value(detail::NS_MAIN);
+    }
+    return doc;
+}
+
+pugi::xml_document& WorksheetImpl::document() {
+    if (!doc_) {
+        doc_ = parse_skeleton(context + " (" + part + ")");
+        skeleton.clear();
+        skeleton.shrink_to_fit();
+    }
+    return *doc_;
+}
 
 Extent WorksheetImpl::extent() const {
     Extent extent = data.extent();

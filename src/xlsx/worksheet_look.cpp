@@ -99,7 +99,7 @@ void Worksheet::set_column_widths(const std::vector<double>& widths) {
                               " characters wide (Excel allows 0 to 255)");
         }
     }
-    pugi::xml_node root = sheet.doc.document_element();
+    pugi::xml_node root = sheet.document().document_element();
     remove_children_named(root, "cols");
     if (!widths.empty()) {
         // The schema places cols right before sheetData.
@@ -118,7 +118,7 @@ void Worksheet::set_column_widths(const std::vector<double>& widths) {
 
 void Worksheet::freeze_header_row() {
     WorksheetImpl& sheet = *impl_;
-    pugi::xml_node root = sheet.doc.document_element();
+    pugi::xml_node root = sheet.document().document_element();
     pugi::xml_node view = first_sheet_view(root);
     // A view holds one pane, first among its children; its selections name the panes they
     // belong to, so the old ones go with the old pane.
@@ -139,7 +139,7 @@ void Worksheet::freeze_header_row() {
 
 void Worksheet::print_one_page_wide_with_header() {
     WorksheetImpl& sheet = *impl_;
-    pugi::xml_node root = sheet.doc.document_element();
+    pugi::xml_node root = sheet.document().document_element();
     // sheetPr comes first of all; its pageSetUpPr after tabColor and outlinePr.
     pugi::xml_node properties = detail::child_named(root, "sheetPr");
     if (!properties) properties = root.prepend_child((detail::prefix_of(root) + "sheetPr").c_str());
@@ -276,7 +276,13 @@ void Workbook::set_active_sheet(std::string_view name) {
     for (SheetSlot& slot : book.sheets) {
         if (!slot.entry.is_worksheet) continue;
         const bool active = slot.entry.name == name;
-        if (!active) {
+        if (!active && slot.sheet) {
+            // A sheet whose outline is not parsed and does not mention the attribute has no tab
+            // selected (parsing thousands of outlines to learn that would keep them all).
+            const WorksheetImpl& read = *slot.sheet->impl_;
+            if (!read.document_parsed() && read.skeleton.find("tabSelected") == std::string::npos)
+                continue;
+        } else if (!active) {
             // A part not parsed yet and not mentioning the attribute has no tab selected.
             const PackagePart* part = book.find_part(slot.entry.part);
             if (part == nullptr ||
@@ -284,7 +290,7 @@ void Workbook::set_active_sheet(std::string_view name) {
                 continue;
         }
         WorksheetImpl& sheet = *book.parsed(slot).impl_;
-        pugi::xml_node root = sheet.doc.document_element();
+        pugi::xml_node root = sheet.document().document_element();
         if (active) first_sheet_view(root);
         pugi::xml_node views = detail::child_named(root, "sheetViews");
         if (!views) continue;

@@ -213,6 +213,11 @@ std::size_t WorksheetImpl::rows_to_write() const {
 
 ZipWriter::ChunkProducer WorksheetImpl::producer(const detail::TextCellForm& form,
                                                  SaveProgress& progress) {
+    // A sheet whose outline the run did not edit is written from a document made for this save
+    // only, and not kept.
+    std::unique_ptr<pugi::xml_document> passing;
+    if (!doc_) passing = parse_skeleton(context + " (" + part + ")");
+    pugi::xml_document& doc = doc_ ? *doc_ : *passing;
     const pugi::xml_node root = doc.document_element();
     if (pugi::xml_node dimension = detail::child_named(root, "dimension")) {
         detail::set_attribute(dimension, "ref", dimension_ref(extent()));

@@ -29,10 +29,14 @@ using corvenna::path_text;
 constexpr const char* ADDRESS_SPACE_KB = "1048576";  // 1 GiB
 constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
 
-// Runs corvenna-cli with `args` under the address-space limit.
+// Runs corvenna-cli with `args` under the address-space limit. glibc reserves 64 MiB of address
+// space for each thread's malloc arena, used or not: on a machine of many cores the workers' arenas
+// alone would take most of the limit, which is meant for the memory a run uses. Two arenas keep
+// the reserve small.
 testsupport::ProcessResult run_limited(const std::vector<std::string>& args) {
     std::vector<std::string> all = {
-        "-c", std::string("ulimit -v ") + ADDRESS_SPACE_KB + " && exec \"$0\" \"$@\"",
+        "-c",
+        std::string("ulimit -v ") + ADDRESS_SPACE_KB + " && MALLOC_ARENA_MAX=2 exec \"$0\" \"$@\"",
         CORVENNA_CLI};
     all.insert(all.end(), args.begin(), args.end());
     return testsupport::run_program("/bin/sh", all);
@@ -151,9 +155,8 @@ void expect_run_within_limit(const testsupport::TempDir& dir, const std::string&
     badinput::write_good_forces(forces);
     make(saf);
     EXPECT_LT(fs::file_size(saf), std::uintmax_t{50} << 20);
-    const testsupport::ProcessResult run = testsupport::run_program(
-        "/bin/sh", {"-c", std::string("ulimit -v ") + ADDRESS_SPACE_KB + " && exec \"$0\" \"$@\"",
-                    CORVENNA_CLI, path_text(saf), path_text(forces), path_text(out)});
+    const testsupport::ProcessResult run =
+        run_limited({path_text(saf), path_text(forces), path_text(out)});
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_TRUE(fs::exists(out));
 }
@@ -217,6 +220,23 @@ TEST(MemoryLimit, ASheetsBytesOutsideItsCellsAreNotHeld) {
     });
     const fs::path out = dir.file("white space combined.xlsx");
     EXPECT_LT(checks::entry_text(out, "xl/worksheets/sheet4.xml").size(), std::size_t{1} << 20);
+}
+
+TEST(MemoryLimit, ManySheetsThatTheRunOnlyReadsKeepNoDocumentEach) {
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    // 20,000 sheets with a table each, 21 MB on disk: read by the input check and copied, they
+    // took more than 2 GB while each kept its worksheet, table and relationships as documents.
+    const testsupport::TempDir dir;
+    expect_run_within_limit(dir, "many sheets", [](const fs::path& saf) {
+        badinput::write_saf_with_many_sheets(saf, 20000);
+    });
+    const fs::path out = dir.file("many sheets combined.xlsx");
+    EXPECT_EQ(
+        checks::entry_text(out, "xl/tables/extratable20000.xml"),
+        checks::entry_text(dir.file("many sheets SAF.xlsx"), "xl/tables/extratable20000.xml"));
+    const testsupport::ProcessResult check = run_limited({"check", path_text(out)});
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
 }
 
 }  // namespace

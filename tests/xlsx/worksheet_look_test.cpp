@@ -267,8 +267,10 @@ TEST(WorkbookLook, TheWorkbookOpensOnTheSheetAskedWithOnlyItsTabSelected) {
                   .find(R"(<sheetView tabSelected="1" workbookViewId="0")"),
               std::string::npos);
 
-    // Asked again on the saved file: the views are kept, only the tab moves.
+    // Asked again on the saved file, its sheets read first (as the input check reads them, which
+    // leaves their outlines as text): the views are kept, only the tab moves.
     auto again = xlsx::Workbook::load(out);
+    again.read_worksheets();
     again.set_active_sheet("Model");
     again.save(dir.file("again.xlsx"));
     EXPECT_NE(checks::entry_text(dir.file("again.xlsx"), "xl/workbook.xml")

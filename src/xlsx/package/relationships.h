@@ -1,8 +1,9 @@
-// A relationships part (*.rels): which parts a part refers to. Kept as its parsed document so
-// that entries we do not touch go back exactly as they were.
+// A relationships part (*.rels): which parts a part refers to. Kept as its text and compact
+// records (a package of many sheets holds one such part per sheet); a changed part is written
+// from its text with only the added and removed entries changed, so that entries we do not touch
+// go back exactly as they were.
 #pragma once
 
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,12 @@ public:
     std::string serialize() const;
 
 private:
-    pugi::xml_document doc_;
+    struct Entry {
+        Relationship rel;
+        bool added = false;  ///< by add(), not in `source_`
+    };
+    std::string source_;  ///< the part as read
+    std::vector<Entry> entries_;
     bool changed_ = false;
 };
 

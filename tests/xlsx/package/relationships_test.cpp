@@ -31,6 +31,24 @@ TEST(Relationships, AddsAfterTheHighestIdAndRemovesKeepingTheRest) {
             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/a?b&amp;c" TargetMode="External"/><Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/><Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table2.xml"/></Relationships>)");
 }
 
+TEST(Relationships, AnIdRemovedAndGivenAgainWritesTheNewEntryAndKeepsWhatElseThePartHolds) {
+    xlsx::Relationships rels(
+        std::string(DECL) +
+            R"(<r:Relationships xmlns:r="http://schemas.openxmlformats.org/package/2006/relationships"><!-- kept --><r:Relationship Id="rId1" Type="http://t/a" Target="a.xml"/><r:Relationship Id="rId2" Type="http://t/b" Target="b.xml"/></r:Relationships>)",
+        "xl/worksheets/_rels/sheet1.xml.rels");
+    EXPECT_TRUE(rels.remove("rId2"));
+    EXPECT_EQ(rels.add(xlsx::REL_TYPE_TABLE, "../tables/table1.xml"), "rId2");
+    EXPECT_EQ(rels.find("rId2").target, "../tables/table1.xml");
+    EXPECT_EQ(
+        rels.serialize(),
+        std::string(DECL) +
+            R"(<r:Relationships xmlns:r="http://schemas.openxmlformats.org/package/2006/relationships"><!-- kept --><r:Relationship Id="rId1" Type="http://t/a" Target="a.xml"/><r:Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/></r:Relationships>)");
+    // Removed again, the new entry leaves no trace.
+    EXPECT_TRUE(rels.remove("rId2"));
+    EXPECT_EQ(rels.list().size(), 1u);
+    EXPECT_EQ(rels.serialize().find("rId2"), std::string::npos);
+}
+
 TEST(Relationships, ANewIdComesAfterTheHighestNumberedOne) {
     const struct {
         std::vector<std::string> ids;
