@@ -29,6 +29,12 @@ ExpatParser::ExpatParser(Names names)
                                          : XML_ParserCreate(nullptr)),
       set_text_handler_(&XML_SetCharacterDataHandler) {
     if (parser_ == nullptr) throw std::bad_alloc();
+#ifdef CORVENNA_EXPAT_HAS_REPARSE_DEFERRAL
+    // Where expat may defer a token until enough input has come, it reports no position for the
+    // token it holds, so the cap on a token's length could not see it. PieceFeeder already hands
+    // a long token on in stretches that double, which is what the deferral guards against.
+    XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
+#endif
 }
 
 ExpatParser::~ExpatParser() { XML_ParserFree(parser_); }
