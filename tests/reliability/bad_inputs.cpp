@@ -814,7 +814,8 @@ std::vector<BadInput> build_catalogue() {
          {SHARED_STRINGS, "longer than 16 MiB"}});
     // The combination sheet, which a run deletes with what it alone leads to, holding an image
     // whose target is a part that the package needs or that something else reaches: the part
-    // stays, and the output opens.
+    // stays, and the output opens. Targets relative to the sheet's folder and absolute part names
+    // (from the package root) both.
     for (const auto& [what, target] : std::vector<std::pair<std::string, std::string>>{
              {"the content types", "../../[Content_Types].xml"},
              {"the content types in another case", "../../[content_types].XML"},
@@ -826,7 +827,7 @@ std::vector<BadInput> build_catalogue() {
              {"the styles", "../styles.xml"},
              {"the styles in another case", "../STYLES.xml"},
              {"the theme", "../theme/theme1.xml"},
-             {"the shared strings", "../sharedStrings.xml"},
+             {"the shared strings", "/xl/sharedStrings.xml"},
              {"the document properties", "/docProps/app.xml"},
              {"another sheet", "sheet4.xml"},
              {"another sheet's table", "../tables/table4.xml"},
